@@ -1,0 +1,76 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QByteArray>
+#include <QSet>
+
+typedef struct st_mysql MYSQL;
+
+namespace db {
+
+class Query;
+
+// One MySQL/MariaDB connection. Statement texts go out, and result texts come back,
+// in the client character set (default "tis620"). Connecting never prompts.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    void setServer(const QString& v) { server_ = v; }
+    void setDatabase(const QString& v) { database_ = v; }
+    void setUserName(const QString& v) { userName_ = v; }
+    void setPassword(const QString& v) { password_ = v; }
+    void setPort(int v) { port_ = v; }
+    void setCharset(const QString& v) { charset_ = v; }
+    // Run after every connect (tests pin the server clock with "SET timestamp = ...").
+    void setInitStatement(const QString& v) { initStatement_ = v; }
+    // Seconds before an unreachable server gives up.
+    void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+
+    QString server() const { return server_; }
+    QString database() const { return database_; }
+    QString userName() const { return userName_; }
+    QString password() const { return password_; }
+    int port() const { return port_; }
+    QString charset() const { return charset_; }
+    QString initStatement() const { return initStatement_; }
+
+    void open();            // throws DbError; no-op when open
+    void close();           // closes every query on the connection; no-op when closed
+    bool isOpen() const { return mysql_ != nullptr; }
+
+    // Text <-> wire bytes in the client character set.
+    QByteArray encode(const QString& text) const;
+    QString decode(const char* data, qsizetype size) const;
+    // A value quoted for a statement: escaped by the client library for this connection
+    // (opens the connection when needed). Returns the text between the quotes, not the quotes.
+    QString escape(const QString& value);
+
+    // Runs a statement text that returns no rows (several statements allowed);
+    // drains every result and raises the first error.
+    void execute(const QString& sql);
+
+    MYSQL* handle() const { return mysql_; }
+
+signals:
+    void opened();
+    void closed();
+
+private:
+    friend class Query;
+    void attach(Query* q) { queries_.insert(q); }
+    void detach(Query* q) { queries_.remove(q); }
+    [[noreturn]] void raise();
+
+    QString server_, database_, userName_, password_;
+    int port_ = 3306;
+    QString charset_ = QStringLiteral("tis620");
+    QString initStatement_;
+    int connectTimeout_ = 5;
+    MYSQL* mysql_ = nullptr;
+    QSet<Query*> queries_;
+};
+
+} // namespace db

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+// The one failure type of the data layer: the client's or server's text, unchanged.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message, unsigned int code = 0)
+        : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+    const QString& message() const { return message_; }
+    unsigned int code() const { return code_; }
+
+private:
+    QString message_;
+    unsigned int code_;
+};
+
+} // namespace db

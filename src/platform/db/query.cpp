@@ -1,0 +1,295 @@
+#include "platform/db/query.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include <QDateTime>
+#include <QCursor>
+#include <QGuiApplication>
+#include <mysql.h>
+
+namespace db {
+namespace {
+
+// The busy cursor while a statement runs.
+struct BusyCursor {
+    bool active = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    BusyCursor() { if (active) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { if (active) QGuiApplication::restoreOverrideCursor(); }
+};
+
+Query::FieldType typeOf(const MYSQL_FIELD& f)
+{
+    switch (f.type) {
+    case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24: case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_YEAR:
+        return Query::FieldType::Integer;
+    case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE:
+        return Query::FieldType::Decimal;
+    case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE:
+        return Query::FieldType::Date;
+    case MYSQL_TYPE_TIME:
+        return Query::FieldType::Time;
+    case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP:
+        return Query::FieldType::DateTime;
+    case MYSQL_TYPE_VARCHAR: case MYSQL_TYPE_VAR_STRING: case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB: case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB: case MYSQL_TYPE_NULL: case MYSQL_TYPE_ENUM: case MYSQL_TYPE_SET:
+        return Query::FieldType::Text;
+    default:
+        return Query::FieldType::Other;
+    }
+}
+
+int digits(const char* s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+QDate parseDate(const char* s, unsigned len)
+{
+    if (len < 10 || s[4] != '-' || s[7] != '-') return {};
+    const int y = digits(s, 4), m = digits(s + 5, 2), d = digits(s + 8, 2);
+    if (y <= 0 || m <= 0 || d <= 0) return {};
+    return QDate(y, m, d);
+}
+
+QTime parseTime(const char* s, unsigned len)
+{
+    if (len < 8 || s[2] != ':' || s[5] != ':') return {};
+    const int h = digits(s, 2), m = digits(s + 3, 2), sec = digits(s + 6, 2);
+    if (h < 0 || m < 0 || sec < 0) return {};
+    int ms = 0;
+    if (len > 9 && s[8] == '.') {
+        const int n = int(std::min<unsigned>(3, len - 9));
+        ms = digits(s + 9, n);
+        for (int i = n; i < 3; ++i) ms *= 10;
+        if (ms < 0) ms = 0;
+    }
+    return QTime(h, m, sec, ms);
+}
+
+} // namespace
+
+Query::Query(Connection* connection, QObject* parent) : QAbstractTableModel(parent), connection_(connection)
+{
+    if (connection_) connection_->attach(this);
+}
+
+Query::~Query()
+{
+    release();
+    if (connection_) connection_->detach(this);
+}
+
+void Query::setConnection(Connection* c)
+{
+    if (c == connection_) return;
+    close();
+    if (connection_) connection_->detach(this);
+    connection_ = c;
+    if (connection_) connection_->attach(this);
+}
+
+void Query::setSql(const QString& sql)
+{
+    close();
+    sql_ = sql;
+}
+
+void Query::release()
+{
+    if (result_) mysql_free_result(result_);
+    result_ = nullptr;
+    rows_.clear();
+    rows_.shrink_to_fit();
+    lengths_.clear();
+    lengths_.shrink_to_fit();
+    rowCount_ = 0;
+    fieldNames_.clear();
+    fieldTypes_.clear();
+}
+
+void Query::closeSilently()
+{
+    if (!open_ && !result_) return;
+    beginResetModel();
+    release();
+    open_ = false;
+    endResetModel();
+    emit closedQuery();
+}
+
+void Query::close() { closeSilently(); }
+
+void Query::open()
+{
+    if (!connection_) throw DbError(QStringLiteral("The query has no connection"));
+    close();
+    connection_->open();
+    BusyCursor busy;
+    MYSQL* m = connection_->handle();
+    const QByteArray bytes = connection_->encode(sql_);
+    if (mysql_real_query(m, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+        connection_->raise();
+
+    MYSQL_RES* kept = nullptr;
+    try {
+        for (;;) {
+            MYSQL_RES* res = mysql_store_result(m);
+            if (!res && mysql_field_count(m) != 0) connection_->raise();
+            if (res) {
+                if (!kept) kept = res;
+                else mysql_free_result(res);
+            }
+            const int status = mysql_next_result(m);
+            if (status == -1) break;
+            if (status > 0) connection_->raise();
+        }
+    } catch (...) {
+        if (kept) mysql_free_result(kept);
+        throw;
+    }
+
+    beginResetModel();
+    result_ = kept;
+    if (result_) {
+        const unsigned nf = mysql_num_fields(result_);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(result_);
+        fieldNames_.reserve(int(nf));
+        fieldTypes_.reserve(nf);
+        for (unsigned i = 0; i < nf; ++i) {
+            fieldNames_ << connection_->decode(fields[i].name, qsizetype(fields[i].name_length));
+            fieldTypes_.push_back(typeOf(fields[i]));
+        }
+        const auto n = size_t(mysql_num_rows(result_));
+        rows_.reserve(n);
+        lengths_.reserve(n * nf);
+        while (MYSQL_ROW row = mysql_fetch_row(result_)) {
+            const unsigned long* len = mysql_fetch_lengths(result_);
+            rows_.push_back(row);
+            for (unsigned i = 0; i < nf; ++i) lengths_.push_back(quint32(len[i]));
+        }
+        rowCount_ = int(rows_.size());
+    }
+    open_ = true;
+    endResetModel();
+    emit opened();
+}
+
+void Query::execute()
+{
+    if (!connection_) throw DbError(QStringLiteral("The query has no connection"));
+    close();
+    BusyCursor busy;
+    connection_->execute(sql_);
+}
+
+int Query::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < fieldNames_.size(); ++i)
+        if (fieldNames_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+Query::FieldType Query::fieldType(int column) const
+{
+    return column >= 0 && size_t(column) < fieldTypes_.size() ? fieldTypes_[size_t(column)] : FieldType::Other;
+}
+
+QVariant Query::value(int row, int column) const
+{
+    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= fieldNames_.size()) return {};
+    const char* s = rows_[size_t(row)][column];
+    if (!s) return {};
+    const unsigned len = lengths_[size_t(row) * size_t(fieldNames_.size()) + size_t(column)];
+    switch (fieldTypes_[size_t(column)]) {
+    case FieldType::Integer: {
+        bool ok = false;
+        const qlonglong v = QByteArray::fromRawData(s, len).toLongLong(&ok);
+        if (ok) return v;
+        return QString::fromLatin1(s, len);
+    }
+    case FieldType::Decimal: {
+        bool ok = false;
+        const double v = QByteArray::fromRawData(s, len).toDouble(&ok);
+        if (ok) return v;
+        return QString::fromLatin1(s, len);
+    }
+    case FieldType::Date: {
+        const QDate d = parseDate(s, len);
+        if (d.isValid()) return d;
+        return QString::fromLatin1(s, len);
+    }
+    case FieldType::Time: {
+        const QTime t = parseTime(s, len);
+        if (t.isValid()) return t;
+        return QString::fromLatin1(s, len);
+    }
+    case FieldType::DateTime: {
+        const QDate d = parseDate(s, len);
+        const QTime t = len > 11 ? parseTime(s + 11, len - 11) : QTime();
+        if (d.isValid() && t.isValid()) return QDateTime(d, t);
+        return QString::fromLatin1(s, len);
+    }
+    default:
+        return connection_ ? connection_->decode(s, len) : QString::fromLatin1(s, len);
+    }
+}
+
+QVariant Query::value(int row, const QString& field) const
+{
+    return value(row, fieldIndex(field));
+}
+
+int Query::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : recordCount();
+}
+
+int Query::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(fieldNames_.size());
+}
+
+QVariant Query::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return {};
+    if (role == Qt::EditRole) return value(index.row(), index.column());
+    if (role != Qt::DisplayRole) return {};
+    const int row = index.row(), column = index.column();
+    if (!open_ || row >= rowCount_ || column >= fieldNames_.size()) return {};
+    const char* s = rows_[size_t(row)][column];
+    if (!s) return QString();
+    const unsigned len = lengths_[size_t(row) * size_t(fieldNames_.size()) + size_t(column)];
+    // The server already writes dates as yyyy-mm-dd and times as hh:mm:ss.
+    if (fieldTypes_[size_t(column)] == FieldType::Text || fieldTypes_[size_t(column)] == FieldType::Other)
+        return connection_ ? connection_->decode(s, len) : QString::fromLatin1(s, len);
+    return QString::fromLatin1(s, len);
+}
+
+QVariant Query::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (role != Qt::DisplayRole) return {};
+    if (o == Qt::Horizontal)
+        return section >= 0 && section < fieldNames_.size() ? QVariant(fieldNames_[section]) : QVariant();
+    return section + 1;
+}
+
+QString displayText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+} // namespace db

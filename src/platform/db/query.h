@@ -1,0 +1,74 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+typedef struct st_mysql_res MYSQL_RES;
+
+namespace db {
+
+class Connection;
+
+// A statement on a connection, and the Qt model of its whole result.
+// Values keep their types: qlonglong, double, QDate, QTime, QDateTime, QString; NULL is an
+// invalid QVariant. A zero date ("0000-00-00") or an out-of-range time stays as its text.
+// Rows are kept as the client library received them and decoded when asked for, so the
+// model costs little more than the result itself.
+class Query : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class FieldType { Integer, Decimal, Date, Time, DateTime, Text, Other };
+
+    explicit Query(Connection* connection, QObject* parent = nullptr);
+    ~Query() override;
+
+    Connection* connection() const { return connection_; }
+    void setConnection(Connection* c);
+
+    void setSql(const QString& sql);          // closes the query
+    QString sql() const { return sql_; }
+
+    void open();     // connects first when needed; runs the text; keeps the whole result
+    void execute();  // runs a text of one or more statements, drains every result
+    void close();    // empties the model
+    bool isOpen() const { return open_; }
+
+    int recordCount() const { return open_ ? rowCount_ : 0; }
+    int fieldCount() const { return fieldNames_.size(); }
+    const QStringList& fieldNames() const { return fieldNames_; }
+    int fieldIndex(const QString& name) const;   // first column of that name, case-insensitive; -1
+    FieldType fieldType(int column) const;
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString& field) const;
+
+    // QAbstractItemModel: DisplayRole gives display text (dates yyyy-mm-dd, times hh:mm:ss,
+    // NULL empty), EditRole the typed value; headerData gives the field names.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+signals:
+    void opened();
+    void closedQuery();
+
+private:
+    friend class Connection;
+    void closeSilently();
+    void release();
+
+    Connection* connection_;
+    QString sql_;
+    bool open_ = false;
+    MYSQL_RES* result_ = nullptr;
+    std::vector<char**> rows_;
+    std::vector<quint32> lengths_;   // rowCount x fieldCount
+    int rowCount_ = 0;
+    QStringList fieldNames_;
+    std::vector<FieldType> fieldTypes_;
+};
+
+QString displayText(const QVariant& v);
+
+} // namespace db

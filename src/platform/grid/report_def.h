@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/grid/column_def.h"
+#include <QList>
+#include <QString>
+
+namespace grid {
+
+// A lookup query of a report: its name (the list source the columns name) and its statement.
+struct LookupQueryDef {
+    QString name;        // e.g. "c_sex"
+    QString statement;   // resource name of the statement, e.g. "sex_lookup.sql"
+};
+
+// One grid of a window: its statement, its columns and the lookups its columns use.
+// The same definition serves the window and the command line.
+struct ReportDef {
+    QString cliName;        // stable short name for the command line, e.g. "invalid-cid"
+    QString title;          // Thai title (window caption or tab caption) for listings
+    QString queryName;      // component name of the query, e.g. "cidnotmap"
+    QString statement;      // resource name of the statement, e.g. "person_invalid_cid.sql"
+    ColumnDefs columns;
+    QList<LookupQueryDef> lookups;
+};
+
+// The text of a statement kept as a resource under src/forms (":/sql/<name>"), without its
+// final line break. Throws std::runtime_error when it is missing.
+QString statementText(const QString& resourceName);
+
+} // namespace grid

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace widgets {
+
+// The default error handler: the standard error box (application title, error icon,
+// the text with a full stop added when missing).
+void showErrorBox(const QString& text, QWidget* parent = nullptr);
+QString errorBoxText(const QString& text);   // the text as the box shows it
+
+// Runs a handler at an event boundary: any exception it throws ends the handler there
+// and is shown in the error box; the program goes on. Returns false when it threw.
+bool guarded(const std::function<void()>& handler, QWidget* parent = nullptr);
+
+} // namespace widgets

@@ -1,0 +1,38 @@
+#pragma once
+#include <QWidget>
+
+class QMdiSubWindow;
+
+namespace widgets {
+
+// Base of every report window: an MDI child, maximised from its creation, whose owner is
+// the application. FormShow runs (guarded) on its first showing only; what closing does is
+// its close action: Free (destroyed) or Minimize (the default, for windows without FormClose).
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    enum class CloseAction { Free, Minimize };
+
+    explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
+
+    QMdiSubWindow* subWindow() const;
+    void setSubWindow(QMdiSubWindow* w);   // set by the opener that adds the form to the MDI area
+
+    // The close action that a window without a FormClose handler takes.
+    virtual bool hasCloseHandler() const { return false; }
+
+protected:
+    virtual void FormShow() {}
+    // Windows with a close handler override it (and hasCloseHandler) to set Free.
+    virtual void FormClose(CloseAction& action) { Q_UNUSED(action); }
+
+    void showEvent(QShowEvent* e) override;
+
+private:
+    friend class FormCloseFilter;
+    bool shown_ = false;
+    QMdiSubWindow* subWindow_ = nullptr;
+};
+
+} // namespace widgets

@@ -1,0 +1,23 @@
+#pragma once
+#include <QTabWidget>
+#include <functional>
+
+namespace widgets {
+
+// A page control whose tab sheets have show handlers, run (guarded) each time their
+// tab becomes visible, including the active one at the window's first showing — before
+// the window's own FormShow.
+class PageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit PageControl(QWidget* parent = nullptr);
+    // Adds a tab sheet; its object name is `name` (e.g. "TabSheet1").
+    int addSheet(const QString& name, const QString& caption, QWidget* page,
+                 std::function<void()> onShow = {});
+    void setActiveSheet(int index);   // before the first showing: no handler runs yet
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};
+
+} // namespace widgets

@@ -1,0 +1,103 @@
+#include "support/test_db.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include <QFile>
+#include <QRandomGenerator>
+#include <QDateTime>
+#include <stdexcept>
+
+namespace testdb {
+namespace {
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot read " + path).toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+void configureServer(db::Connection& c)
+{
+    c.setServer(host());
+    c.setPort(port());
+    c.setUserName(user());
+    c.setPassword(QString());
+}
+
+} // namespace
+
+QString host()
+{
+    const QString h = qEnvironmentVariable("MIDRAS_TEST_HOST");
+    return h.isEmpty() ? QStringLiteral("127.0.0.1") : h;
+}
+
+int port()
+{
+    bool ok = false;
+    const int p = qEnvironmentVariable("MIDRAS_TEST_PORT").toInt(&ok);
+    return ok ? p : 33306;
+}
+
+QString user()
+{
+    const QString u = qEnvironmentVariable("MIDRAS_TEST_USER");
+    return u.isEmpty() ? QStringLiteral("root") : u;
+}
+
+bool serverAvailable()
+{
+    db::Connection c;
+    configureServer(c);
+    c.setConnectTimeout(3);
+    try {
+        c.open();
+        return true;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+QString pinClock(const QString& when)
+{
+    return QStringLiteral("SET timestamp = UNIX_TIMESTAMP('%1')").arg(when);
+}
+
+ClinicDb::ClinicDb(bool withCodes) : admin_(std::make_unique<db::Connection>())
+{
+    name_ = QStringLiteral("t_%1_%2")
+                .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                .arg(QRandomGenerator::global()->bounded(1000000));
+    configureServer(*admin_);
+    admin_->execute(QStringLiteral("CREATE DATABASE %1 DEFAULT CHARACTER SET tis620 COLLATE tis620_thai_ci").arg(name_));
+    admin_->execute(QStringLiteral("USE %1").arg(name_));
+    admin_->setDatabase(name_);
+    admin_->execute(readFile(QStringLiteral(MIDRAS_SOURCE_DIR "/clinic/schema.sql")));
+    if (withCodes) admin_->execute(readFile(QStringLiteral(MIDRAS_SOURCE_DIR "/clinic/codes.sql")));
+}
+
+ClinicDb::~ClinicDb()
+{
+    try {
+        admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
+    } catch (...) {
+    }
+}
+
+void ClinicDb::exec(const QString& sql) { admin_->execute(sql); }
+
+void ClinicDb::configure(db::Connection& c, const QString& pinnedNow) const
+{
+    configureServer(c);
+    c.setDatabase(name_);
+    c.setInitStatement(pinnedNow.isEmpty() ? QString() : pinClock(pinnedNow));
+}
+
+std::unique_ptr<db::Connection> ClinicDb::connection(const QString& pinnedNow) const
+{
+    auto c = std::make_unique<db::Connection>();
+    configure(*c, pinnedNow);
+    return c;
+}
+
+} // namespace testdb

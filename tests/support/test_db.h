@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include "support/qt_print.h"
+
+namespace db { class Connection; }
+
+namespace testdb {
+
+// The private test server that scripts/test starts (env MIDRAS_TEST_HOST, MIDRAS_TEST_PORT,
+// MIDRAS_TEST_USER; defaults 127.0.0.1, 33306, root). Password is empty.
+QString host();
+int port();
+QString user();
+// True when the server answers; db tests call GTEST_SKIP() otherwise only if
+// MIDRAS_TEST_ALLOW_NO_SERVER is set, else they fail.
+bool serverAvailable();
+
+// A fresh clinic database (clinic/schema.sql, optionally clinic/codes.sql) under a unique name,
+// dropped when the object dies.
+class ClinicDb {
+public:
+    explicit ClinicDb(bool withCodes = true);
+    ~ClinicDb();
+    ClinicDb(const ClinicDb&) = delete;
+    ClinicDb& operator=(const ClinicDb&) = delete;
+
+    const QString& name() const { return name_; }
+    // Runs statements (Thai in UTF-8 source is fine: sent as TIS-620) on an admin connection.
+    void exec(const QString& sql);
+    // Sets the connection's server, port, user, empty password and database to this one.
+    // With `pinnedNow` ("2017-11-15 10:00:00"), now() is fixed on every connect of `c`.
+    void configure(db::Connection& c, const QString& pinnedNow = {}) const;
+    // A new connection configured as above, closed.
+    std::unique_ptr<db::Connection> connection(const QString& pinnedNow = {}) const;
+
+private:
+    QString name_;
+    std::unique_ptr<db::Connection> admin_;
+};
+
+// "SET timestamp = UNIX_TIMESTAMP('<when>')" for Connection::setInitStatement.
+QString pinClock(const QString& when);
+
+} // namespace testdb
