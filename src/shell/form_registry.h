@@ -9,6 +9,7 @@ namespace shell {
 // Report-window classes by name, so that the main window opens them without knowing them.
 // Each window unit registers its class with MIDRAS_REGISTER_FORM(Tclass) in its .cpp.
 using FormFactory = std::function<widgets::Form*()>;
+// A later registration of the same name replaces the earlier one; an empty factory removes it.
 void registerForm(const QString& className, FormFactory factory);
 FormFactory formFactory(const QString& className);   // empty when unknown
 
@@ -19,8 +20,5 @@ struct FormRegistrar {
 
 } // namespace shell
 
-// Registration objects live in a static library; app/forms.cpp references each unit's
-// anchor so the linker keeps them.
-#define MIDRAS_REGISTER_FORM(T)                                          \
-    static ::shell::FormRegistrar<T> midras_registrar_##T(#T);           \
-    extern "C" void midras_form_anchor_##T() {}
+// The program and the tests link the app library whole, so these static objects stay.
+#define MIDRAS_REGISTER_FORM(T) static ::shell::FormRegistrar<T> midras_registrar_##T(#T)

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/grid/column_def.h"
+#include "platform/grid/filter_def.h"
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -54,9 +55,32 @@ public:
     void setValueFilter(int column, const QVariantList& acceptedValues);
     void clearFilters();
 
+    // The other filters the header's filter list offers.
+    void setBlanksFilter(int column, bool blanks);   // true: "(Blanks)", false: "(NonBlanks)"
+    void setCustomFilter(int column, const FilterCondition& first,
+                         const std::optional<FilterCondition>& second = std::nullopt,
+                         bool orJoin = false);
+    void setFilter(int column, const ColumnFilter& filter);
+    void clearFilter(int column);
+    std::optional<ColumnFilter> filter(int column) const;
+    QString filterText() const;             // what the filter panel shows; empty: no filter
+    // The values a column's filter list offers: distinct, non-blank, in sort order, among the
+    // rows that the other columns' filters let through.
+    QVariantList filterValues(int column) const;
+
+    QList<int> groupColumns() const;
+    QList<QPair<int, Qt::SortOrder>> sortColumns() const;
+    void moveColumn(int column, int toShownPosition);   // as dragging a header does
+    void copyToClipboard() const;                       // Ctrl+C
+    void showFilterList(int column);     // the header's filter button
+    void showCustomFilter(int column);   // "(Custom...)": a modal dialog
+
     QTreeView* view() const;
 
 private:
+    friend class GridHeader;
+    friend class GroupPanel;
+    friend class GridView;
     struct Impl;
     Impl* d;
 };

@@ -2,6 +2,7 @@
 #include "platform/grid/column_def.h"
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace grid {
 
@@ -20,6 +21,9 @@ struct ReportDef {
     QString statement;      // resource name of the statement, e.g. "person_invalid_cid.sql"
     ColumnDefs columns;
     QList<LookupQueryDef> lookups;
+    // Names of the values the statement takes (e.g. ":startdate"); each is replaced by a value
+    // escaped by the data layer, inside the quotes the statement already has.
+    QStringList parameters;
 };
 
 // The text of a statement kept as a resource under src/forms (":/sql/<name>"), without its

@@ -16,8 +16,6 @@ IniWriteError::IniWriteError(const QString& path)
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
 // "[name]" -> name (trimmed), or nothing when the line is no section header.
 std::optional<QString> sectionName(const QString& line)
 {

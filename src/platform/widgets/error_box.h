@@ -15,4 +15,8 @@ QString errorBoxText(const QString& text);   // the text as the box shows it
 // and is shown in the error box; the program goes on. Returns false when it threw.
 bool guarded(const std::function<void()>& handler, QWidget* parent = nullptr);
 
+// A plain notice: the text, an OK button, the application title, no icon. Returns when the
+// user has confirmed it.
+void showMessage(const QString& text, QWidget* parent = nullptr);
+
 } // namespace widgets

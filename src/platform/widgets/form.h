@@ -22,17 +22,27 @@ public:
     // The close action that a window without a FormClose handler takes.
     virtual bool hasCloseHandler() const { return false; }
 
+    // The window font: a family of the original desktop ("MS Sans Serif", "Tahoma") and its
+    // height in pixels. Those families are mapped onto fonts that have Thai glyphs.
+    void setWindowFont(const QString& family, int pixelSize);
+
 protected:
     virtual void FormShow() {}
     // Windows with a close handler override it (and hasCloseHandler) to set Free.
     virtual void FormClose(CloseAction& action) { Q_UNUSED(action); }
 
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     friend class FormCloseFilter;
     bool shown_ = false;
+    bool frameClosing_ = false;
     QMdiSubWindow* subWindow_ = nullptr;
 };
+
+// Maps the original desktop's font families onto installed ones with Thai glyphs.
+// Idempotent; the Form constructor calls it too.
+void installFontSubstitutions();
 
 } // namespace widgets

@@ -18,6 +18,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    void runSheetHandler(int index);
+    QList<std::function<void()>> handlers_;   // by page index
+    bool started_ = false;
 };
 
 } // namespace widgets

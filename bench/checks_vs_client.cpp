@@ -1,0 +1,154 @@
+// Every check: our time from sending the statement to the last row in the model (and to the
+// grid's snapshot), against the server's own command-line client running the same text, and
+// our peak memory against the size of the result. Prints a Markdown table.
+#include "app/catalog.h"
+#include "app/report_runner.h"
+#include "checks/servicedeath_u.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct ClientRun {
+    double seconds = 0;
+    qint64 bytes = 0;
+};
+
+ClientRun runClient(const QStringList& baseArgs, const QString& sql)
+{
+    QProcess p;
+    QStringList args = baseArgs;
+    args << QStringLiteral("-e") << sql;
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("mariadb"), args);
+    p.waitForStarted();
+    qint64 bytes = 0;
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(100);
+        bytes += p.readAllStandardOutput().size();
+    }
+    bytes += p.readAllStandardOutput().size();
+    ClientRun r{t.nsecsElapsed() / 1e9, bytes};
+    if (p.exitCode() != 0) fprintf(stderr, "client failed: %s\n", p.readAllStandardError().constData());
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addOptions({{QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("3307")},
+                  {QStringLiteral("database"), QStringLiteral("database"), QStringLiteral("DB"), QStringLiteral("hosxp_pcu")},
+                  {QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("USER"), QStringLiteral("root")},
+                  {QStringLiteral("runs"), QStringLiteral("runs per check"), QStringLiteral("N"), QStringLiteral("3")},
+                  {QStringLiteral("only"), QStringLiteral("only this check"), QStringLiteral("NAME")}});
+    p.process(app);
+    const int runs = std::max(1, p.value(QStringLiteral("runs")).toInt());
+
+    db::Connection c;
+    c.setServer(QStringLiteral("127.0.0.1"));
+    c.setPort(p.value(QStringLiteral("port")).toInt());
+    c.setDatabase(p.value(QStringLiteral("database")));
+    c.setUserName(p.value(QStringLiteral("user")));
+    c.open();
+    const QStringList clientArgs = {QStringLiteral("--no-defaults"), QStringLiteral("--batch"),
+                                    QStringLiteral("-h127.0.0.1"), QStringLiteral("-P") + p.value(QStringLiteral("port")),
+                                    QStringLiteral("-u") + p.value(QStringLiteral("user")),
+                                    QStringLiteral("--default-character-set=tis620"), p.value(QStringLiteral("database"))};
+    const double clientStart = median([&] {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i) v.push_back(runClient(clientArgs, QStringLiteral("SELECT 1")).seconds);
+        return v;
+    }());
+
+    // The audit sheets read the sample table: build one first.
+    // (the statement text is the audit window's own)
+    {
+        db::Query q(&c);
+        q.setSql(grid::statementText(QStringLiteral("opd_audit_create_table_audit.sql")));
+        q.execute();
+    }
+
+    const QDate today = QDate::currentDate();
+    const QStringList dates = {QDate(today.year(), 1, 1).toString(Qt::ISODate), today.toString(Qt::ISODate)};
+
+    printf("| check | rows | client s | client s less start-up | ours: model s | ours: model + grid s | ratio model/client | result bytes | peak extra MiB | memory / result |\n");
+    printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const grid::ReportDef& def : app::allReports()) {
+        if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only"))) continue;
+        QString text = grid::statementText(def.statement);
+        if (!def.parameters.isEmpty()) text = servicedeath_u::bindParameters(c, text, def.parameters, dates);
+
+        std::vector<double> client, model, gridTimes;
+        qint64 bytes = 0;
+        long peakExtraKb = 0;
+        int rows = 0;
+        for (int i = 0; i < runs; ++i) {
+            const ClientRun r = runClient(clientArgs, text);
+            client.push_back(r.seconds);
+            bytes = r.bytes;
+
+            const long before = statusKb("VmRSS:");
+            resetPeak();
+            db::Query q(&c);
+            q.setSql(text);
+            QElapsedTimer t;
+            t.start();
+            q.open();
+            model.push_back(t.nsecsElapsed() / 1e9);
+            {
+                // what a window holds: the result and the grid over it
+                grid::DataGrid g;
+                g.setColumns(def.columns);
+                g.setSource(&q);
+                rows = g.shownRowCount();
+                gridTimes.push_back(t.nsecsElapsed() / 1e9);
+                peakExtraKb = std::max(peakExtraKb, statusKb("VmHWM:") - before);
+            }
+        }
+        const double cl = median(client), md = median(model), gr = median(gridTimes);
+        const double clNet = std::max(1e-6, cl - clientStart);
+        const double mib = peakExtraKb / 1024.0;
+        printf("| %s | %d | %.3f | %.3f | %.3f | %.3f | %.2f | %lld | %.1f | %.2f |\n", qPrintable(def.cliName), rows,
+               cl, clNet, md, gr, md / clNet, (long long)bytes, mib,
+               bytes > 0 ? (peakExtraKb * 1024.0) / double(bytes) : 0.0);
+        fflush(stdout);
+    }
+    printf("\nclient start-up and connect (median of 5 runs of SELECT 1): %.3f s\n", clientStart);
+    return 0;
+}

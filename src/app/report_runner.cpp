@@ -1,0 +1,34 @@
+#include "app/report_runner.h"
+#include "checks/servicedeath_u.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include <memory>
+#include <vector>
+
+namespace app {
+
+grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& def,
+                             const QStringList& parameterValues)
+{
+    QString text = grid::statementText(def.statement);
+    if (!def.parameters.isEmpty())
+        text = servicedeath_u::bindParameters(connection, text, def.parameters, parameterValues);
+    db::Query main(&connection);
+    main.setSql(text);
+    main.open();
+
+    std::vector<std::unique_ptr<db::Query>> lookups;
+    grid::DataGrid g;
+    g.setColumns(def.columns);
+    g.setSource(&main);
+    for (const auto& l : def.lookups) {
+        auto q = std::make_unique<db::Query>(&connection);
+        q->setSql(grid::statementText(l.statement));
+        q->open();
+        g.setLookupSource(l.name, q.get());
+        lookups.push_back(std::move(q));
+    }
+    return g.snapshot();
+}
+
+} // namespace app

@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/grid/data_grid.h"
+#include "platform/grid/report_def.h"
+#include <QStringList>
+
+namespace db { class Connection; }
+
+namespace app {
+
+// Runs a report as its window does: its statement (parameters bound as escaped values), its
+// lookups, and the same grid columns, row numbers and lookup names.
+grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& def,
+                             const QStringList& parameterValues = {});
+
+} // namespace app

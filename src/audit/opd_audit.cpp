@@ -1,0 +1,246 @@
+#include "audit/opd_audit.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include "platform/settings/folders.h"
+#include "platform/widgets/error_box.h"
+#include "platform/widgets/page_control.h"
+#include "platform/xls/grid_export.h"
+#include "shell/form_registry.h"
+#include "shell/index_u.h"
+#include <QDesktopServices>
+#include <QDir>
+#include <QFrame>
+#include <QPushButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace opd_audit {
+
+namespace {
+
+FileOpener& fileOpener()
+{
+    static FileOpener opener;
+    return opener;
+}
+
+grid::ColumnDef column(const char* name, const QString& caption, const char* field, int width = -1)
+{
+    grid::ColumnDef c;
+    c.name = QString::fromLatin1(name);
+    c.caption = caption;
+    c.field = QString::fromLatin1(field);
+    c.width = width;
+    return c;
+}
+
+} // namespace
+
+void setFileOpener(FileOpener opener)
+{
+    fileOpener() = std::move(opener);
+}
+
+QString exportPath(const QString& fileName)
+{
+    return QDir::toNativeSeparators(QDir(settings::configFolder()).filePath(fileName));
+}
+
+// The "ลำดับ" columns are numbers the statements compute, not row-number columns, and
+// every column stays editable: the auditor types findings into the blank ones.
+grid::ReportDef formA1()
+{
+    grid::ReportDef r;
+    r.cliName = QStringLiteral("audit-a1");
+    r.title = QStringLiteral("Form A1");
+    r.queryName = QStringLiteral("audit_opd_card");
+    r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
+    r.columns = {
+        column("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
+        column("cxGrid1DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
+        column("cxGrid1DBTableView1fullname", QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
+        column("cxGrid1DBTableView1vn", QStringLiteral("VN"), "vn"),
+        column("cxGrid1DBTableView1vstdate", QStringLiteral("วันที่มารับบริการ"), "vstdate"),
+        column("cxGrid1DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime"),
+        column("cxGrid1DBTableView1t_day", QStringLiteral("วัน/เวลา"), "t_day", 120),
+        column("cxGrid1DBTableView1cc", QStringLiteral("CC"), "cc", 200),
+        column("cxGrid1DBTableView1history", QStringLiteral("ประวัติ"), "history", 150),
+        column("cxGrid1DBTableView1checkbody", QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
+        column("cxGrid1DBTableView1diagcode", QStringLiteral("คำวินิฉัย"), "diagcode", 200),
+        column("cxGrid1DBTableView1treat", QStringLiteral("การรักษา"), "treat", 200),
+        column("cxGrid1DBTableView1scor", QStringLiteral("คะแนนเต็ม"), "scor", 200),
+        column("cxGrid1DBTableView1scor_get", QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
+        column("cxGrid1DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
+    };
+    return r;
+}
+
+grid::ReportDef formIcd()
+{
+    grid::ReportDef r;
+    r.cliName = QStringLiteral("audit-icd");
+    r.title = QStringLiteral("Form ICD");
+    r.queryName = QStringLiteral("audit_diag_vist");
+    r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
+    r.columns = {
+        column("cxGrid3DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
+        column("cxGrid3DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
+        column("cxGrid3DBTableView1fullname", QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
+        column("cxGrid3DBTableView1vn", QStringLiteral("VN"), "vn", 200),
+        column("cxGrid3DBTableView1vstdate", QStringLiteral("วันที่"), "vstdate", 200),
+        column("cxGrid3DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime", 200),
+        column("cxGrid3DBTableView1diagnotep", QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"),
+               "diagnotep", 200),
+        column("cxGrid3DBTableView1number_d", QStringLiteral("ลำดับ"), "number_d", 200),
+        column("cxGrid3DBTableView1diagtype", QStringLiteral("ประเภท"), "diagtype", 200),
+        column("cxGrid3DBTableView1icd10", QStringLiteral("ICD"), "icd10", 200),
+        // no caption: the header shows the field name
+        column("cxGrid3DBTableView1AuditICD", QString(), "AuditICD", 200),
+        column("cxGrid3DBTableView1result_ivsit", QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
+        column("cxGrid3DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
+    };
+    return r;
+}
+
+} // namespace opd_audit
+
+namespace {
+
+QPushButton* button(const char* name, const QString& caption, QWidget* panel, int left, int top,
+                    int width, int height)
+{
+    auto* b = new QPushButton(caption, panel);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(left, top, width, height);
+    return b;
+}
+
+QFrame* panel(const char* name, int height, QWidget* parent)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setFrameShape(QFrame::StyledPanel);
+    p->setFixedHeight(height);
+    return p;
+}
+
+grid::DataGrid* sheetGrid(const char* name, const char* viewName, const grid::ReportDef& def,
+                          db::Query* source, QWidget* page)
+{
+    auto* g = new grid::DataGrid(page);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setColumns(def.columns);
+    g->setSource(source);
+    if (g->view())
+        g->view()->setObjectName(QString::fromLatin1(viewName));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(g);
+    return g;
+}
+
+} // namespace
+
+Topdaudit_f::Topdaudit_f(QWidget* parent) : widgets::Form(parent)
+{
+    setObjectName(QStringLiteral("opdaudit_f"));
+    setWindowTitle(QStringLiteral("OPD Card "));
+    setWindowFont(QStringLiteral("Tahoma"), 11);
+    resize(814, 545);
+
+    create_table_audit = new db::Query(index_f->MyConnection1, this);
+    create_table_audit->setObjectName(QStringLiteral("create_table_audit"));
+    audit_opd_card = new db::Query(index_f->MyConnection1, this);
+    audit_opd_card->setObjectName(QStringLiteral("audit_opd_card"));
+    audit_diag_vist = new db::Query(index_f->MyConnection1, this);
+    audit_diag_vist->setObjectName(QStringLiteral("audit_diag_vist"));
+
+    Panel1 = panel("Panel1", 51, this);
+    Button1 = button("Button1", QStringLiteral("ประมวลผล"), Panel1, 248, 2, 99, 43);
+    Button2 = button("Button2", QStringLiteral("แสดงผล"), Panel1, 376, 2, 83, 43);
+
+    PageControl1 = new widgets::PageControl(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    cxGrid1 = sheetGrid("cxGrid1", "cxGrid1DBTableView1", opd_audit::formA1(), audit_opd_card, TabSheet1);
+    cxGrid3 = sheetGrid("cxGrid3", "cxGrid3DBTableView1", opd_audit::formIcd(), audit_diag_vist, TabSheet2);
+    PageControl1->addSheet(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), TabSheet1);
+    PageControl1->addSheet(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), TabSheet2);
+    PageControl1->setActiveSheet(0);
+
+    Panel2 = panel("Panel2", 41, this);
+    Button3 = button("Button3", QStringLiteral("ส่งออก Excel Form A1"), Panel2, 16, 6, 129, 27);
+    Button4 = button("Button4", QStringLiteral("ส่งออก Excel Form ICD"), Panel2, 168, 6, 121, 27);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(PageControl1, 1);
+    layout->addWidget(Panel2);
+
+    const auto wire = [this](QPushButton* b, void (Topdaudit_f::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { widgets::guarded([this, handler] { (this->*handler)(); }, this); });
+    };
+    wire(Button1, &Topdaudit_f::Button1Click);
+    wire(Button2, &Topdaudit_f::Button2Click);
+    wire(Button3, &Topdaudit_f::Button3Click);
+    wire(Button4, &Topdaudit_f::Button4Click);
+}
+
+Topdaudit_f::~Topdaudit_f() = default;
+
+void Topdaudit_f::FormShow()
+{
+    Button2->setEnabled(false);
+    Button3->setEnabled(false);
+    Button4->setEnabled(false);
+}
+
+void Topdaudit_f::FormClose(CloseAction& action)
+{
+    action = CloseAction::Free;
+}
+
+void Topdaudit_f::Button1Click()
+{
+    create_table_audit->setSql(grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile)));
+    create_table_audit->execute();
+    widgets::showMessage(QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  "), this);
+    Button2->setEnabled(true);
+}
+
+void Topdaudit_f::Button2Click()
+{
+    audit_opd_card->setSql(grid::statementText(opd_audit::formA1().statement));
+    audit_opd_card->open();
+    audit_diag_vist->setSql(grid::statementText(opd_audit::formIcd().statement));
+    audit_diag_vist->open();
+    Button3->setEnabled(true);
+    Button4->setEnabled(true);
+}
+
+void Topdaudit_f::Button3Click()
+{
+    exportSheet(cxGrid1, QString::fromLatin1(opd_audit::formA1File), QStringLiteral("Form A1"));
+}
+
+void Topdaudit_f::Button4Click()
+{
+    exportSheet(cxGrid3, QString::fromLatin1(opd_audit::formIcdFile), QStringLiteral("Form ICD"));
+}
+
+void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName)
+{
+    const QString path = opd_audit::exportPath(fileName);
+    // a failed write throws here, so nothing is opened
+    xls::exportGrid(grid->snapshot(), path, sheetName);
+    if (const auto& open = opd_audit::fileOpener(); open)
+        open(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+MIDRAS_REGISTER_FORM(Topdaudit_f);

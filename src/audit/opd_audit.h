@@ -1,0 +1,70 @@
+#pragma once
+#include "platform/grid/report_def.h"
+#include "platform/widgets/form.h"
+#include <QString>
+#include <functional>
+
+class QFrame;
+class QPushButton;
+namespace db { class Query; }
+namespace grid { class DataGrid; }
+namespace widgets { class PageControl; }
+
+namespace opd_audit {
+
+// The text of two statements that drops and rebuilds result_audit_ruvo from a random
+// sample of visits.
+inline constexpr const char* sampleStatementFile = "opd_audit_create_table_audit.sql";
+inline constexpr const char* formA1File = "export_menber_opd_card.xls";
+inline constexpr const char* formIcdFile = "export_ICD.xls";
+
+// The two audit sheets over result_audit_ruvo.
+grid::ReportDef formA1();    // sheet "Form A1": one row per sampled visit
+grid::ReportDef formIcd();   // sheet "Form ICD": one row per code of each sampled visit
+
+// Hands an exported file to the desktop's application for its type. Empty (the default):
+// QDesktopServices; tests put a recorder here so that nothing is launched.
+using FileOpener = std::function<void(const QString& path)>;
+void setFileOpener(FileOpener opener);
+
+// Where an export of `fileName` goes: the program's folder (config.ini's folder).
+QString exportPath(const QString& fileName);
+
+} // namespace opd_audit
+
+// The outpatient record audit window: builds the sample, shows the two sheets, exports them.
+class Topdaudit_f : public widgets::Form {
+    Q_OBJECT
+public:
+    explicit Topdaudit_f(QWidget* parent = nullptr);
+    ~Topdaudit_f() override;
+
+    bool hasCloseHandler() const override { return true; }
+
+    QFrame* Panel1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    widgets::PageControl* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    grid::DataGrid* cxGrid1;
+    grid::DataGrid* cxGrid3;
+    QFrame* Panel2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    db::Query* create_table_audit;
+    db::Query* audit_opd_card;
+    db::Query* audit_diag_vist;
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+
+protected:
+    void FormShow() override;
+    void FormClose(CloseAction& action) override;
+
+private:
+    void exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName);
+};

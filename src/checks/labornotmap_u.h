@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/grid/report_def.h"
+#include "platform/widgets/form.h"
+
+namespace db { class Query; }
+namespace grid { class DataGrid; }
+namespace widgets { class CaptionBar; }
+
+namespace labornotmap_u {
+// Pregnancies with a delivery date whose status is still undelivered and not discharged.
+grid::ReportDef undelivered();
+}
+
+// No close handler: closing minimises it and it keeps the rows it read.
+class Tlabornotmap_f : public widgets::Form {
+    Q_OBJECT
+public:
+    explicit Tlabornotmap_f(QWidget* parent = nullptr);
+
+    widgets::CaptionBar* JvNavPanelHeader1;
+    grid::DataGrid* cxGrid1;
+    db::Query* labornotmap;
+
+    // The grid numbers the rows itself; kept as the row-number column's text rule.
+    static QString cxGrid1DBTableView1Column1GetDataText(int recordIndex);
+
+protected:
+    void FormShow() override;
+};

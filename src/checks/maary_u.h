@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/grid/report_def.h"
+#include "platform/widgets/form.h"
+
+namespace db { class Query; }
+namespace grid { class DataGrid; }
+
+namespace maary_u {
+grid::ReportDef monkStatus();   // persons titled as monks whose marital status is not monastic
+}
+
+// The monk title window.
+class Tmarry_person : public widgets::Form {
+    Q_OBJECT
+public:
+    explicit Tmarry_person(QWidget* parent = nullptr);
+
+    db::Query* marry;
+    db::Query* marrystatus;
+    db::Query* c_sex;
+    grid::DataGrid* cxGrid1;
+
+    bool hasCloseHandler() const override { return true; }
+
+protected:
+    void FormShow() override;
+    void FormClose(CloseAction& action) override;
+};

@@ -1,0 +1,171 @@
+#include "checks/person_u.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/page_control.h"
+#include "shell/form_registry.h"
+#include "shell/index_u.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace person_u {
+
+grid::ReportDef population()
+{
+    grid::ReportDef r;
+    r.cliName = QStringLiteral("population");
+    r.title = QStringLiteral("ประชากรในเขตรับผิดชอบ");
+    r.queryName = QStringLiteral("person");
+    r.statement = QStringLiteral("person_u_person.sql");
+    auto col = [](const char* name, const QString& caption, const char* field, int width, bool readOnly,
+                  int minWidth = -1) {
+        grid::ColumnDef c;
+        c.name = QString::fromLatin1(name);
+        c.caption = caption;
+        c.field = QString::fromLatin1(field);
+        c.width = width;
+        c.minWidth = minWidth;
+        c.readOnly = readOnly;
+        return c;
+    };
+    // the sequence column is the statement's own `number`, not a row-number column
+    r.columns = {
+        col("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "number", 48, true),
+        col("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 150, true),
+        col("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname", 50, true),
+        col("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname", 100, true),
+        col("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname", 100, true),
+        col("cxGrid1DBTableView1Column6", QStringLiteral("อายุ"), "age", 30, true),
+        col("cxGrid1DBTableView1Column7", QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136, false, 40),
+        col("cxGrid1DBTableView1Column8", QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159, false, 40),
+        col("cxGrid1DBTableView1Column9", QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84, false, 40),
+        col("cxGrid1DBTableView1Column10", QStringLiteral("เป้าหมายคัดกรอง Special 42 เดือน"), "specialpp42", 111, false, 40),
+    };
+    return r;
+}
+
+grid::ReportDef invalidCid()
+{
+    grid::ReportDef r;
+    r.cliName = QStringLiteral("invalid-cid");
+    r.title = QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง");
+    r.queryName = QStringLiteral("cidnotmap");
+    r.statement = QStringLiteral("person_u_cidnotmap.sql");
+    auto col = [](const char* name, const QString& caption, const char* field, int width = -1) {
+        grid::ColumnDef c;
+        c.name = QString::fromLatin1(name);
+        c.caption = caption;
+        c.field = QString::fromLatin1(field);
+        c.width = width;
+        return c;
+    };
+    r.columns = {
+        col("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        col("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
+        col("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
+        col("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
+        col("cxGrid2DBTableView1Column5", QStringLiteral("เพศ"), "SEX"),
+    };
+    return r;
+}
+
+} // namespace person_u
+
+namespace {
+
+QWidget* sheetWith(QWidget* content)
+{
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(content);
+    return page;
+}
+
+} // namespace
+
+Tperson_f::Tperson_f(QWidget* parent) : widgets::Form(parent)
+{
+    setObjectName(QStringLiteral("person_f"));
+    setWindowTitle(QStringLiteral("ข้อมูลประชากร"));
+    setWindowFont(QStringLiteral("MS Sans Serif"), 16);
+
+    const grid::ReportDef populationDef = person_u::population();
+    const grid::ReportDef invalidDef = person_u::invalidCid();
+
+    person = new db::Query(index_f->MyConnection1, this);
+    person->setObjectName(populationDef.queryName);
+    cidnotmap = new db::Query(index_f->MyConnection1, this);
+    cidnotmap->setObjectName(invalidDef.queryName);
+
+    cxGrid1 = new grid::DataGrid;
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setColumns(populationDef.columns);
+    cxGrid1->setSource(person);
+    cxGrid2 = new grid::DataGrid;
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->setColumns(invalidDef.columns);
+    cxGrid2->setSource(cidnotmap);
+
+    PageControl1 = new widgets::PageControl;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = sheetWith(cxGrid1);
+    TabSheet3 = sheetWith(cxGrid2);
+    PageControl1->addSheet(QStringLiteral("TabSheet1"), populationDef.title, TabSheet1, [this] { TabSheet1Show(); });
+    PageControl1->addSheet(QStringLiteral("TabSheet3"), invalidDef.title, TabSheet3, [this] { TabSheet3Show(); });
+    PageControl1->setActiveSheet(1);
+
+    Panel2 = new QWidget;
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(21);
+    Label1 = new QLabel(QStringLiteral("ประชากรในเขตรับผิดชอบ ="), Panel2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    numberrow = new QLabel(Panel2);
+    numberrow->setObjectName(QStringLiteral("numberrow"));
+    auto* bar = new QHBoxLayout(Panel2);
+    bar->setContentsMargins(4, 0, 4, 0);
+    bar->addWidget(Label1);
+    bar->addWidget(numberrow);
+    bar->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PageControl1, 1);
+    layout->addWidget(Panel2);
+
+    // The count follows the population rows the grid shows: empty while they are not loaded
+    // (a 0 there would read as an empty area), refreshed by every run of the first tab, and
+    // emptied again when the connection closes and takes the rows away.
+    connect(person, &db::Query::opened, this, &Tperson_f::showPopulationCount);
+    connect(person, &db::Query::closedQuery, this, &Tperson_f::showPopulationCount);
+}
+
+void Tperson_f::TabSheet3Show()
+{
+    cidnotmap->setSql(grid::statementText(person_u::invalidCid().statement));
+    cidnotmap->open();
+}
+
+void Tperson_f::TabSheet1Show()
+{
+    person->setSql(grid::statementText(person_u::population().statement));
+    person->open();
+}
+
+void Tperson_f::FormShow()
+{
+    showPopulationCount();
+}
+
+void Tperson_f::FormClose(CloseAction& action)
+{
+    action = CloseAction::Free;
+}
+
+void Tperson_f::showPopulationCount()
+{
+    numberrow->setText(person->isOpen() ? QString::number(person->recordCount()) : QString());
+}
+
+MIDRAS_REGISTER_FORM(Tperson_f);

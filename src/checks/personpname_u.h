@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/grid/report_def.h"
+#include "platform/widgets/form.h"
+
+namespace db { class Query; }
+namespace grid { class DataGrid; }
+namespace widgets { class CaptionBar; class PageControl; }
+
+namespace personpname_u {
+grid::ReportDef personMismatch();    // first tab: residents whose title contradicts their sex
+grid::ReportDef patientMismatch();   // second tab: the same test on the patient register
+}
+
+// The title and sex mismatch window. It has no close handler: closing minimises it.
+class Tpersonpname_f : public widgets::Form {
+    Q_OBJECT
+public:
+    explicit Tpersonpname_f(QWidget* parent = nullptr);
+
+    db::Query* person;
+    db::Query* patient;
+    db::Query* c_sex;
+    widgets::CaptionBar* JvNavPanelHeader1;
+    widgets::PageControl* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    grid::DataGrid* cxGrid1;
+    grid::DataGrid* cxGrid2;
+
+    void TabSheet1Show();
+    void TabSheet2Show();
+    // The grids number their rows themselves; these give the same text.
+    QString cxGrid1DBTableView1Column6GetDataText(int recordIndex) const;
+    QString cxGrid2DBTableView1Column8GetDataText(int recordIndex) const;
+
+protected:
+    void FormShow() override;
+};

@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/grid/report_def.h"
+#include "platform/widgets/form.h"
+
+namespace db { class Query; }
+namespace grid { class DataGrid; }
+
+namespace provider_u {
+grid::ReportDef providers();   // the active service providers
+}
+
+// The service provider window.
+class Tprovider_f : public widgets::Form {
+    Q_OBJECT
+public:
+    explicit Tprovider_f(QWidget* parent = nullptr);
+
+    db::Query* provider;
+    db::Query* c_sex;
+    db::Query* provider_type;
+    grid::DataGrid* cxGrid1;
+
+    bool hasCloseHandler() const override { return true; }
+
+protected:
+    void FormShow() override;
+    void FormClose(CloseAction& action) override;
+};

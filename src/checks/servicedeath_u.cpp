@@ -1,0 +1,160 @@
+#include "checks/servicedeath_u.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/date_edit.h"
+#include "platform/widgets/error_box.h"
+#include "shell/form_registry.h"
+#include "shell/index_u.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
+
+MIDRAS_REGISTER_FORM(Tservicedeath_f);
+
+namespace servicedeath_u {
+
+grid::ReportDef servicesAfterDeath()
+{
+    grid::ReportDef r;
+    r.cliName = QStringLiteral("services-after-death");
+    r.title = QStringLiteral("ให้บริการคนตาย");
+    r.queryName = QStringLiteral("ovst_death");
+    r.statement = QStringLiteral("servicedeath_u_ovst_death.sql");
+    r.parameters = QStringList{QStringLiteral(":startdate"), QStringLiteral(":enddate")};
+
+    auto column = [&r](const char* name, const QString& caption, const char* field, int width) {
+        grid::ColumnDef c;
+        c.name = QString::fromLatin1(name);
+        c.caption = caption;
+        c.field = QString::fromLatin1(field);
+        c.width = width;
+        c.readOnly = true;
+        r.columns << c;
+    };
+    column("cxGrid1DBTableView1Column1", QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104);
+    column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", -1);
+    column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ - สกุล"), "ptname", -1);
+    column("cxGrid1DBTableView1Column5", QStringLiteral("วันที่ให้บริการ"), "vstdate", -1);
+    column("cxGrid1DBTableView1Column4", QStringLiteral("วันที่เสียชีวิต"), "deathday", -1);
+    return r;
+}
+
+QString dateText(const QDate& d)
+{
+    if (d.isNull())
+        return QStringLiteral("0000-00-00");
+    // numeric pattern only: no locale enters the text
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString bindParameters(db::Connection& connection, const QString& text, const QStringList& names,
+                       const QStringList& values)
+{
+    if (names.size() != values.size())
+        throw std::invalid_argument("bindParameters: one value per parameter name");
+    QStringList alternatives;
+    for (const QString& n : names)
+        alternatives << QRegularExpression::escape(n);
+    // longest names first, so ":date" never takes the front of ":datefrom"
+    std::sort(alternatives.begin(), alternatives.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    const QRegularExpression re(alternatives.join(QLatin1Char('|')));
+
+    QStringList escaped;
+    for (const QString& v : values)
+        escaped << connection.escape(v);
+
+    QString out;
+    qsizetype from = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += escaped.at(names.indexOf(m.captured()));
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+QString statement(db::Connection& connection, const QString& startText, const QString& endText)
+{
+    const grid::ReportDef r = servicesAfterDeath();
+    return bindParameters(connection, grid::statementText(r.statement), r.parameters,
+                          QStringList{startText, endText});
+}
+
+} // namespace servicedeath_u
+
+Tservicedeath_f::Tservicedeath_f(QWidget* parent) : widgets::Form(parent)
+{
+    setObjectName(QStringLiteral("servicedeath_f"));
+    setWindowTitle(QStringLiteral("ให้บริการคนตาย"));
+    setWindowFont(QStringLiteral("MS Sans Serif"), 16);
+
+    ovst_death = new db::Query(index_f->MyConnection1, this);
+    ovst_death->setObjectName(QStringLiteral("ovst_death"));
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(57);
+
+    Label1 = new QLabel(QStringLiteral("วันเริ่มต้น"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(16, 18);
+    startdate = new widgets::DateEdit(Panel1);
+    startdate->setObjectName(QStringLiteral("startdate"));
+    startdate->setGeometry(88, 14, 137, 26);
+    Label2 = new QLabel(QStringLiteral("วันสิ้นสุด"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->move(256, 18);
+    enddate = new widgets::DateEdit(Panel1);
+    enddate->setObjectName(QStringLiteral("enddate"));
+    enddate->setGeometry(336, 14, 137, 26);
+    Button1 = new QPushButton(QStringLiteral("ค้นหา"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(544, 14, 89, 26);
+    QWidget::setTabOrder(startdate, enddate);
+    QWidget::setTabOrder(enddate, Button1);
+    connect(Button1, &QPushButton::clicked, this, [this] { widgets::guarded([this] { Button1Click(); }, this); });
+
+    cxGrid1 = new grid::DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setColumns(servicedeath_u::servicesAfterDeath().columns);
+    cxGrid1->setSource(ovst_death);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(cxGrid1, 1);
+}
+
+void Tservicedeath_f::FormShow()
+{
+    // nothing runs until the user searches
+}
+
+void Tservicedeath_f::Button1Click()
+{
+    // cleared first: a search that fails leaves an empty grid, not the last result
+    ovst_death->close();
+    // the dates reach the server escaped by the data layer, never as raw editor text
+    const QString sql = servicedeath_u::statement(*index_f->MyConnection1,
+                                                  servicedeath_u::dateText(startdate->date()),
+                                                  servicedeath_u::dateText(enddate->date()));
+    ovst_death->setSql(sql);
+    ovst_death->open();
+}
+
+void Tservicedeath_f::FormClose(CloseAction& action)
+{
+    action = CloseAction::Free;
+}

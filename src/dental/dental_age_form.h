@@ -1,0 +1,64 @@
+#pragma once
+#include "platform/grid/report_def.h"
+#include "platform/widgets/form.h"
+#include <QString>
+#include <QStringList>
+
+namespace db { class Query; }
+namespace grid { class DataGrid; }
+namespace widgets { class CaptionBar; }
+
+namespace dental {
+
+// What sets one dental coverage window apart from its siblings. The windows share their
+// layout, their columns and their services; members differ in texts, statement, widths and font.
+struct Member {
+    QString cliName;
+    QString caption;       // window caption
+    QString header;        // caption bar
+    QString queryName;
+    QString statement;     // resource name of the statement text
+    QString ageCaption;
+    // Component names in grid order: row number, cid, pname, fname, lname, age,
+    // proced01, proced02, proced03.
+    QStringList columnNames;
+    int ageWidth = -1;     // -1: the grid's default
+    int oralWidth = -1;
+    int brushingWidth = -1;
+    int fluorideWidth = -1;
+    QString fontFamily;
+    int fontPixelSize = 11;
+};
+
+// cxGrid1DBTableView1Column1 to cxGrid1DBTableView1Column9, the usual order.
+QStringList numberedColumns();
+
+// The grid of a member, as the window and the command line use it.
+grid::ReportDef reportDef(const Member& member);
+
+// A caption bar over a grid of one query, read once at the first showing. No close handler:
+// closing minimises the window and keeps its rows.
+class DentalAgeForm : public widgets::Form {
+    Q_OBJECT
+public:
+    explicit DentalAgeForm(const Member& member, QWidget* parent = nullptr);
+    ~DentalAgeForm() override;
+
+    const Member& member() const { return member_; }
+
+    widgets::CaptionBar* JvNavPanelHeader1;
+    grid::DataGrid* cxGrid1;
+
+protected:
+    void FormShow() override;
+    db::Query* query() const { return query_; }
+    // The row-number column's text; the grid numbers rows by itself, the members keep their
+    // handler names for it.
+    static QString rowNumberText(int recordIndex) { return QString::number(recordIndex + 1); }
+
+private:
+    const Member& member_;
+    db::Query* query_;
+};
+
+} // namespace dental

@@ -1,0 +1,40 @@
+#include "dental/dentalage02_u.h"
+#include "shell/form_registry.h"
+
+namespace dentalage02_u {
+
+const dental::Member& member()
+{
+    static const dental::Member m{
+        .cliName = QStringLiteral("dental-0-2"),
+        .caption = QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"),
+        .header = QStringLiteral("ประชากรกลุ่มอายุ 0-2 ปี ในช่วงปีงบประมาณ "),
+        .queryName = QStringLiteral("servicedent"),
+        .statement = QStringLiteral("dentalage02_u_servicedent.sql"),
+        .ageCaption = QStringLiteral("อายุ( เริ่มจากปีงบประมาณ)"),
+        .columnNames = {QStringLiteral("cxGrid1DBTableView1Column9"), QStringLiteral("cxGrid1DBTableView1Column1"),
+                        QStringLiteral("cxGrid1DBTableView1Column2"), QStringLiteral("cxGrid1DBTableView1Column3"),
+                        QStringLiteral("cxGrid1DBTableView1Column4"), QStringLiteral("cxGrid1DBTableView1Column5"),
+                        QStringLiteral("cxGrid1DBTableView1Column8"), QStringLiteral("cxGrid1DBTableView1Column6"),
+                        QStringLiteral("cxGrid1DBTableView1Column7")},
+        .ageWidth = 148,
+        .oralWidth = 80,
+        .fontFamily = QStringLiteral("Tahoma"),
+        .fontPixelSize = 11,
+    };
+    return m;
+}
+
+grid::ReportDef coverage()
+{
+    return dental::reportDef(member());
+}
+
+} // namespace dentalage02_u
+
+Tdental02age_f::Tdental02age_f(QWidget* parent)
+    : dental::DentalAgeForm(dentalage02_u::member(), parent), servicedent(query())
+{
+}
+
+MIDRAS_REGISTER_FORM(Tdental02age_f);

@@ -1,0 +1,18 @@
+#pragma once
+#include "dental/dental_age_form.h"
+
+namespace dentalage02_u {
+const dental::Member& member();
+grid::ReportDef coverage();
+} // namespace dentalage02_u
+
+// Dental services of the resident children aged 0-2 in the fiscal year.
+class Tdental02age_f : public dental::DentalAgeForm {
+    Q_OBJECT
+public:
+    explicit Tdental02age_f(QWidget* parent = nullptr);
+
+    db::Query* const servicedent;
+
+    QString cxGrid1DBTableView1Column9GetDataText(int recordIndex) const { return rowNumberText(recordIndex); }
+};

@@ -1,0 +1,18 @@
+#pragma once
+#include "dental/dental_age_form.h"
+
+namespace dentalage35_u {
+const dental::Member& member();
+grid::ReportDef coverage();
+} // namespace dentalage35_u
+
+// Dental services of the resident children aged 3-5 in the fiscal year.
+class Tdentalage35_f : public dental::DentalAgeForm {
+    Q_OBJECT
+public:
+    explicit Tdentalage35_f(QWidget* parent = nullptr);
+
+    db::Query* const servicedent35;
+
+    QString cxGrid1DBTableView1Column1GetDataText(int recordIndex) const { return rowNumberText(recordIndex); }
+};

@@ -1,0 +1,19 @@
+#pragma once
+#include "dental/dental_age_form.h"
+
+namespace dentalage60push_u {
+const dental::Member& member();
+grid::ReportDef coverage();
+} // namespace dentalage60push_u
+
+// Dental services of the first-grade pupils in the school year: the age-group layout over
+// the pupil register instead of an age group.
+class Tdentalagep1_f : public dental::DentalAgeForm {
+    Q_OBJECT
+public:
+    explicit Tdentalagep1_f(QWidget* parent = nullptr);
+
+    db::Query* const servicedentp1;
+
+    QString cxGrid1DBTableView1Column1GetDataText(int recordIndex) const { return rowNumberText(recordIndex); }
+};

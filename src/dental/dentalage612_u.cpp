@@ -1,0 +1,34 @@
+#include "dental/dentalage612_u.h"
+#include "shell/form_registry.h"
+
+namespace dentalage612_u {
+
+const dental::Member& member()
+{
+    static const dental::Member m{
+        .cliName = QStringLiteral("dental-6-12"),
+        .caption = QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 6-12 ปี"),
+        .header = QStringLiteral("ประชากรกลุ่มอายุ 6-12 ปี ในช่วงปีงบประมาณ "),
+        .queryName = QStringLiteral("servicedent6_12"),
+        .statement = QStringLiteral("dentalage612_u_servicedent6_12.sql"),
+        .ageCaption = QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)"),
+        .columnNames = dental::numberedColumns(),
+        .fontFamily = QStringLiteral("Tahoma"),
+        .fontPixelSize = 11,
+    };
+    return m;
+}
+
+grid::ReportDef coverage()
+{
+    return dental::reportDef(member());
+}
+
+} // namespace dentalage612_u
+
+Tdentalage612_f::Tdentalage612_f(QWidget* parent)
+    : dental::DentalAgeForm(dentalage612_u::member(), parent), servicedent6_12(query())
+{
+}
+
+MIDRAS_REGISTER_FORM(Tdentalage612_f);

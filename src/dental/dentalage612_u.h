@@ -1,0 +1,18 @@
+#pragma once
+#include "dental/dental_age_form.h"
+
+namespace dentalage612_u {
+const dental::Member& member();
+grid::ReportDef coverage();
+} // namespace dentalage612_u
+
+// Dental services of the resident children aged 6-12 in the fiscal year.
+class Tdentalage612_f : public dental::DentalAgeForm {
+    Q_OBJECT
+public:
+    explicit Tdentalage612_f(QWidget* parent = nullptr);
+
+    db::Query* const servicedent6_12;
+
+    QString cxGrid1DBTableView1Column1GetDataText(int recordIndex) const { return rowNumberText(recordIndex); }
+};

@@ -1,0 +1,1 @@
+select * from cancer_sex

@@ -1,0 +1,1 @@
+SELECT * from person WHERE pname like "%พระ%" and marrystatus<>"6"

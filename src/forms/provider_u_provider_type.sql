@@ -1,0 +1,1 @@
+SELECT * from provider_type

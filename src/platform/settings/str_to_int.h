@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+namespace settings {
+
+// Text to a 32-bit integer as the original platform converts it: leading blanks, an optional
+// sign, then decimal digits or "$"/"0x"-prefixed hexadecimal; nothing may follow.
+// Anything else, or a value out of range, throws "'<text>' is not a valid integer value".
+int strToInt(const QString& text);
+
+class ConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace settings

@@ -1,0 +1,107 @@
+#include "platform/widgets/form.h"
+#include "platform/widgets/error_box.h"
+#include <QCloseEvent>
+#include <QFont>
+#include <QMdiSubWindow>
+#include <QShowEvent>
+
+namespace widgets {
+
+void installFontSubstitutions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QStringList thai{QStringLiteral("Loma"), QStringLiteral("Garuda"), QStringLiteral("Tlwg Typo"),
+                           QStringLiteral("Waree"), QStringLiteral("Noto Sans Thai"),
+                           QStringLiteral("Leelawadee UI"), QStringLiteral("DejaVu Sans")};
+    for (const char* family : {"MS Sans Serif", "Tahoma", "Segoe UI", "Arial"}) {
+        const QString f = QString::fromLatin1(family);
+        if (QFont::substitutes(f).isEmpty())
+            QFont::insertSubstitutions(f, thai);
+    }
+}
+
+// Sees the close of the frame before the frame asks the form, so the form can tell a close of
+// its frame from a close of the form alone.
+class FormCloseFilter : public QObject {
+public:
+    explicit FormCloseFilter(Form* form) : QObject(form), form_(form) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && watched == form_->subWindow_)
+            form_->frameClosing_ = true;
+        return false;
+    }
+
+private:
+    Form* form_;
+};
+
+Form::Form(QWidget* parent) : QWidget(parent)
+{
+    installFontSubstitutions();
+}
+
+Form::~Form() = default;
+
+QMdiSubWindow* Form::subWindow() const
+{
+    return subWindow_;
+}
+
+void Form::setSubWindow(QMdiSubWindow* w)
+{
+    subWindow_ = w;
+    if (w) {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->installEventFilter(new FormCloseFilter(this));
+    }
+}
+
+void Form::setWindowFont(const QString& family, int pixelSize)
+{
+    installFontSubstitutions();
+    QFont f(family);
+    f.setPixelSize(pixelSize);
+    setFont(f);
+}
+
+void Form::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // children (page controls) have had their show events already, as the original order wants
+    if (shown_)
+        return;
+    shown_ = true;
+    guarded([this] { FormShow(); }, this);
+}
+
+void Form::closeEvent(QCloseEvent* e)
+{
+    if (subWindow_ && !frameClosing_) {
+        // closing the form means closing its frame
+        e->ignore();
+        subWindow_->close();
+        return;
+    }
+    frameClosing_ = false;
+    CloseAction action = CloseAction::Minimize;
+    if (hasCloseHandler())
+        guarded([&] { FormClose(action); }, this);
+    if (!subWindow_) {
+        if (action == CloseAction::Free)
+            deleteLater();
+        e->accept();
+        return;
+    }
+    if (action == CloseAction::Free) {
+        e->accept();   // the frame goes on closing and deletes itself with the form
+        return;
+    }
+    e->ignore();
+    subWindow_->showMinimized();
+}
+
+} // namespace widgets

@@ -1,0 +1,47 @@
+#include "platform/widgets/page_control.h"
+#include "platform/widgets/error_box.h"
+#include <QShowEvent>
+
+namespace widgets {
+
+PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
+{
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        // before the first showing the window's own show runs the active sheet's handler
+        if (started_ && isVisible())
+            runSheetHandler(index);
+    });
+}
+
+int PageControl::addSheet(const QString& name, const QString& caption, QWidget* page, std::function<void()> onShow)
+{
+    page->setObjectName(name);
+    const int index = addTab(page, caption);
+    handlers_.insert(index, std::move(onShow));
+    return index;
+}
+
+void PageControl::setActiveSheet(int index)
+{
+    setCurrentIndex(index);
+}
+
+void PageControl::showEvent(QShowEvent* e)
+{
+    QTabWidget::showEvent(e);
+    // later showings (a restored window) run nothing: only a change of sheet does
+    if (started_)
+        return;
+    started_ = true;
+    runSheetHandler(currentIndex());
+}
+
+void PageControl::runSheetHandler(int index)
+{
+    if (index < 0 || index >= handlers_.size() || !handlers_[index])
+        return;
+    const auto handler = handlers_[index];
+    guarded(handler, window());
+}
+
+} // namespace widgets

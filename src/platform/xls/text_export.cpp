@@ -1,0 +1,108 @@
+#include "platform/xls/text_export.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTime>
+
+namespace xls {
+
+QString fieldText(const QVariant& v)
+{
+    if (!v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+namespace {
+
+void appendField(QString& out, const QString& text, QChar sep)
+{
+    const bool quote = text.contains(sep) || text.contains(u'"') || text.contains(u'\r')
+                       || text.contains(u'\n');
+    if (!quote) {
+        out += text;
+        return;
+    }
+    out += u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+}
+
+void appendLine(QString& out, const QStringList& fields, QChar sep)
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += sep;
+        appendField(out, fields[i], sep);
+    }
+    out += QStringLiteral("\r\n");
+}
+
+} // namespace
+
+QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep,
+                       bool bom)
+{
+    QString text;
+    appendLine(text, header, sep);
+    QStringList fields;
+    for (const QVariantList& row : rows) {
+        fields.clear();
+        for (const QVariant& v : row)
+            fields.append(fieldText(v));
+        appendLine(text, fields, sep);
+    }
+    QByteArray out = bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    out += text.toUtf8();
+    return out;
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& data)
+{
+    const auto fail = [&](const QString& reason) {
+        return XlsError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(path), reason));
+    };
+    if (path.isEmpty())
+        throw fail(QStringLiteral("No file name was given."));
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        throw fail(QStringLiteral("The folder \"%1\" does not exist.")
+                       .arg(QDir::toNativeSeparators(info.absolutePath())));
+    if (info.isDir())
+        throw fail(QStringLiteral("A folder of that name is in the way."));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail(file.errorString());
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw fail(reason);
+    }
+    if (!file.commit())
+        throw fail(file.errorString());
+}
+
+} // namespace xls

@@ -1,0 +1,29 @@
+#include "shell/form_registry.h"
+#include <QHash>
+
+namespace shell {
+
+namespace {
+// Filled by static initialisers of the window units: a function-local static is ready for them
+// whatever the order of initialisation.
+QHash<QString, FormFactory>& registry()
+{
+    static QHash<QString, FormFactory> forms;
+    return forms;
+}
+} // namespace
+
+void registerForm(const QString& className, FormFactory factory)
+{
+    if (factory)
+        registry().insert(className, std::move(factory));
+    else
+        registry().remove(className);
+}
+
+FormFactory formFactory(const QString& className)
+{
+    return registry().value(className);
+}
+
+} // namespace shell

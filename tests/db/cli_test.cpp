@@ -1,0 +1,162 @@
+#include "support/test_db.h"
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testdb::serverAvailable());
+        ASSERT_TRUE(home.isValid());
+        clinic = std::make_unique<testdb::ClinicDb>();
+        clinic->exec(QStringLiteral(
+            "INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality) VALUES "
+            "(1,'0123456789012','นาย','สมชาย','ใจดี','1','99'),"
+            "(2,'0999999999999','นาง','มาลี','มีสุข','9','99'),"
+            "(3,'1234567890123','นาย','ไม่','แสดง','1','99'),"
+            "(4,'0555555555555','Mr','Other','Nation','1','48')"));
+        writeConfig(QString::number(testdb::port()));
+    }
+
+    void writeConfig(const QString& port)
+    {
+        QFile f(home.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
+                    .arg(testdb::host(), clinic->name(), testdb::user(), port).toUtf8());
+    }
+
+    Run midras(const QStringList& args)
+    {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
+        env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
+        p.waitForFinished(60000);
+        return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString passwordFile(QFile::Permissions perms)
+    {
+        const QString path = home.filePath(QStringLiteral("pw"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\n");
+        f.close();
+        f.setPermissions(perms);
+        return path;
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<testdb::ClinicDb> clinic;
+};
+
+} // namespace
+
+TEST_F(CommandLine, ListsEveryCheck)
+{
+    const Run r = midras({QStringLiteral("--list")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    for (const char* name : {"population", "invalid-cid", "title-sex-person", "title-sex-patient", "monk-status",
+                             "providers", "deaths-living", "services-after-death", "undelivered", "dental-0-2",
+                             "dental-3-5", "dental-6-12", "dental-grade1", "audit-a1", "audit-icd"})
+        EXPECT_TRUE(r.out.contains(QByteArray(name) + '\t')) << name;
+}
+
+TEST_F(CommandLine, CsvHasTheWindowsCaptionsAndRowsInUtf8WithBom)
+{
+    const Run r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_TRUE(r.out.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("เลขบัตรประจำตัว,คำนำหน้า,ชื่อ,สกุล,เพศ"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("0123456789012,นาย,สมชาย,ใจดี,ชาย")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("0999999999999,นาง,มาลี,มีสุข,")));
+}
+
+TEST_F(CommandLine, TsvAndXlsGoToTheirFiles)
+{
+    const QString tsv = home.filePath(QStringLiteral("out.tsv"));
+    Run r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid"), QStringLiteral("--format"),
+                    QStringLiteral("tsv"), QStringLiteral("--out"), tsv});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile f(tsv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith(QStringLiteral("เลขบัตรประจำตัว\tคำนำหน้า").toUtf8()));
+
+    const QString xls = home.filePath(QStringLiteral("out.xls"));
+    r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid"), QStringLiteral("--format"),
+                QStringLiteral("xls"), QStringLiteral("--out"), xls});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                                                   "print(s.nrows); print(s.cell_value(0,4))"),
+              xls});
+    py.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("3\nเพศ"));
+}
+
+TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
+{
+    struct Case { const char* what; QStringList args; int status; QString errPart; };
+    const QString loosePw = passwordFile(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const std::vector<Case> cases = {
+        {"unknown check", {QStringLiteral("--check"), QStringLiteral("nosuch")}, 2, QStringLiteral("unknown check 'nosuch'")},
+        {"bad date", {QStringLiteral("--check"), QStringLiteral("services-after-death"), QStringLiteral("--from"),
+                      QStringLiteral("2017-13-01"), QStringLiteral("--to"), QStringLiteral("2017-12-31")}, 2,
+         QStringLiteral("--from takes a date written YYYY-MM-DD, not '2017-13-01'")},
+        {"missing dates", {QStringLiteral("--check"), QStringLiteral("services-after-death")}, 2, QStringLiteral("needs --from")},
+        {"connection refused", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("1")}, 1,
+         QStringLiteral("Can't connect to server on '127.0.0.1'")},
+        {"server error", {QStringLiteral("--check"), QStringLiteral("audit-a1")}, 1,
+         QStringLiteral("result_audit_ruvo' doesn't exist")},
+        {"unknown database", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--database"), QStringLiteral("no_such_db")}, 1,
+         QStringLiteral("Unknown database 'no_such_db'")},
+        {"password file readable by others", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), loosePw}, 1,
+         QStringLiteral("readable by its owner only")},
+        {"no mode", {}, 2, QStringLiteral("give one of")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Run r = midras(k.args.isEmpty() ? QStringList{QStringLiteral("--format"), QStringLiteral("csv")} : k.args);
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_TRUE(r.err.contains(k.errPart)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST_F(CommandLine, OwnerOnlyPasswordFileIsUsed)
+{
+    // root has an empty password on the test server: the file holds an empty line
+    const QString pw = passwordFile(QFile::ReadOwner | QFile::WriteOwner);
+    const Run r = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), pw});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+}
+
+TEST_F(CommandLine, AuditSampleBuildsTheTableThatTheSheetsRead)
+{
+    clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
+                                "('600101','1','2017-01-01','08:00:00','J00','1')"));
+    Run r = midras({QStringLiteral("--audit-sample")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    r = midras({QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"), QStringLiteral("tsv")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\t1\t\t600101\t2017-01-01\t08:00:00"))) << lines[1].toStdString();
+}

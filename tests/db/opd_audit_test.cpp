@@ -1,0 +1,319 @@
+#include "audit/opd_audit.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/grid/report_def.h"
+#include "support/qt_print.h"
+#include "support/test_db.h"
+#include <QDate>
+#include <QSet>
+#include <QTime>
+#include <gtest/gtest.h>
+#include <memory>
+
+using db::Query;
+
+namespace {
+
+// A year after the audit's fixed window: the sample must not follow the clock.
+const QString kNow = QStringLiteral("2019-03-01 10:00:00");
+
+QString diag(const QString& vn, const QString& hn, const QString& date, const QString& icd10,
+             const QString& type = QStringLiteral("1"), const QString& time = QStringLiteral("08:30:00"))
+{
+    return QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) "
+                          "VALUES ('%1','%2','%3','%4','%5','%6');")
+        .arg(vn, hn, date, time, icd10, type);
+}
+
+QStringList columnOf(const Query& q, const QString& field)
+{
+    QStringList out;
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << q.value(r, field).toString();
+    return out;
+}
+
+QList<qlonglong> numbersOf(const Query& q)
+{
+    QList<qlonglong> out;
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << q.value(r, QStringLiteral("r_id")).toLongLong();
+    return out;
+}
+
+QList<qlonglong> oneTo(int n)
+{
+    QList<qlonglong> out;
+    for (int i = 1; i <= n; ++i)
+        out << i;
+    return out;
+}
+
+class AuditStatements : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+        clinic = std::make_unique<testdb::ClinicDb>();
+        conn = clinic->connection(kNow);
+    }
+
+    void runSample()
+    {
+        Query q(conn.get());
+        q.setSql(grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile)));
+        q.execute();
+    }
+
+    // The sample table, one row per visit, by visit number.
+    std::unique_ptr<Query> sample()
+    {
+        auto q = std::make_unique<Query>(conn.get());
+        q->setSql(QStringLiteral("SELECT * FROM result_audit_ruvo ORDER BY vn"));
+        q->open();
+        return q;
+    }
+
+    QSet<QString> sampledVns()
+    {
+        const QStringList vns = columnOf(*sample(), QStringLiteral("vn"));
+        return {vns.begin(), vns.end()};
+    }
+
+    void show(Query& q, const grid::ReportDef& def)
+    {
+        q.setSql(grid::statementText(def.statement));
+        q.open();
+    }
+
+    std::unique_ptr<testdb::ClinicDb> clinic;
+    std::unique_ptr<db::Connection> conn;
+};
+
+// ---- the sample ----
+
+struct Candidate {
+    const char* date;
+    const char* icd10;
+    const char* type;
+    bool sampled;
+};
+
+TEST_F(AuditStatements, SampleTakesPrincipalCodesOfTheFixedYearInTheSevenRanges)
+{
+    const Candidate cases[] = {
+        // the window of dates, both ends included
+        {"2016-10-01", "J00", "1", true},
+        {"2017-09-30", "J00", "1", true},
+        {"2016-09-30", "J00", "1", false},
+        {"2017-10-01", "J00", "1", false},
+        {"2019-03-01", "J00", "1", false},
+        // the ranges compare text: longer codes from the lower bound are in, from the upper out
+        {"2017-03-01", "A00", "1", true},
+        {"2017-03-01", "A000", "1", true},
+        {"2017-03-01", "B99", "1", true},
+        {"2017-03-01", "B990", "1", false},
+        {"2017-03-01", "V01", "1", true},
+        {"2017-03-01", "Y98", "1", true},
+        {"2017-03-01", "Y980", "1", false},
+        {"2017-03-01", "S00", "1", true},
+        {"2017-03-01", "T98", "1", true},
+        {"2017-03-01", "T983", "1", false},
+        {"2017-03-01", "K029", "1", false},
+        {"2017-03-01", "K03", "1", true},
+        {"2017-03-01", "K93", "1", true},
+        {"2017-03-01", "K931", "1", false},
+        {"2017-03-01", "J99", "1", true},
+        {"2017-03-01", "J990", "1", false},
+        {"2017-03-01", "G00", "1", true},
+        {"2017-03-01", "G99", "1", true},
+        {"2017-03-01", "N00", "1", true},
+        {"2017-03-01", "N99", "1", true},
+        {"2017-03-01", "N991", "1", false},
+        // outside every range
+        {"2017-03-01", "C50", "1", false},
+        {"2017-03-01", "I10", "1", false},
+        {"2017-03-01", "R05", "1", false},
+        {"2017-03-01", "Z00", "1", false},
+        // only principal diagnoses qualify
+        {"2017-03-01", "A09", "2", false},
+        {"2017-03-01", "J069", "4", false},
+    };
+    QString sql;
+    QSet<QString> expected;
+    int n = 0;
+    for (const Candidate& c : cases) {
+        // one patient and one visit each, so no case hides another
+        const QString vn = QStringLiteral("6%1").arg(++n, 11, 10, QLatin1Char('0'));
+        const QString hn = QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0'));
+        sql += diag(vn, hn, QString::fromLatin1(c.date), QString::fromLatin1(c.icd10), QString::fromLatin1(c.type));
+        if (c.sampled)
+            expected << vn;
+    }
+    clinic->exec(sql);
+    runSample();
+    EXPECT_EQ(sampledVns(), expected);
+}
+
+TEST_F(AuditStatements, SampleReplacesTheTableAndAnEmptyYearGivesAnEmptyOne)
+{
+    clinic->exec(QStringLiteral("CREATE TABLE result_audit_ruvo (vn varchar(13), stale int);"
+                                "INSERT INTO result_audit_ruvo VALUES ('old', 1);") +
+                 diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-10-02"), QStringLiteral("J069")));
+    runSample();
+    auto q = sample();
+    EXPECT_EQ(q->recordCount(), 0);
+    EXPECT_EQ(q->fieldNames(), QStringList({"hn", "vn", "vstdate", "vsttime", "t_day", "CC", "history", "checkbody",
+                                            "diagcode", "treat", "scor", "scor_get", "notep"}));
+    // and again, now that the table is ours
+    runSample();
+    EXPECT_EQ(sample()->recordCount(), 0);
+}
+
+TEST_F(AuditStatements, SampleKeepsAtMostFortyVisitsInAll)
+{
+    QString sql;
+    QSet<QString> all;
+    for (int i = 0; i < 80; ++i) {
+        // 50 patients with a respiratory code, 30 with an infectious one
+        const QString vn = QStringLiteral("V%1").arg(i, 3, 10, QLatin1Char('0'));
+        sql += diag(vn, QStringLiteral("H%1").arg(i), QStringLiteral("2017-05-01"),
+                    i < 50 ? QStringLiteral("J069") : QStringLiteral("A09"));
+        all << vn;
+    }
+    clinic->exec(sql);
+    runSample();
+    auto q = sample();
+    ASSERT_EQ(q->recordCount(), 40);
+    const QStringList vns = columnOf(*q, QStringLiteral("vn"));
+    const QSet<QString> distinct(vns.begin(), vns.end());
+    EXPECT_EQ(distinct.size(), 40);
+    EXPECT_TRUE(all.contains(distinct));
+}
+
+TEST_F(AuditStatements, SampleTakesOneVisitOfAPatientPerRange)
+{
+    // three respiratory visits and one infectious visit of one patient, who has no patient record
+    clinic->exec(diag(QStringLiteral("V1"), QStringLiteral("77"), QStringLiteral("2017-01-10"), QStringLiteral("J069")) +
+                 diag(QStringLiteral("V2"), QStringLiteral("77"), QStringLiteral("2017-02-10"), QStringLiteral("J209")) +
+                 diag(QStringLiteral("V3"), QStringLiteral("77"), QStringLiteral("2017-03-10"), QStringLiteral("J00")) +
+                 diag(QStringLiteral("V4"), QStringLiteral("77"), QStringLiteral("2017-04-10"), QStringLiteral("A09")));
+    runSample();
+    const QSet<QString> vns = sampledVns();
+    EXPECT_EQ(vns.size(), 2);
+    EXPECT_TRUE(vns.contains(QStringLiteral("V4")));
+    EXPECT_EQ((vns & QSet<QString>{"V1", "V2", "V3"}).size(), 1);
+}
+
+TEST_F(AuditStatements, SampleTimeComesOnlyFromAPrincipalRowKeptForTheVisit)
+{
+    // The server keeps, for each visit, the first joined row it meets, here the first stored.
+    clinic->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('1','นาย','สมชาย','ใจดี');") +
+                 diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-05"), QStringLiteral("R05"),
+                      QStringLiteral("2"), QStringLiteral("08:00:00")) +
+                 diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-05"), QStringLiteral("J069"),
+                      QStringLiteral("1"), QStringLiteral("08:00:00")) +
+                 diag(QStringLiteral("V2"), QStringLiteral("2"), QStringLiteral("2017-01-06"), QStringLiteral("J069"),
+                      QStringLiteral("1"), QStringLiteral("09:15:00")) +
+                 diag(QStringLiteral("V2"), QStringLiteral("2"), QStringLiteral("2017-01-06"), QStringLiteral("R05"),
+                      QStringLiteral("2"), QStringLiteral("09:15:00")));
+    runSample();
+    auto q = sample();
+    ASSERT_EQ(q->recordCount(), 2);
+    EXPECT_EQ(q->value(0, "hn").toString(), QStringLiteral("1"));
+    EXPECT_EQ(q->value(0, "vstdate").toDate(), QDate(2017, 1, 5));
+    EXPECT_FALSE(q->value(0, "vsttime").isValid()) << "kept row is not principal";
+    // patient 2 has no patient record and is sampled all the same
+    EXPECT_EQ(q->value(1, "hn").toString(), QStringLiteral("2"));
+    EXPECT_EQ(q->value(1, "vsttime").toTime(), QTime(9, 15));
+    for (const char* blank : {"t_day", "CC", "history", "checkbody", "diagcode", "treat", "scor", "scor_get", "notep"})
+        EXPECT_EQ(q->value(1, blank), QVariant(QString())) << blank;
+}
+
+// ---- the two sheets ----
+
+TEST_F(AuditStatements, FormA1NumbersTheVisitsFromOneOnEveryShowStep)
+{
+    clinic->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES "
+                                "('1','นาย','สมชาย','ใจดี'), ('3','นาง',NULL,'มีสุข');") +
+                 diag(QStringLiteral("V30"), QStringLiteral("3"), QStringLiteral("2017-02-01"), QStringLiteral("N390")) +
+                 diag(QStringLiteral("V10"), QStringLiteral("1"), QStringLiteral("2017-02-02"), QStringLiteral("J069")) +
+                 diag(QStringLiteral("V20"), QStringLiteral("2"), QStringLiteral("2017-02-03"), QStringLiteral("K30")));
+    runSample();
+    Query a(conn.get());
+    for (int step = 0; step < 2; ++step) {
+        show(a, opd_audit::formA1());
+        ASSERT_EQ(a.recordCount(), 3) << "step " << step;
+        EXPECT_EQ(numbersOf(a), oneTo(3)) << "step " << step;
+    }
+    EXPECT_EQ(a.fieldNames(), QStringList({"r_id", "hn", "fullname", "vn", "vstdate", "vsttime", "t_day", "cc", "history",
+                                           "checkbody", "diagcode", "treat", "scor", "scor_get", "notep"}));
+    EXPECT_EQ(columnOf(a, "vn"), QStringList({"V10", "V20", "V30"}));
+    EXPECT_EQ(a.value(0, "fullname").toString(), QStringLiteral("นายสมชาย ใจดี"));
+    EXPECT_FALSE(a.value(1, "fullname").isValid()) << "no patient record";
+    EXPECT_FALSE(a.value(2, "fullname").isValid()) << "first name NULL";
+    EXPECT_EQ(a.value(2, "vstdate").toDate(), QDate(2017, 2, 1));
+    EXPECT_EQ(a.value(2, "notep"), QVariant(QString()));
+}
+
+TEST_F(AuditStatements, FormIcdListsEveryCodeOfASampledVisitPrincipalFirst)
+{
+    clinic->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('1','นาย','สมชาย','ใจดี');") +
+                 // stored with the principal code last
+                 diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("I10"), "4") +
+                 diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("R05"), "2") +
+                 diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("J209"), "1") +
+                 diag(QStringLiteral("V10"), QStringLiteral("2"), QStringLiteral("2017-02-01"), QStringLiteral("A09")) +
+                 diag(QStringLiteral("V30"), QStringLiteral("3"), QStringLiteral("2017-04-01"), QStringLiteral("G430")) +
+                 diag(QStringLiteral("V40"), QStringLiteral("4"), QStringLiteral("2017-05-01"), QStringLiteral("N390")));
+    runSample();
+    // codes deleted after the process step: the visit stays in Form A1 only
+    clinic->exec(QStringLiteral("DELETE FROM ovstdiag WHERE vn = 'V30'"));
+
+    Query a(conn.get()), b(conn.get());
+    for (int step = 0; step < 2; ++step) {
+        show(a, opd_audit::formA1());
+        show(b, opd_audit::formIcd());
+        EXPECT_EQ(columnOf(a, "vn"), QStringList({"V10", "V20", "V30", "V40"}));
+        EXPECT_EQ(numbersOf(b), oneTo(5)) << "step " << step;
+    }
+    EXPECT_EQ(b.fieldNames(), QStringList({"r_id", "hn", "fullname", "vn", "vstdate", "vsttime", "diagnotep", "number_d",
+                                           "diagtype", "icd10", "AuditICD", "result_ivsit", "notep"}));
+    EXPECT_EQ(columnOf(b, "vn"), QStringList({"V10", "V20", "V20", "V20", "V40"}));
+    EXPECT_EQ(columnOf(b, "icd10"), QStringList({"A09", "J209", "R05", "I10", "N390"}));
+    EXPECT_EQ(columnOf(b, "diagtype"), QStringList({"1", "1", "2", "4", "1"}));
+    EXPECT_EQ(b.value(1, "fullname").toString(), QStringLiteral("นายสมชาย ใจดี"));
+    EXPECT_FALSE(b.value(0, "fullname").isValid());
+    EXPECT_EQ(b.value(1, "vsttime").toTime(), QTime(8, 30));
+    EXPECT_EQ(b.value(1, "AuditICD"), QVariant(QString()));
+}
+
+TEST_F(AuditStatements, EmptySampleGivesTwoEmptySheets)
+{
+    clinic->exec(diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2016-09-30"), QStringLiteral("J069")));
+    runSample();
+    Query a(conn.get()), b(conn.get());
+    show(a, opd_audit::formA1());
+    show(b, opd_audit::formIcd());
+    EXPECT_TRUE(a.isOpen());
+    EXPECT_EQ(a.recordCount(), 0);
+    EXPECT_EQ(a.fieldCount(), 15);
+    EXPECT_EQ(b.recordCount(), 0);
+    EXPECT_EQ(b.fieldCount(), 13);
+}
+
+TEST_F(AuditStatements, ColumnsBindFieldsTheSheetsDeliver)
+{
+    // every bound field of the two grids is a field of its statement's result
+    clinic->exec(diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-01"), QStringLiteral("J069")));
+    runSample();
+    for (const grid::ReportDef& def : {opd_audit::formA1(), opd_audit::formIcd()}) {
+        Query q(conn.get());
+        show(q, def);
+        for (const grid::ColumnDef& c : def.columns)
+            EXPECT_GE(q.fieldIndex(c.field), 0) << def.cliName.toStdString() << ": " << c.field.toStdString();
+        EXPECT_EQ(def.columns.size(), q.fieldCount()) << def.cliName.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "checks/person_u.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "support/test_db.h"
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PopulationStatement : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(testdb::serverAvailable()) << "test server not running"; }
+};
+
+// cid -> "age|9|18|30|42", each flag as 1 when "ใช่", 0 when ""
+QMap<QString, QString> flagsByCid(db::Query& q)
+{
+    QMap<QString, QString> out;
+    for (int i = 0; i < q.recordCount(); ++i) {
+        QString s = db::displayText(q.value(i, "age"));
+        for (const char* f : {"specialpp9", "specialpp18", "specialpp30", "specialpp42"}) {
+            const QString v = q.value(i, f).toString();
+            EXPECT_TRUE(v.isEmpty() || v == QStringLiteral("ใช่")) << v.toStdString();
+            s += v.isEmpty() ? QStringLiteral("|0") : QStringLiteral("|1");
+        }
+        out.insert(q.value(i, "cid").toString(), s);
+    }
+    return out;
+}
+
+void openPopulation(db::Query& q)
+{
+    q.setSql(grid::statementText(person_u::population().statement));
+    q.open();
+}
+
+void openInvalidCid(db::Query& q)
+{
+    q.setSql(grid::statementText(person_u::invalidCid().statement));
+    q.open();
+}
+
+} // namespace
+
+// Birth dates on both sides of every edge of the screening window, for Y = 2017.
+TEST_F(PopulationStatement, ScreeningFlagsChangeOnTheEdgeDays)
+{
+    struct Case { const char* born; const char* expected; };   // expected: age|9|18|30|42
+    const Case cases[] = {
+        {"2013-03-29", "4|0|0|0|0"},
+        {"2013-03-30", "4|0|0|0|1"},
+        {"2014-03-29", "3|0|0|0|1"},
+        {"2014-03-30", "3|0|0|1|1"},
+        {"2014-03-31", "3|0|0|1|1"},
+        {"2014-04-01", "3|0|0|1|0"},
+        {"2015-03-29", "2|0|0|1|0"},
+        {"2015-03-30", "2|0|1|1|0"},
+        {"2015-03-31", "2|0|1|1|0"},
+        {"2015-04-01", "2|0|1|0|0"},
+        {"2015-12-29", "1|0|1|0|0"},
+        {"2015-12-30", "1|1|1|0|0"},
+        {"2016-03-31", "1|1|1|0|0"},
+        {"2016-04-01", "1|1|0|0|0"},
+        {"2016-11-15", "1|1|0|0|0"},   // first birthday this morning
+        {"2016-11-16", "0|1|0|0|0"},
+        {"2016-12-31", "0|1|0|0|0"},
+        {"2017-01-01", "0|0|0|0|0"},
+    };
+    testdb::ClinicDb clinic;
+    QString values;
+    int id = 0;
+    for (const Case& c : cases)
+        values += QStringLiteral("%1(%2,'%3','%3',9,1)").arg(id ? "," : "").arg(++id).arg(QLatin1String(c.born));
+    values += QStringLiteral(",(%1,'no-birthdate',NULL,9,3)").arg(++id);
+    clinic.exec(QStringLiteral("INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES ") + values);
+
+    auto conn = clinic.connection("2017-11-15 10:00:00");
+    db::Query q(conn.get());
+    openPopulation(q);
+    const auto got = flagsByCid(q);
+    ASSERT_EQ(got.size(), int(std::size(cases)) + 1);
+    for (const Case& c : cases)
+        EXPECT_EQ(got.value(QLatin1String(c.born)), QLatin1String(c.expected)) << "born " << c.born;
+    EXPECT_EQ(got.value(QStringLiteral("no-birthdate")), QStringLiteral("|0|0|0|0"));
+}
+
+// The window moves to the running fiscal year on 1 January of the server's clock.
+TEST_F(PopulationStatement, ScreeningYearComesFromTheServerClock)
+{
+    testdb::ClinicDb clinic;
+    clinic.exec(QStringLiteral("INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES"
+                               " (1,'a','2016-04-01',9,1),(2,'b','2017-04-01',9,1)"));
+    const struct { const char* now; const char* a; const char* b; } cases[] = {
+        {"2017-12-31 23:59:00", "1|1|0|0|0", "0|0|0|0|0"},
+        {"2018-01-01 00:00:00", "1|0|1|0|0", "0|1|0|0|0"},
+    };
+    for (const auto& c : cases) {
+        auto conn = clinic.connection(QLatin1String(c.now));
+        db::Query q(conn.get());
+        openPopulation(q);
+        const auto got = flagsByCid(q);
+        EXPECT_EQ(got.value("a"), QLatin1String(c.a)) << c.now;
+        EXPECT_EQ(got.value("b"), QLatin1String(c.b)) << c.now;
+    }
+}
+
+TEST_F(PopulationStatement, ListsOnlyTheResidentPopulationNumberedFromOneOnEveryRun)
+{
+    testdb::ClinicDb clinic;
+    clinic.exec(QStringLiteral(
+        "INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES"
+        " (1,'type-1','2000-01-01',9,1), (2,'type-3','1990-01-01',9,3), (3,'old','1950-06-01',9,1),"
+        " (4,'type-2','2000-01-01',9,2), (5,'type-4','2000-01-01',9,4), (6,'type-null','2000-01-01',9,NULL),"
+        " (7,'moved','2000-01-01',2,1), (8,'dead','2000-01-01',1,3), (9,'discharge-null','2000-01-01',NULL,1)"));
+    auto conn = clinic.connection("2017-11-15 10:00:00");
+    db::Query q(conn.get());
+    for (int run = 0; run < 2; ++run) {   // the row counter lives on the connection
+        openPopulation(q);
+        ASSERT_EQ(q.recordCount(), 3);
+        QStringList cids;
+        for (int i = 0; i < q.recordCount(); ++i) {
+            EXPECT_EQ(q.value(i, "number").toLongLong(), i + 1) << "run " << run;
+            cids << q.value(i, "cid").toString();
+        }
+        cids.sort();
+        EXPECT_EQ(cids, QStringList({"old", "type-1", "type-3"}));
+        EXPECT_EQ(q.fieldNames().first(), QStringLiteral("number"));
+    }
+}
+
+TEST_F(PopulationStatement, InvalidCidListsThaiPersonsWhoseNumberBeginsWithZero)
+{
+    testdb::ClinicDb clinic;
+    clinic.exec(QStringLiteral(
+        "INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality, person_discharge_id,"
+        " house_regist_type_id, house_id, village_id) VALUES"
+        " (1,'0100000000001','นาย','หนึ่ง','ทดสอบ','1','99',9,1,1,1),"
+        " (2,'0100000000002','นาง','สอง','ทดสอบ','2','99',1,4,NULL,NULL),"   // any discharge or type
+        " (3,'0100000000003','นาย','สาม','ทดสอบ','3','99',9,1,1,2),"        // sex without a name
+        " (4,'0100000000004','นาย','สี่','ทดสอบ','1',NULL,9,1,1,1),"
+        " (5,'0100000000005','นาย','ห้า','ทดสอบ','1','48',9,1,1,1),"
+        " (6,'1100000000006','นาย','หก','ทดสอบ','1','99',9,1,1,1),"
+        " (7,NULL,'นาย','เจ็ด','ทดสอบ','1','99',9,1,1,1),"
+        " (8,' 0100000000008','นาย','แปด','ทดสอบ','1','99',9,1,1,1)"));
+    clinic.exec(QStringLiteral(
+        "INSERT INTO house (house_id, address) VALUES (1,'12/3');"
+        "INSERT INTO village (village_id, village_moo, address_id) VALUES (1,'4','100101'),(2,'5','999999');"
+        "INSERT INTO thaiaddress (addressid, full_name) VALUES ('100101','ต.ทดสอบ อ.ทดสอบ จ.ทดสอบ')"));
+    auto conn = clinic.connection("2017-11-15 10:00:00");
+    db::Query q(conn.get());
+    openInvalidCid(q);
+
+    struct Row { QString sex, address; };
+    QMap<QString, Row> got;
+    for (int i = 0; i < q.recordCount(); ++i)
+        got.insert(q.value(i, "cid").toString(),
+                   {db::displayText(q.value(i, "SEX")), db::displayText(q.value(i, "fulladdress"))});
+    EXPECT_EQ(got.keys(), QStringList({"0100000000001", "0100000000002", "0100000000003"}));
+    EXPECT_EQ(got.value("0100000000001").sex, QStringLiteral("ชาย"));
+    EXPECT_EQ(got.value("0100000000001").address, QStringLiteral("12/3  ม.4 ต.ทดสอบ อ.ทดสอบ จ.ทดสอบ"));
+    EXPECT_EQ(got.value("0100000000002").sex, QStringLiteral("หญิง"));
+    EXPECT_EQ(got.value("0100000000002").address, QString());   // no house: no address at all
+    EXPECT_EQ(got.value("0100000000003").sex, QString());
+    EXPECT_EQ(got.value("0100000000003").address, QString());   // village without a thaiaddress row
+}
+
+TEST_F(PopulationStatement, ShownFieldsComeFromTheStatements)
+{
+    testdb::ClinicDb clinic;
+    auto conn = clinic.connection();
+    for (const grid::ReportDef& def : {person_u::population(), person_u::invalidCid()}) {
+        db::Query q(conn.get());
+        q.setSql(grid::statementText(def.statement));
+        q.open();
+        EXPECT_EQ(q.recordCount(), 0);
+        for (const auto& col : def.columns)
+            EXPECT_GE(q.fieldIndex(col.field), 0) << def.cliName.toStdString() << " " << col.field.toStdString();
+    }
+}

@@ -1,0 +1,291 @@
+// The connection dialog: its file, its Button1 state, connecting and the failures.
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "shell/connect_u.h"
+#include "shell_fixture.h"
+#include "support/modal_watcher.h"
+#include "support/test_db.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace shelltest;
+using testsupport::ModalWatcher;
+
+namespace {
+
+const QString Connected = QStringLiteral("เชื่อมต่อสำเร็จ");
+
+class ConnectTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        startMain();
+    }
+    // A dialog as the ribbon builds it, shown without its own modal loop so the test drives it.
+    std::unique_ptr<Tconnect_f> openDialog()
+    {
+        auto d = std::make_unique<Tconnect_f>(main.get());
+        d->show();
+        return d;
+    }
+    void fillForTestServer(Tconnect_f& d, const QString& database = QStringLiteral("mysql"))
+    {
+        d.server->setText(testdb::host());
+        d.database->setText(database);
+        d.username->setText(testdb::user());
+        d.password->clear();
+        d.port->setText(QString::number(testdb::port()));
+    }
+};
+
+TEST_F(ConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
+{
+    requireServer();
+    if (IsSkipped())
+        return;
+    auto d = openDialog();
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("ตั้งค่าการเชื่อมต่อฐานข้อมูล Hosxp_pcu"));
+    EXPECT_EQ(d->server->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(d->database->text(), QStringLiteral("hosxp_pcu"));
+    EXPECT_EQ(d->username->text(), QStringLiteral("sa"));
+    EXPECT_EQ(d->password->text(), QStringLiteral("sa"));
+    EXPECT_EQ(d->password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(d->port->text(), QStringLiteral("3306"));
+    EXPECT_TRUE(d->Button1->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), d->server);
+    EXPECT_FALSE(d->keychainNote->isHidden());   // tests run without a credential store
+    EXPECT_EQ(d->file_config, home.filePath(QStringLiteral("config.ini")));
+
+    // the keyboard order
+    QStringList order;
+    for (QWidget* w = d->server; order.size() < 7; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w->objectName();
+    EXPECT_EQ(order, QStringList({"server", "database", "username", "password", "port", "Button1", "Button2"}));
+
+    ModalWatcher watcher;
+    fillForTestServer(*d);
+    d->Button1->click();
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    EXPECT_EQ(watcher.boxes()[0].text, Connected);
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
+    EXPECT_TRUE(main->MyConnection1->isOpen());
+    EXPECT_EQ(main->MyConnection1->database(), QStringLiteral("mysql"));
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_FALSE(d->Button1->isEnabled());
+    EXPECT_EQ(configText(), QStringLiteral("[setting]\nserver=%1\ndatabase=mysql\nusername=%2\nport=%3\n")
+                                .arg(testdb::host(), testdb::user())
+                                .arg(testdb::port()));
+
+    // opened while connected: Button1 disabled
+    auto again = openDialog();
+    EXPECT_FALSE(again->Button1->isEnabled());
+    EXPECT_EQ(again->server->text(), testdb::host());
+}
+
+TEST_F(ConnectTest, ClosingTheDialogWritesNothing)
+{
+    auto d = openDialog();
+    d->server->setText(QStringLiteral("changed"));
+    QTest::keyClick(d.get(), Qt::Key_Escape);   // no button merely closes it
+    EXPECT_TRUE(d->isVisible());
+    d->close();
+    EXPECT_EQ(configText(), QStringLiteral("<no file>"));
+    EXPECT_FALSE(main->MyConnection1->isOpen());
+}
+
+TEST_F(ConnectTest, ValuesAreWrittenBeforeConnectingSoAFailureShowsThemNextTime)
+{
+    ModalWatcher watcher;
+    auto d = openDialog();
+    d->server->setText(QStringLiteral("127.0.0.1"));
+    d->database->setText(QStringLiteral("ฐานข้อมูล"));
+    d->username->setText(QStringLiteral("nurse"));
+    d->password->setText(QStringLiteral("pässwörd"));
+    d->port->setText(QStringLiteral("1"));
+    d->Button1->click();
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(configText().contains(QStringLiteral("pässwörd")));
+    d.reset();
+
+    auto next = openDialog();
+    EXPECT_EQ(next->server->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(next->database->text(), QStringLiteral("ฐานข้อมูล"));
+    EXPECT_EQ(next->username->text(), QStringLiteral("nurse"));
+    EXPECT_EQ(next->password->text(), QStringLiteral("pässwörd"));   // kept for the running program
+    EXPECT_EQ(next->port->text(), QStringLiteral("1"));
+}
+
+TEST_F(ConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
+{
+    writeConfig("[Setting]\r\nServer=10.1.1.1\r\ndatabase=db1\r\nusername=u1\r\n");
+    main->MyConnection1->setPort(4321);
+    ModalWatcher watcher;
+    auto d = openDialog();
+    EXPECT_EQ(d->server->text(), QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(d->password->text(), QString());   // no key, nothing stored
+    EXPECT_EQ(d->port->text(), QString());
+    d->Button1->click();
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    EXPECT_EQ(watcher.boxes()[0].text, QStringLiteral("'' is not a valid integer value."));
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(configText().endsWith(QStringLiteral("username=u1\r\nport=\r\n")));
+    EXPECT_EQ(main->MyConnection1->server(), QStringLiteral("10.1.1.1"));   // set before the conversion
+    EXPECT_EQ(main->MyConnection1->port(), 4321);                           // kept
+    EXPECT_FALSE(main->MyConnection1->isOpen());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->Button1->isEnabled());
+}
+
+TEST_F(ConnectTest, OldClearTextPasswordIsReadOnceAndRemovedAtTheNextConnect)
+{
+    writeConfig("[setting]\nserver=127.0.0.1\ndatabase=x\nusername=u\npassword=old secret\nport=1\n");
+    ModalWatcher watcher;
+    auto d = openDialog();
+    EXPECT_EQ(d->password->text(), QStringLiteral("old secret"));
+    d->Button1->click();   // refused: the file is written all the same
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    EXPECT_EQ(configText(), QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=x\nusername=u\nport=1\n"));
+    d.reset();
+    EXPECT_EQ(openDialog()->password->text(), QStringLiteral("old secret"));
+}
+
+struct EnableCase {
+    const char* name;
+    std::function<void(Tconnect_f&)> event;
+    bool enabled;
+};
+
+TEST_F(ConnectTest, Button1FollowsItsEvents)
+{
+    const EnableCase cases[] = {
+        {"cursor key in server", [](Tconnect_f& d) { QTest::keyClick(d.server, Qt::Key_Left); }, true},
+        {"key in database", [](Tconnect_f& d) { QTest::keyClick(d.database, Qt::Key_Shift); }, true},
+        {"mouse paste into server", [](Tconnect_f& d) { d.server->insert(QStringLiteral("10.")); }, false},
+        {"mouse paste into database", [](Tconnect_f& d) { d.database->insert(QStringLiteral("x")); }, false},
+        {"username typed", [](Tconnect_f& d) { QTest::keyClicks(d.username, QStringLiteral("a")); }, true},
+        {"username pasted", [](Tconnect_f& d) { d.username->insert(QStringLiteral("b")); }, true},
+        {"password changed", [](Tconnect_f& d) { d.password->insert(QStringLiteral("c")); }, true},
+        {"port changed", [](Tconnect_f& d) { d.port->insert(QStringLiteral("1")); }, true},
+        {"Button2", [](Tconnect_f& d) { d.Button2->setEnabled(true); d.Button2->click(); }, true},
+    };
+    auto d = openDialog();
+    for (const EnableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        d->Button1->setEnabled(false);
+        c.event(*d);
+        EXPECT_EQ(d->Button1->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(ConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
+{
+    requireServer();
+    if (IsSkipped())
+        return;
+    standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false, /*readsRows=*/true);
+    useTestServer(*main->MyConnection1);
+    auto* probe = qobject_cast<ProbeForm*>(main->OpenChild(QStringLiteral("TKeep_f"), QString()));
+    ASSERT_EQ(probe->query->recordCount(), 2);
+    ModalWatcher watcher;
+
+    auto d = openDialog();
+    EXPECT_FALSE(d->Button1->isEnabled());   // connected by the window's query
+    d->Button2->click();
+    EXPECT_FALSE(main->MyConnection1->isOpen());
+    EXPECT_TRUE(d->Button1->isEnabled());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(probe->query->recordCount(), 0);
+    EXPECT_EQ(probe->query->rowCount(), 0);
+
+    probe->query->open();
+    ASSERT_EQ(probe->query->rowCount(), 2);
+    fillForTestServer(*d);
+    d->Button1->click();   // reconnects: closes first
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    EXPECT_EQ(watcher.boxes()[0].text, Connected);
+    EXPECT_TRUE(main->MyConnection1->isOpen());
+    EXPECT_EQ(probe->query->rowCount(), 0);
+}
+
+struct BadInput {
+    const char* name;
+    std::function<void(Tconnect_f&, const QString& home)> spoil;
+    std::function<bool(const QString&)> expected;
+};
+
+TEST_F(ConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
+{
+    requireServer();
+    if (IsSkipped())
+        return;
+    const BadInput cases[] = {
+        {"non-numeric port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("33o6")); },
+         [](const QString& t) { return t == QStringLiteral("'33o6' is not a valid integer value."); }},
+        {"unreachable server",
+         [](Tconnect_f& d, const QString&) {
+             d.server->setText(QStringLiteral("127.0.0.1"));
+             d.port->setText(QStringLiteral("1"));
+         },
+         [](const QString& t) { return t.contains(QStringLiteral("connect"), Qt::CaseInsensitive); }},
+        {"wrong password", [](Tconnect_f& d, const QString&) { d.password->setText(QStringLiteral("wrong")); },
+         [](const QString& t) { return t.contains(QStringLiteral("Access denied")); }},
+        {"unknown database",
+         [](Tconnect_f& d, const QString&) { d.database->setText(QStringLiteral("no_such_db_7f3a9")); },
+         [](const QString& t) { return t.contains(QStringLiteral("Unknown database")); }},
+        {"unwritable folder",
+         [](Tconnect_f&, const QString& home) { qputenv("MIDRAS_HOME", (home + "/missing/folder").toUtf8()); },
+         [](const QString& t) { return t.startsWith(QStringLiteral("Unable to write to ")) && t.endsWith(QStringLiteral("/missing/folder/config.ini.")); }},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalWatcher watcher;
+        auto d = openDialog();
+        fillForTestServer(*d);
+        c.spoil(*d, home.path());
+        d->Button1->click();
+        ASSERT_EQ(watcher.boxes().size(), 1);
+        EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
+        EXPECT_TRUE(c.expected(watcher.boxes()[0].text)) << watcher.boxes()[0].text.toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->Button1->isEnabled());
+        EXPECT_FALSE(main->MyConnection1->isOpen());
+
+        // corrected, the same dialog connects
+        qputenv("MIDRAS_HOME", home.path().toUtf8());
+        fillForTestServer(*d);
+        d->Button1->click();
+        ASSERT_EQ(watcher.boxes().size(), 2);
+        EXPECT_EQ(watcher.boxes()[1].text, Connected);
+        EXPECT_TRUE(main->MyConnection1->isOpen());
+        main->MyConnection1->close();
+    }
+}
+
+TEST_F(ConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
+{
+    ModalWatcher watcher;
+    QStringList servers;
+    watcher.setDialogAction("Tconnect_f", [&](QDialog* dlg) {
+        auto* d = qobject_cast<Tconnect_f*>(dlg);
+        EXPECT_EQ(connect_f, d);
+        EXPECT_TRUE(d->isModal());
+        servers << d->server->text();
+        d->server->setText(QStringLiteral("not kept"));
+        d->reject();
+    });
+    main->dxBarButton2Click();
+    main->dxBarButton2Click();
+    EXPECT_EQ(servers, QStringList({"127.0.0.1", "127.0.0.1"}));
+    EXPECT_EQ(connect_f, nullptr);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "shell_fixture.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/settings/credential_store.h"
+#include "support/test_db.h"
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+namespace shelltest {
+
+ProbeForm::ProbeForm(const QString& c, bool freeOnClose, bool readsRows, std::function<void(ProbeForm*)> onShow)
+    : cls(c), freeOnClose_(freeOnClose), readsRows_(readsRows), onShow_(std::move(onShow))
+{
+    setWindowTitle(c);
+}
+
+void ProbeForm::FormShow()
+{
+    ++shows;
+    if (readsRows_) {
+        query = new db::Query(index_f->MyConnection1, this);
+        query->setSql(QStringLiteral("select 1 as n union all select 2"));
+        ++statements;
+        query->open();
+    }
+    if (onShow_)
+        onShow_(this);
+}
+
+void ProbeForm::FormClose(CloseAction& action)
+{
+    ++closes;
+    action = CloseAction::Free;
+}
+
+void ShellFixture::SetUp()
+{
+    ASSERT_TRUE(home.isValid());
+    qputenv("MIDRAS_HOME", home.path().toUtf8());
+    settings::CredentialStore::instance().clearMemory();
+    standIn(QStringLiteral("Topdaudit_f"));
+}
+
+void ShellFixture::TearDown()
+{
+    main.reset();
+    QTest::qWait(0);   // deferred deletes
+    for (auto it = saved_.crbegin(); it != saved_.crend(); ++it)
+        shell::registerForm(it->first, it->second);
+    saved_.clear();
+    qunsetenv("MIDRAS_HOME");
+}
+
+void ShellFixture::standIn(const QString& cls, bool freeOnClose, bool readsRows, std::function<void(ProbeForm*)> onShow)
+{
+    saved_.append({cls, shell::formFactory(cls)});
+    shell::registerForm(cls, [=] { return new ProbeForm(cls, freeOnClose, readsRows, onShow); });
+}
+
+Tindex_f* ShellFixture::startMain(bool keepTimer)
+{
+    main = std::make_unique<Tindex_f>();
+    if (!keepTimer)
+        main->Timer1->stop();
+    main->show();
+    return main.get();
+}
+
+void ShellFixture::requireServer()
+{
+    if (!testdb::serverAvailable()) {
+        if (qEnvironmentVariableIsSet("MIDRAS_TEST_ALLOW_NO_SERVER"))
+            GTEST_SKIP() << "no test server";
+        FAIL() << "the test server does not answer on " << testdb::host().toStdString() << ":" << testdb::port();
+    }
+}
+
+void ShellFixture::useTestServer(db::Connection& c, const QString& database)
+{
+    c.setServer(testdb::host());
+    c.setPort(testdb::port());
+    c.setUserName(testdb::user());
+    c.setPassword(QString());
+    c.setDatabase(database);
+}
+
+QString ShellFixture::configText() const
+{
+    QFile f(home.filePath(QStringLiteral("config.ini")));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no file>");
+    return QString::fromUtf8(f.readAll());
+}
+
+void ShellFixture::writeConfig(const QByteArray& text) const
+{
+    QFile f(home.filePath(QStringLiteral("config.ini")));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
+}
+
+QList<ProbeForm*> ShellFixture::openProbes() const
+{
+    QList<ProbeForm*> probes;
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+        if (auto* p = qobject_cast<ProbeForm*>(sub->widget()))
+            probes << p;
+    return probes;
+}
+
+} // namespace shelltest

@@ -1,0 +1,65 @@
+#pragma once
+#include "platform/widgets/form.h"
+#include "shell/form_registry.h"
+#include "shell/index_u.h"
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace db { class Connection; class Query; }
+
+namespace shelltest {
+
+// A report window for the shell's tests: counts its show and close handlers and, when asked,
+// reads two rows on the shared connection in its show handler.
+class ProbeForm : public widgets::Form {
+    Q_OBJECT
+public:
+    ProbeForm(const QString& cls, bool freeOnClose, bool readsRows, std::function<void(ProbeForm*)> onShow);
+    bool hasCloseHandler() const override { return freeOnClose_; }
+
+    const QString cls;
+    int shows = 0;
+    int closes = 0;
+    int statements = 0;
+    db::Query* query = nullptr;
+
+protected:
+    void FormShow() override;
+    void FormClose(CloseAction& action) override;
+
+private:
+    bool freeOnClose_;
+    bool readsRows_;
+    std::function<void(ProbeForm*)> onShow_;
+};
+
+// Each test gets its own config folder (MIDRAS_HOME), an empty password memory, a stand-in
+// for the audit window, and its window registrations undone afterwards.
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void standIn(const QString& cls, bool freeOnClose = true, bool readsRows = false,
+                 std::function<void(ProbeForm*)> onShow = {});
+    // A shown main window; its start-up timer stopped unless asked to keep it.
+    Tindex_f* startMain(bool keepTimer = false);
+    // Fails the test unless the test server answers.
+    void requireServer();
+    // The test server's parameters on a connection (database "mysql" unless given).
+    void useTestServer(db::Connection& c, const QString& database = QStringLiteral("mysql"));
+    QString configText() const;
+    void writeConfig(const QByteArray& text) const;
+    QList<ProbeForm*> openProbes() const;
+
+    QTemporaryDir home;
+    std::unique_ptr<Tindex_f> main;
+
+private:
+    QList<QPair<QString, shell::FormFactory>> saved_;
+};
+
+} // namespace shelltest

@@ -1,0 +1,318 @@
+// The main window: start-up order, ribbon, child-window opener and the report-window rules.
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/widgets/page_control.h"
+#include "platform/widgets/ribbon.h"
+#include "shell/connect_u.h"
+#include "shell_fixture.h"
+#include "support/modal_watcher.h"
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+using namespace shelltest;
+using testsupport::ModalWatcher;
+
+namespace {
+
+QString activeClass(Tindex_f* w)
+{
+    QMdiSubWindow* sub = w->mdiArea()->activeSubWindow();
+    return sub ? sub->widget()->property("formClass").toString() : QString();
+}
+
+using StartupTest = ShellFixture;
+
+TEST_F(StartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
+{
+    ModalWatcher watcher;
+    QString frontAtDialog, tabAtDialog;
+    bool timerRunningAtDialog = true;
+    watcher.setDialogAction("Tconnect_f", [&](QDialog* d) {
+        frontAtDialog = activeClass(index_f);
+        tabAtDialog = index_f->dxRibbon1->tabCaption(index_f->dxRibbon1->currentTab());
+        timerRunningAtDialog = index_f->Timer1->isActive();
+        d->reject();
+    });
+    Tindex_f* w = startMain(/*keepTimer=*/true);
+
+    // before the dialog: the audit window is open and in front, the ribbon on its tab
+    EXPECT_EQ(activeClass(w), QStringLiteral("Topdaudit_f"));
+    EXPECT_EQ(w->dxRibbon1->tabCaption(w->dxRibbon1->currentTab()), QStringLiteral("สุ่มเวชระเบียบ"));
+    EXPECT_TRUE(watcher.dialogs().isEmpty());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("i MIDRAS RUVO 4.0"));
+    EXPECT_FALSE(w->MyConnection1->isOpen());
+    EXPECT_EQ(w->MyConnection1->charset(), QStringLiteral("tis620"));
+    EXPECT_EQ(w->MyConnection1->userName(), QStringLiteral("sa"));   // from midras-defaults.ini
+    EXPECT_EQ(w->MyConnection1->password(), QStringLiteral("sa"));
+
+    ASSERT_TRUE(watcher.waitForDialogs(1, 3000));
+    EXPECT_GE(watcher.dialogs()[0].msecsSinceStart, 450);
+    EXPECT_LT(watcher.dialogs()[0].msecsSinceStart, 1500);
+    EXPECT_EQ(frontAtDialog, QStringLiteral("Topdaudit_f"));
+    EXPECT_EQ(tabAtDialog, QStringLiteral("สุ่มเวชระเบียบ"));
+    EXPECT_FALSE(timerRunningAtDialog);
+    EXPECT_EQ(connect_f, nullptr);   // freed when its modal run ended
+
+    QTest::qWait(1500);
+    EXPECT_EQ(watcher.dialogs().size(), 1);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_EQ(openProbes().size(), 1);
+}
+
+TEST_F(StartupTest, ClosingTheMainWindowAsksNoReportWindow)
+{
+    standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false);
+    ModalWatcher watcher;
+    Tindex_f* w = startMain();
+    w->OpenChild(QStringLiteral("TKeep_f"), QString());
+    const auto probes = openProbes();
+    ASSERT_EQ(probes.size(), 2);
+    EXPECT_TRUE(w->close());
+    QTest::qWait(50);
+    for (ProbeForm* p : probes)
+        EXPECT_EQ(p->closes, 0);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+struct RibbonButton {
+    const char* tab;
+    const char* group;
+    const char* groupCaption;
+    const char* button;
+    bool large;
+    const char* caption;
+    const char* opens;   // window class, or nothing for the connection dialog
+};
+
+// The ribbon as the users know it, tab by tab.
+const RibbonButton Ribbon[] = {
+    {"dxRibbon1Tab1", "dxBarManager1Bar1", "person", "dxBarButton1", false, "ข้อมูลประชากร", "Tperson_f"},
+    {"dxRibbon1Tab1", "dxBarManager1Bar3", "provider", "dxBarButton3", false, "ข้อมูลแพทย์/พยาบาล", "Tprovider_f"},
+    {"dxRibbon1Tab1", "dxBarManager1Bar4", "death", "dxBarButton4", false, "ทะเบียนผู้เสียชีวิต", "Tdeath_f"},
+    {"dxRibbon1Tab1", "dxBarManager1Bar5", "Service Death", "dxBarButton5", false, "ให้บริการคนตาย", "Tservicedeath_f"},
+    {"dxRibbon1Tab1", "dxBarManager1Bar6", "Marry status", "dxBarButton6", false, "สถานภาพพระ", "Tmarry_person"},
+    {"dxRibbon1Tab1", "dxBarManager1Bar11", "pname( person )", "dxBarButton8", false, "คำนำหน้าไม่ตรงกับเพศ",
+     "Tpersonpname_f"},
+    {"dxRibbon1Tab3", "dxBarManager1Bar8", "", "dxBarLargeButton2", true, "   0-2 ปี            ", "Tdental02age_f"},
+    {"dxRibbon1Tab3", "dxBarManager1Bar9", "", "dxBarLargeButton3", true, "    3-5 ปี              ", "Tdentalage35_f"},
+    {"dxRibbon1Tab3", "dxBarManager1Bar10", "", "dxBarLargeButton4", true, "  6-12 ปี                 ",
+     "Tdentalage612_f"},
+    {"dxRibbon1Tab3", "dxBarManager1Bar7", "", "dxBarLargeButton6", true, "    เด็ก ป.1                       ",
+     "Tdentalagep1_f"},
+    {"dxRibbon1Tab4", "dxBarManager1Bar12", "", "dxBarButton9", false, "คลอดแต่ยังไม่จำหน่าย", "Tlabornotmap_f"},
+    {"dxRibbon1Tab5", "dxBarManager1Bar13", "", "dxBarButton11", false, "OPD Card ", "Topdaudit_f"},
+    {"dxRibbon1Tab2", "dxBarManager1Bar2", "       Connection", "dxBarButton2", false, "ตั้งค่าการเชื่อมต่อ", nullptr},
+};
+
+using RibbonTest = ShellFixture;
+
+TEST_F(RibbonTest, TabsGroupsAndButtonsAsListed)
+{
+    Tindex_f* w = startMain();
+    widgets::Ribbon* r = w->dxRibbon1;
+    EXPECT_EQ(r->height(), 127);
+    const QStringList names{"dxRibbon1Tab1", "dxRibbon1Tab3", "dxRibbon1Tab4", "dxRibbon1Tab5", "dxRibbon1Tab2"};
+    const QStringList captions{"ข้อมูลพื้นฐาน", "งานทันตกรรม", "งานส่งเสริม", "สุ่มเวชระเบียบ", "ตั้งค่าการเชื่อมต่อ"};
+    ASSERT_EQ(r->tabCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(r->tabName(i), names[i]);
+        EXPECT_EQ(r->tabCaption(i), captions[i]);
+    }
+    EXPECT_EQ(r->findChildren<QToolButton*>().size(), int(std::size(Ribbon)));
+    for (const RibbonButton& b : Ribbon) {
+        SCOPED_TRACE(b.button);
+        auto* button = r->findChild<QToolButton*>(QString::fromLatin1(b.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(button->property("large").toBool(), b.large);
+        QWidget* group = button->parentWidget();
+        EXPECT_EQ(group->objectName(), QString::fromLatin1(b.group));
+        EXPECT_EQ(group->parentWidget()->objectName(), QString::fromLatin1(b.tab));
+        auto* caption = group->findChild<QLabel*>();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QString::fromUtf8(b.groupCaption));
+        EXPECT_EQ(group->findChildren<QToolButton*>().size(), 1);
+    }
+}
+
+TEST_F(RibbonTest, EachButtonOpensItsWindow)
+{
+    for (const RibbonButton& b : Ribbon)
+        if (b.opens)
+            standIn(QString::fromLatin1(b.opens));
+    ModalWatcher watcher;
+    Tindex_f* w = startMain();
+    for (const RibbonButton& b : Ribbon) {
+        SCOPED_TRACE(b.button);
+        w->findChild<QToolButton*>(QString::fromLatin1(b.button))->click();
+        if (b.opens) {
+            EXPECT_EQ(activeClass(w), QString::fromLatin1(b.opens));
+        } else {
+            ASSERT_TRUE(watcher.waitForDialogs(1));
+            EXPECT_EQ(watcher.dialogs()[0].className, QStringLiteral("Tconnect_f"));
+        }
+    }
+    EXPECT_EQ(openProbes().size(), 12);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+class OpenerTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        requireServer();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        standIn(QStringLiteral("TFree_f"), /*freeOnClose=*/true, /*readsRows=*/true);
+        standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false, /*readsRows=*/true);
+        startMain();
+        useTestServer(*main->MyConnection1);
+    }
+    ProbeForm* open(const char* cls) { return qobject_cast<ProbeForm*>(main->OpenChild(QString::fromLatin1(cls), QString())); }
+};
+
+TEST_F(OpenerTest, SecondPressBringsTheSameWindowForwardAndRunsNothing)
+{
+    ModalWatcher watcher;
+    ProbeForm* free = open("TFree_f");
+    ASSERT_NE(free, nullptr);
+    EXPECT_TRUE(free->subWindow()->isMaximized());
+    EXPECT_EQ(free->query->recordCount(), 2);
+    open("TKeep_f");
+    EXPECT_EQ(activeClass(main.get()), QStringLiteral("TKeep_f"));
+    EXPECT_EQ(open("TFree_f"), free);
+    EXPECT_EQ(activeClass(main.get()), QStringLiteral("TFree_f"));
+    EXPECT_EQ(free->shows, 1);
+    EXPECT_EQ(free->statements, 1);
+    EXPECT_EQ(openProbes().size(), 3);   // with the audit window
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+TEST_F(OpenerTest, FreedWindowComesBackNew)
+{
+    QPointer<ProbeForm> first = open("TFree_f");
+    first->subWindow()->close();
+    EXPECT_EQ(first->closes, 1);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ProbeForm* second = open("TFree_f");
+    EXPECT_EQ(second->shows, 1);
+    EXPECT_EQ(second->statements, 1);
+    EXPECT_EQ(second->query->recordCount(), 2);
+}
+
+TEST_F(OpenerTest, MinimisedWindowComesBackRestoredWithItsRows)
+{
+    ProbeForm* keep = open("TKeep_f");
+    keep->subWindow()->close();
+    EXPECT_TRUE(keep->subWindow()->isMinimized());
+    EXPECT_EQ(keep->closes, 0);
+    open("TFree_f");
+    EXPECT_EQ(open("TKeep_f"), keep);
+    EXPECT_FALSE(keep->subWindow()->isMinimized());
+    EXPECT_TRUE(keep->isVisible());
+    EXPECT_EQ(activeClass(main.get()), QStringLiteral("TKeep_f"));
+    EXPECT_EQ(keep->shows, 1);
+    EXPECT_EQ(keep->statements, 1);
+    EXPECT_EQ(keep->query->recordCount(), 2);
+}
+
+TEST_F(OpenerTest, ClosingTheFormItselfActsOnItsFrame)
+{
+    ProbeForm* keep = open("TKeep_f");
+    keep->close();
+    EXPECT_TRUE(keep->subWindow()->isMinimized());
+    QPointer<ProbeForm> free = open("TFree_f");
+    free->close();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(free.isNull());
+}
+
+using ErrorGuardTest = ShellFixture;
+
+TEST_F(ErrorGuardTest, AFailingShowHandlerShowsTheErrorBoxAndTheWindowStays)
+{
+    standIn(QStringLiteral("TBroken_f"), true, false, [](ProbeForm*) { throw std::runtime_error("boom"); });
+    standIn(QStringLiteral("TNoServer_f"), true, /*readsRows=*/true);
+    ModalWatcher watcher;
+    Tindex_f* w = startMain();
+    w->MyConnection1->setServer(QStringLiteral("127.0.0.1"));
+    w->MyConnection1->setPort(1);   // refused at once
+    w->OpenChild(QStringLiteral("TBroken_f"), QString());
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(watcher.boxes()[0].text, QStringLiteral("boom."));
+    EXPECT_EQ(activeClass(w), QStringLiteral("TBroken_f"));
+
+    // a data-layer failure in a show handler: the box, an open window with no rows
+    auto* p = qobject_cast<ProbeForm*>(w->OpenChild(QStringLiteral("TNoServer_f"), QString()));
+    ASSERT_EQ(watcher.boxes().size(), 2);
+    EXPECT_EQ(watcher.boxes()[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes()[1].text.endsWith(u'.'));
+    EXPECT_EQ(p->query->recordCount(), 0);
+    EXPECT_TRUE(p->isVisible());
+
+    // an unknown window class is an error, not a crash
+    EXPECT_FALSE(widgets::guarded([&] { w->OpenChild(QStringLiteral("TNowhere_f"), QString()); }));
+    ASSERT_EQ(watcher.boxes().size(), 3);
+    EXPECT_EQ(watcher.boxes()[2].text, QStringLiteral("Class TNowhere_f not found."));
+}
+
+} // namespace
+
+namespace shellmaintest {
+// Tab sheets run their show handler when they become visible, the first before the window's.
+class TabbedForm : public widgets::Form {
+    Q_OBJECT
+public:
+    TabbedForm()
+    {
+        auto* layout = new QVBoxLayout(this);
+        pages = new widgets::PageControl(this);
+        pages->addSheet(QStringLiteral("TabSheet1"), QStringLiteral("one"), new QWidget, [this] { log << "TabSheet1Show"; });
+        pages->addSheet(QStringLiteral("TabSheet2"), QStringLiteral("two"), new QWidget, [this] { log << "TabSheet2Show"; });
+        layout->addWidget(pages);
+    }
+    QStringList log;
+    widgets::PageControl* pages;
+
+protected:
+    void FormShow() override { log << "FormShow"; }
+};
+} // namespace shellmaintest
+
+namespace {
+using shellmaintest::TabbedForm;
+
+TEST_F(ErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChange)
+{
+    shell::registerForm(QStringLiteral("TabbedForm"), [] { return new TabbedForm; });
+    Tindex_f* w = startMain();
+    auto* f = qobject_cast<TabbedForm*>(w->OpenChild(QStringLiteral("TabbedForm"), QString()));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->log, QStringList({"TabSheet1Show", "FormShow"}));
+    f->pages->setCurrentIndex(1);
+    f->pages->setCurrentIndex(0);
+    EXPECT_EQ(f->log, QStringList({"TabSheet1Show", "FormShow", "TabSheet2Show", "TabSheet1Show"}));
+    f->subWindow()->close();   // no close handler: minimised
+    w->OpenChild(QStringLiteral("TabbedForm"), QString());
+    EXPECT_EQ(f->log.size(), 4);
+    shell::registerForm(QStringLiteral("TabbedForm"), {});
+}
+
+} // namespace
+
+#include "shell_main_test.moc"

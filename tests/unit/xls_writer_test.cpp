@@ -1,0 +1,477 @@
+#include "platform/xls/grid_export.h"
+#include "platform/xls/xls_writer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace xls;
+
+namespace {
+
+// xlrd, an independent reader, through Debian's interpreter (the one that has it).
+QJsonObject readBack(const QString& path, const QString& mode = QStringLiteral("full"))
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(MIDRAS_SOURCE_DIR "/tests/fixtures/xls/read_xls.py"), path, mode});
+    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "xlrd could not read " << path.toStdString() << ":\n"
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QJsonObject cellAt(const QJsonObject& book, int r, int c)
+{
+    return book[QStringLiteral("rows")][QString::number(r)].toArray().at(c).toObject();
+}
+QString typeAt(const QJsonObject& book, int r, int c)
+{
+    return cellAt(book, r, c)[QStringLiteral("type")].toString();
+}
+QJsonValue valueAt(const QJsonObject& book, int r, int c)
+{
+    return cellAt(book, r, c)[QStringLiteral("value")];
+}
+QList<int> dateTuple(const QJsonObject& book, int r, int c)
+{
+    QList<int> t;
+    for (const QJsonValue& v : cellAt(book, r, c)[QStringLiteral("tuple")].toArray())
+        t.append(v.toInt());
+    return t;
+}
+
+quint16 le16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 le32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+
+// Our own walk over the compound file: every sector accounted for exactly once, the FAT
+// and DIFAT sectors marked as such, and the Workbook chain as long as its size.
+struct Container {
+    QString fault;
+    quint32 fatSectors = 0;
+    quint32 difatSectors = 0;
+    QByteArray workbook;
+};
+
+Container openContainer(const QByteArray& f)
+{
+    Container c;
+    auto fail = [&](const QString& why) { c.fault = why; return c; };
+    if (f.size() < 1024 || f.size() % 512 != 0)
+        return fail(QStringLiteral("size %1 is not header + whole sectors").arg(f.size()));
+    if (f.left(8) != QByteArray::fromHex("D0CF11E0A1B11AE1"))
+        return fail(QStringLiteral("signature"));
+    if (le16(f, 26) != 3 || le16(f, 28) != 0xFFFE || le16(f, 30) != 9 || le16(f, 32) != 6)
+        return fail(QStringLiteral("version, byte order or sector sizes"));
+    const quint32 sectors = quint32(f.size() / 512 - 1);
+    c.fatSectors = le32(f, 44);
+    c.difatSectors = le32(f, 72);
+    auto sectorAt = [&](quint32 id) { return qsizetype(512) * (id + 1); };
+
+    QList<quint32> fatIds;
+    for (int i = 0; i < 109; ++i)
+        if (le32(f, 76 + 4 * i) != 0xFFFFFFFF)
+            fatIds.append(le32(f, 76 + 4 * i));
+    QList<quint32> difatIds;
+    for (quint32 d = le32(f, 68); d != 0xFFFFFFFE; d = le32(f, sectorAt(d) + 508)) {
+        if (d >= sectors || difatIds.contains(d))
+            return fail(QStringLiteral("DIFAT chain"));
+        difatIds.append(d);
+        for (int i = 0; i < 127; ++i)
+            if (le32(f, sectorAt(d) + 4 * i) != 0xFFFFFFFF)
+                fatIds.append(le32(f, sectorAt(d) + 4 * i));
+    }
+    if (quint32(fatIds.size()) != c.fatSectors || quint32(difatIds.size()) != c.difatSectors)
+        return fail(QStringLiteral("FAT/DIFAT counts"));
+    if (c.fatSectors * 128 < sectors)
+        return fail(QStringLiteral("FAT too short"));
+    auto fat = [&](quint32 id) {
+        return le32(f, sectorAt(fatIds[int(id / 128)]) + 4 * (id % 128));
+    };
+
+    QList<int> use(int(sectors), 0);
+    for (quint32 id : fatIds) {
+        if (id >= sectors || fat(id) != 0xFFFFFFFD)
+            return fail(QStringLiteral("FAT sector %1 not marked").arg(id));
+        ++use[int(id)];
+    }
+    for (quint32 id : difatIds) {
+        if (fat(id) != 0xFFFFFFFC)
+            return fail(QStringLiteral("DIFAT sector %1 not marked").arg(id));
+        ++use[int(id)];
+    }
+    auto chain = [&](quint32 start, QByteArray* into) {
+        for (quint32 id = start; id != 0xFFFFFFFE; id = fat(id)) {
+            if (id >= sectors || use[int(id)]++)
+                return false;
+            if (into)
+                into->append(f.mid(sectorAt(id), 512));
+        }
+        return true;
+    };
+    QByteArray dir;
+    if (!chain(le32(f, 48), &dir))
+        return fail(QStringLiteral("directory chain"));
+    const QString rootName = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData()), 10);
+    const QString wbName = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData() + 128), 8);
+    if (rootName != QStringLiteral("Root Entry") || dir[66] != 5 || le32(dir, 76) != 1)
+        return fail(QStringLiteral("root entry"));
+    if (wbName != QStringLiteral("Workbook") || dir[128 + 66] != 2)
+        return fail(QStringLiteral("workbook entry"));
+    const quint32 size = le32(dir, 128 + 120);
+    if (size < 4096)
+        return fail(QStringLiteral("stream under the mini-stream cutoff"));
+    if (!chain(le32(dir, 128 + 116), &c.workbook) || quint32(c.workbook.size()) != (size + 511) / 512 * 512)
+        return fail(QStringLiteral("workbook chain"));
+    c.workbook.truncate(size);
+    for (quint32 id = 0; id < sectors; ++id)
+        if (use[int(id)] != 1 && fat(id) != 0xFFFFFFFF)
+            return fail(QStringLiteral("sector %1 used %2 times").arg(id).arg(use[int(id)]));
+    return c;
+}
+
+// Record sizes within the BIFF8 limit, each substream from BOF to EOF.
+QString recordFault(const QByteArray& s)
+{
+    qsizetype pos = 0;
+    int substreams = 0;
+    bool inside = false;
+    while (pos + 4 <= s.size()) {
+        const quint16 type = le16(s, pos), len = le16(s, pos + 4 - 2);
+        if (!inside && type == 0 && len == 0)
+            break;   // padding after the last substream
+        if (len > 8224)
+            return QStringLiteral("record 0x%1 of %2 bytes").arg(type, 4, 16, QChar(u'0')).arg(len);
+        if (type == 0x0809)
+            inside = true, ++substreams;
+        if (type == 0x000A)
+            inside = false;
+        pos += 4 + len;
+    }
+    if (inside || substreams != 2)
+        return QStringLiteral("substreams not closed");
+    return {};
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(XlsWriter, ValuesKeepTheirTypes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("types.xls"));
+    Sheet sheet;
+    sheet.name = QStringLiteral("Form A1");
+    sheet.header = {QStringLiteral("ลำดับ"), QStringLiteral("HN ผู้ป่วย"), QStringLiteral("ชื่อ - สกุล "),
+                    QStringLiteral("big"), QStringLiteral("date"), QStringLiteral("time"),
+                    QStringLiteral("datetime"), QStringLiteral("double"), QStringLiteral("null"),
+                    QStringLiteral("empty"), QStringLiteral("bool"), QStringLiteral("latin")};
+    sheet.rows = {
+        {qlonglong(1), QStringLiteral("000123"), QStringLiteral("นายสมชาย ใจดี"),
+         qlonglong(1234567890123), QDate(2024, 1, 15), QTime(13, 45, 30),
+         QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9)), 3.25, QVariant(), QString(""), true,
+         QStringLiteral("café")},
+        {qlonglong(-600000000), QStringLiteral("000123"), QVariant(), qlonglong(9007199254740993),
+         QDate(1900, 3, 1), QTime(0, 0), QDateTime(), -0.1, QVariant(), QVariant(), false,
+         std::numeric_limits<double>::quiet_NaN()},
+        {QVariant(), QVariant(), QVariant()},   // a row of NULLs keeps its place
+        {qlonglong(4), QVariant(), QVariant(), QVariant(), QDate(1899, 12, 31)},
+    };
+    writeWorkbook(path, sheet);
+
+    const QJsonObject book = readBack(path);
+    ASSERT_FALSE(book.isEmpty());
+    EXPECT_EQ(book[QStringLiteral("sheets")].toArray().at(0).toString(), QStringLiteral("Form A1"));
+    EXPECT_EQ(book[QStringLiteral("nrows")].toInt(), 5);
+    EXPECT_EQ(book[QStringLiteral("ncols")].toInt(), 12);
+    for (int c = 0; c < sheet.header.size(); ++c) {
+        EXPECT_EQ(valueAt(book, 0, c).toString(), sheet.header[c]);
+        EXPECT_TRUE(cellAt(book, 0, c)[QStringLiteral("bold")].toBool());
+    }
+
+    EXPECT_EQ(typeAt(book, 1, 0), QStringLiteral("number"));
+    EXPECT_EQ(valueAt(book, 1, 0).toDouble(), 1.0);
+    EXPECT_EQ(valueAt(book, 2, 0).toDouble(), -600000000.0);   // beyond RK's 30 bits
+    EXPECT_EQ(typeAt(book, 1, 1), QStringLiteral("text"));      // leading zeros kept
+    EXPECT_EQ(valueAt(book, 1, 1).toString(), QStringLiteral("000123"));
+    EXPECT_EQ(valueAt(book, 1, 2).toString(), QStringLiteral("นายสมชาย ใจดี"));
+    EXPECT_EQ(valueAt(book, 1, 3).toDouble(), 1234567890123.0);
+    // past 2^53 a double would change the digits: kept as text
+    EXPECT_EQ(valueAt(book, 2, 3).toString(), QStringLiteral("9007199254740993"));
+
+    EXPECT_EQ(typeAt(book, 1, 4), QStringLiteral("date"));
+    EXPECT_EQ(dateTuple(book, 1, 4), (QList<int>{2024, 1, 15, 0, 0, 0}));
+    EXPECT_EQ(cellAt(book, 1, 4)[QStringLiteral("format")].toString(), QStringLiteral("yyyy-mm-dd"));
+    EXPECT_EQ(dateTuple(book, 2, 4), (QList<int>{1900, 3, 1, 0, 0, 0}));
+    EXPECT_EQ(typeAt(book, 4, 4), QStringLiteral("text"));   // before Excel's reliable range
+    EXPECT_EQ(valueAt(book, 4, 4).toString(), QStringLiteral("1899-12-31"));
+
+    EXPECT_EQ(typeAt(book, 1, 5), QStringLiteral("date"));
+    EXPECT_EQ(dateTuple(book, 1, 5), (QList<int>{0, 0, 0, 13, 45, 30}));
+    EXPECT_EQ(cellAt(book, 1, 5)[QStringLiteral("format")].toString(), QStringLiteral("hh:mm:ss"));
+    EXPECT_EQ(typeAt(book, 2, 5), QStringLiteral("date"));
+    EXPECT_EQ(valueAt(book, 2, 5).toDouble(), 0.0);
+
+    EXPECT_EQ(dateTuple(book, 1, 6), (QList<int>{2024, 2, 29, 8, 5, 9}));
+    EXPECT_EQ(cellAt(book, 1, 6)[QStringLiteral("format")].toString(),
+              QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    EXPECT_EQ(typeAt(book, 2, 6), QStringLiteral("empty"));   // invalid date-time
+
+    EXPECT_EQ(valueAt(book, 1, 7).toDouble(), 3.25);
+    EXPECT_EQ(valueAt(book, 2, 7).toDouble(), -0.1);
+    EXPECT_EQ(typeAt(book, 1, 8), QStringLiteral("empty"));    // NULL: no cell
+    EXPECT_EQ(typeAt(book, 1, 9), QStringLiteral("blank"));    // empty text
+    EXPECT_EQ(typeAt(book, 1, 10), QStringLiteral("bool"));
+    EXPECT_EQ(valueAt(book, 1, 10).toInt(), 1);
+    EXPECT_EQ(valueAt(book, 2, 10).toInt(), 0);
+    EXPECT_EQ(valueAt(book, 1, 11).toString(), QStringLiteral("café"));
+    EXPECT_EQ(valueAt(book, 2, 11).toString(), QStringLiteral("nan"));
+    EXPECT_EQ(valueAt(book, 4, 0).toDouble(), 4.0);   // the row after the NULL row
+}
+
+TEST(XlsWriter, EmptySheetStillHasItsCaptions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.xls"));
+    writeWorkbook(path, Sheet{QStringLiteral("Form ICD"), {QStringLiteral("ICD"), QStringLiteral("AuditICD")}, {}, {}});
+    const QJsonObject book = readBack(path);
+    EXPECT_EQ(book[QStringLiteral("nrows")].toInt(), 1);
+    EXPECT_EQ(valueAt(book, 0, 1).toString(), QStringLiteral("AuditICD"));
+}
+
+TEST(XlsWriter, SheetNameIsMadeAcceptable)
+{
+    const struct {
+        QString given, written;
+    } cases[] = {
+        {QString(), QStringLiteral("Sheet1")},
+        {QStringLiteral("a/b:c?[d]*"), QStringLiteral("a_b_c__d__")},
+        {QStringLiteral("'quoted'"), QStringLiteral("_quoted_")},
+        {QString(40, u'ก'), QString(31, u'ก')},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("name.xls"));
+        writeWorkbook(path, Sheet{c.given, {QStringLiteral("x")}, {{1}}, {}});
+        EXPECT_EQ(readBack(path, QStringLiteral("edges"))[QStringLiteral("sheets")].toArray().at(0).toString(),
+                  c.written)
+            << c.given.toStdString();
+    }
+}
+
+TEST(XlsWriter, GroupedGridRowsAreIndentedText)
+{
+    grid::GridSnapshot snap;
+    snap.captions = {QStringLiteral("ลำดับ"), QStringLiteral("ชื่อ"), QStringLiteral("วันเกิด")};
+    snap.rows = {
+        {true, 0, QStringLiteral("เพศ : ชาย (2)"), {}},
+        {true, 1, QStringLiteral("หมู่ : 3 (1)"), {}},
+        {false, 0, {}, {qlonglong(1), QStringLiteral("นายก"), QDate(1980, 5, 1)}},
+        {true, 1, QStringLiteral("หมู่ : 4 (1)"), {}},
+        {false, 0, {}, {qlonglong(2), QStringLiteral("นายข"), QVariant()}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grouped.xls"));
+    exportGrid(snap, path, QStringLiteral("Form A1"));
+
+    const QJsonObject book = readBack(path);
+    ASSERT_EQ(book[QStringLiteral("nrows")].toInt(), 6);
+    EXPECT_EQ(valueAt(book, 1, 0).toString(), QStringLiteral("เพศ : ชาย (2)"));
+    EXPECT_EQ(cellAt(book, 1, 0)[QStringLiteral("indent")].toInt(), 0);
+    EXPECT_TRUE(cellAt(book, 1, 0)[QStringLiteral("bold")].toBool());
+    EXPECT_EQ(cellAt(book, 2, 0)[QStringLiteral("indent")].toInt(), 1);
+    EXPECT_EQ(typeAt(book, 2, 1), QStringLiteral("empty"));
+    EXPECT_EQ(valueAt(book, 3, 0).toDouble(), 1.0);
+    EXPECT_FALSE(cellAt(book, 3, 0)[QStringLiteral("bold")].toBool());
+    EXPECT_EQ(dateTuple(book, 3, 2), (QList<int>{1980, 5, 1, 0, 0, 0}));
+    EXPECT_EQ(valueAt(book, 5, 1).toString(), QStringLiteral("นายข"));
+}
+
+TEST(XlsWriter, SmallFileIsAWellFormedContainer)
+{
+    const QByteArray file = workbookFile(Sheet{QStringLiteral("S"), {QStringLiteral("a")}, {{1}}, {}});
+    const Container c = openContainer(file);
+    ASSERT_TRUE(c.fault.isEmpty()) << c.fault.toStdString();
+    EXPECT_EQ(c.difatSectors, 0u);
+    EXPECT_EQ(c.workbook.size(), 4096);   // padded past the mini-stream cutoff
+    EXPECT_EQ(recordFault(c.workbook), QString());
+}
+
+// Over 7 MB the FAT needs more than the header's 109 entries; long Thai strings with
+// characters outside the BMP also make the shared strings run over many CONTINUE records.
+TEST(XlsWriter, LargeWorkbookUsesDifatAndKeepsEveryString)
+{
+    const QString piece = QStringLiteral("การรักษา😀ผู้ป่วย");
+    Sheet sheet{QStringLiteral("big"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {}, {}};
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(sheet.header.join(u'\x1f').toUtf8() + "\x1e");
+    for (int r = 0; r < 3000; ++r) {
+        QVariantList row;
+        QStringList texts;
+        for (int c = 0; c < 3; ++c) {
+            const QString s = QString::number(r * 3 + c) + piece.repeated(40 + c);
+            row.append(s);
+            texts.append(s);
+        }
+        sheet.rows.append(row);
+        digest.addData(texts.join(u'\x1f').toUtf8() + "\x1e");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xls"));
+    writeWorkbook(path, sheet);
+
+    const Container c = openContainer(readFile(path));
+    ASSERT_TRUE(c.fault.isEmpty()) << c.fault.toStdString();
+    EXPECT_GT(c.fatSectors, 109u);
+    EXPECT_GT(c.difatSectors, 0u);
+    EXPECT_EQ(recordFault(c.workbook), QString());
+
+    const QJsonObject book = readBack(path, QStringLiteral("digest"));
+    EXPECT_EQ(book[QStringLiteral("nrows")].toInt(), 3001);
+    EXPECT_EQ(book[QStringLiteral("digest")].toString(), QString::fromLatin1(digest.result().toHex()));
+}
+
+TEST(XlsWriter, FullSheetIsAcceptedAndOneRowMoreIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.xls"));
+    Sheet sheet{QStringLiteral("S"), {QStringLiteral("n")}, {}, {}};
+    sheet.rows.reserve(MaxDataRows + 1);
+    for (int r = 1; r <= MaxDataRows; ++r)
+        sheet.rows.append(QVariantList{r});
+    writeWorkbook(path, sheet);
+    const QJsonObject book = readBack(path, QStringLiteral("edges"));
+    EXPECT_EQ(book[QStringLiteral("nrows")].toInt(), 65536);
+    EXPECT_EQ(valueAt(book, 65535, 0).toDouble(), 65535.0);
+
+    const QByteArray before = readFile(path);
+    sheet.rows.append(QVariantList{0});
+    try {
+        writeWorkbook(path, sheet);
+        ADD_FAILURE() << "65,536 data rows were written";
+    } catch (const XlsError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("65536 rows"))) << e.what();
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rows.xls")});
+}
+
+TEST(XlsWriter, SheetsThatDoNotFitAreRefusedBeforeWriting)
+{
+    const auto wide = [](int columns) {
+        Sheet s{QStringLiteral("S"), {}, {}, {}};
+        for (int c = 0; c < columns; ++c)
+            s.header.append(QString::number(c));
+        return s;
+    };
+    Sheet tooLongRow = wide(3);
+    tooLongRow.rows = {{1, 2, 3}, QVariantList(257, QVariant(1))};
+    Sheet longText = wide(1);
+    longText.rows = {{QString(MaxCellText + 1, u'x')}};
+    const struct {
+        const char* what;
+        Sheet sheet;
+        QString message;
+    } cases[] = {
+        {"257 captions", wide(257), QStringLiteral("257 columns")},
+        {"a row longer than the header", tooLongRow, QStringLiteral("257 columns")},
+        {"text over the cell limit", longText, QStringLiteral("32768 characters")},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.xls"));
+    for (const auto& c : cases) {
+        try {
+            writeWorkbook(path, c.sheet);
+            ADD_FAILURE() << c.what << ": written";
+        } catch (const XlsError& e) {
+            EXPECT_TRUE(e.message().contains(c.message)) << c.what << ": " << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(path)) << c.what;
+    }
+
+    const QString full = dir.filePath(QStringLiteral("256.xls"));
+    Sheet widest = wide(256);
+    widest.rows = {QVariantList(256, QVariant(QString(MaxCellText, u'ก')))};
+    writeWorkbook(full, widest);
+    const QJsonObject book = readBack(full, QStringLiteral("edges"));
+    EXPECT_EQ(book[QStringLiteral("ncols")].toInt(), 256);
+    EXPECT_EQ(valueAt(book, 1, 255).toString().size(), MaxCellText);
+}
+
+TEST(XlsWriter, FileProblemsNameThePathAndKeepTheOldFile)
+{
+    QTemporaryDir dir;
+    const Sheet sheet{QStringLiteral("S"), {QStringLiteral("a")}, {{1}}, {}};
+
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder/export_ICD.xls"));
+    try {
+        writeWorkbook(missing, sheet);
+        ADD_FAILURE() << "written into a missing folder";
+    } catch (const XlsError& e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(missing))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("does not exist"))) << e.what();
+    }
+
+    // a folder where the file should go cannot be replaced, whoever runs the test
+    const QString inTheWay = dir.filePath(QStringLiteral("export_menber_opd_card.xls"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(inTheWay + QStringLiteral("/keep")));
+    try {
+        writeWorkbook(inTheWay, sheet);
+        ADD_FAILURE() << "a folder was replaced";
+    } catch (const XlsError& e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(inTheWay))) << e.what();
+    }
+    EXPECT_TRUE(QFileInfo(inTheWay + QStringLiteral("/keep")).isDir());
+
+    const QString existing = dir.filePath(QStringLiteral("old.xls"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an old export");
+    }
+    writeWorkbook(existing, sheet);
+    EXPECT_EQ(readBack(existing, QStringLiteral("edges"))[QStringLiteral("nrows")].toInt(), 2);
+}
+
+TEST(XlsWriter, UnwritableFolderLeavesTheOldFileIntact)
+{
+    QTemporaryDir dir;
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString path = locked + QStringLiteral("/export_ICD.xls");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an old export");
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool stillWritable = ::access(QFile::encodeName(locked).constData(), W_OK) == 0;
+    if (!stillWritable) {
+        try {
+            writeWorkbook(path, Sheet{QStringLiteral("S"), {QStringLiteral("a")}, {{1}}, {}});
+            ADD_FAILURE() << "written into a read-only folder";
+        } catch (const XlsError& e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
+        }
+        EXPECT_EQ(readFile(path), QByteArray("an old export"));
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (stillWritable)
+        GTEST_SKIP() << "folder permissions do not bind this user (root)";
+}
