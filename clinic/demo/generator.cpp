@@ -242,10 +242,10 @@ private:
 
         const int inArea = std::clamp(6 + o_.persons / 4000, 6, 40);
         for (int i = 1; i <= inArea; ++i)
-            villages_.push_back({i, std::to_string(i), i <= (inArea + 1) / 2 ? places[0].id : places[1].id});
+            villages_.push_back({i, std::to_string(i), i <= (inArea + 1) / 2 ? lists::places[0].id : lists::places[1].id});
         // the villages outside the area, where non-residents who come for care live
-        villages_.push_back({98, "0", places[2].id});
-        villages_.push_back({99, "0", places[3].id});
+        villages_.push_back({98, "0", lists::places[2].id});
+        villages_.push_back({99, "0", lists::places[3].id});
         TableFile v(folder_, QStringLiteral("village"));
         for (const Village& x : villages_) v.n(x.id).f(x.moo).f(x.address).end();
         done(QStringLiteral("village"), v);
@@ -727,7 +727,7 @@ private:
                         const QDate monday = d.addDays(8 - d.dayOfWeek());
                         if (monday <= to) d = monday;
                     }
-                    const bool dental = t.dental != Patient::NoDental && r.chance(0.13);
+                    const bool dental = t.dental != Patient::NoDental && r.chance(0.16);
                     add(d, i, dental ? Dental : General);
                 }
             }
@@ -759,7 +759,7 @@ private:
             while (j < all.size() && all[j].day == all[i].day) ++j;
             const QDate day = QDate::fromJulianDay(all[i].day);
             const std::string date = dateText(day);
-            char be[8];
+            char be[24];
             std::snprintf(be, sizeof be, "%02d%02d%02d", (day.year() + 543) % 100, day.month(), day.day());
             // opening hours 07:30 onwards; one second apart at the least, so vn stays unique
             const int count = int(j - i);
@@ -768,7 +768,7 @@ private:
                 const Visit& v = all[k];
                 const Patient& t = patients_[size_t(v.patient)];
                 const int secs = std::min(86399, 27000 + int(k - i) * step + (step > 1 ? r.below(step) : 0));
-                char tm[12], vn[20];
+                char tm[40], vn[48];
                 std::snprintf(tm, sizeof tm, "%02d:%02d:%02d", secs / 3600, secs / 60 % 60, secs % 60);
                 std::snprintf(vn, sizeof vn, "%s%02d%02d%02d", be, secs / 3600, secs / 60 % 60, secs % 60);
                 ovst.f(vn).f(t.hn).f(date).f(tm).end();

@@ -64,9 +64,11 @@ public:
         mysql_free_result(r);
         return n;
     }
+    // With these off and the load in a transaction of its own, InnoDB fills an empty table in
+    // bulk and sorts its indexes once, instead of row by row (about twice as fast).
     void prepareBulk()
     {
-        exec(QStringLiteral("SET unique_checks = 0, foreign_key_checks = 0"));
+        exec(QStringLiteral("SET autocommit = 0, unique_checks = 0, foreign_key_checks = 0"));
     }
 
 private:
@@ -96,10 +98,10 @@ void writeLoadScript(const QString& folder, const QStringList& tables)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString());
     QByteArray text = "-- Loads the generated clinic tables: mariadb --local-infile=1 DATABASE < load.sql\n"
-                      "SET unique_checks = 0, foreign_key_checks = 0;\n";
+                      "SET autocommit = 0, unique_checks = 0, foreign_key_checks = 0;\n";
     for (const QString& t : tables)
         text += loadStatement(t, QFileInfo(QDir(folder).filePath(t + QStringLiteral(".tsv"))).absoluteFilePath()).toUtf8()
-                + ";\n";
+                + ";\nCOMMIT;\n";
     if (f.write(text) != text.size() || !f.flush())
         throw std::runtime_error("cannot write " + path.toStdString());
 }
@@ -144,6 +146,7 @@ void load(const Server& server, const QString& folder, const QStringList& tables
                 s.prepareBulk();
                 for (const QString& t : lane) {
                     s.exec(loadStatement(t, QFileInfo(QDir(folder).filePath(t + QStringLiteral(".tsv"))).absoluteFilePath()));
+                    s.exec(QStringLiteral("COMMIT"));
                     std::lock_guard<std::mutex> g(lock);
                     if (progress) progress(t);
                 }

@@ -73,7 +73,9 @@ TEST(DeathsLiving, EveryShownFieldComesFromTheStatement)
     const grid::ReportDef def = death_u::deathsLiving();
     q.setSql(grid::statementText(def.statement));
     q.open();
-    for (const auto& col : def.columns)
-        if (!col.rowNumber)
+    for (const auto& col : def.columns) {
+        if (!col.rowNumber) {
             EXPECT_GE(q.fieldIndex(col.field), 0) << col.field.toStdString();
+        }
+    }
 }

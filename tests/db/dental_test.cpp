@@ -335,8 +335,9 @@ TEST_F(DentalCoverage, FirstGradeShowsTheAgeToTheFiscalYearStartAndSelectsNoneBy
         SCOPED_TRACE(c.cid);
         const QVariant age = r.byCid.value(QString::fromLatin1(c.cid)).age;
         EXPECT_EQ(age.isValid(), c.age.isValid());
-        if (c.age.isValid())
+        if (c.age.isValid()) {
             EXPECT_EQ(age.toLongLong(), c.age.toLongLong());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "support/test_db.h"
+#include <QDate>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,9 +105,11 @@ TEST_F(Undelivered, CarriesThePersonColumnsAndTheShownFields)
     const grid::ReportDef def = labornotmap_u::undelivered();
     q.setSql(grid::statementText(def.statement));
     q.open();
-    for (const auto& col : def.columns)
-        if (!col.rowNumber)
+    for (const auto& col : def.columns) {
+        if (!col.rowNumber) {
             EXPECT_GE(q.fieldIndex(col.field), 0) << col.field.toStdString();
+        }
+    }
     for (const char* f : {"person_id", "birthdate", "labour_hospcode", "current_preg_age"})
         EXPECT_GE(q.fieldIndex(QString::fromLatin1(f)), 0) << f;
     ASSERT_GT(q.recordCount(), 0);

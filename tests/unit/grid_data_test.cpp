@@ -282,7 +282,7 @@ TEST_F(Fixture, Filters)
          QStringLiteral("([อายุ] > '5' and [อายุ] < '50')")},
         {custom(Age, {FilterOp::Less, "5"}, FilterCondition{FilterOp::Greater, "50"}, true), {3, 5},
          QStringLiteral("([อายุ] < '5' or [อายุ] > '50')")},
-        {custom(Birth, {FilterOp::Less, "1985-01-01"}), {1, 4}, QStringLiteral("[birth] < '1985-01-01'")},
+        {custom(Birth, {FilterOp::Less, "1985-01-01"}), {1, 4, 5}, QStringLiteral("[birth] < '1985-01-01'")},
         {custom(Fname, {FilterOp::Contains, QStringLiteral("มา")}), {2}, QStringLiteral("[ชื่อ] like '%มา%'")},
         {custom(Pname, {FilterOp::BeginsWith, QStringLiteral("นาง")}), {2, 5}, QStringLiteral("[คำนำหน้า] like 'นาง%'")},
         {custom(Sex, {FilterOp::Equals, QStringLiteral("ชาย")}), {1, 3}, QStringLiteral("[เพศ] = 'ชาย'")},

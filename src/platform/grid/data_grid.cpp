@@ -715,6 +715,7 @@ public:
         setFrameShape(QFrame::StyledPanel);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(1, 1, 1, 1);
+        setObjectName(QStringLiteral("filterList"));
         list_ = new QListWidget(this);
         list_->setUniformItemSizes(true);
         layout->addWidget(list_);
@@ -872,6 +873,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(new Impl)
     d->groups->setSourceModel(d->sorted);
 
     d->groupPanel = new GroupPanel(this);
+    d->groupPanel->setObjectName(QStringLiteral("groupByPanel"));
     d->view = new GridView(this);
     d->header = new GridHeader(this);
     d->view->setHeader(d->header);
@@ -888,13 +890,16 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(new Impl)
     d->view->setItemDelegate(new CellDelegate(d->columns, d->view));
 
     d->filterPanel = new QWidget(this);
+    d->filterPanel->setObjectName(QStringLiteral("filterPanel"));
     auto* fl = new QHBoxLayout(d->filterPanel);
     fl->setContentsMargins(4, 2, 4, 2);
     auto* clear = new QToolButton(d->filterPanel);
+    clear->setObjectName(QStringLiteral("clearFilterButton"));
     clear->setText(QStringLiteral("\u2715"));
     clear->setToolTip(QStringLiteral("Clear filter"));
     clear->setAutoRaise(true);
     d->filterLabel = new QLabel(d->filterPanel);
+    d->filterLabel->setObjectName(QStringLiteral("filterText"));
     d->filterLabel->setTextFormat(Qt::PlainText);
     fl->addWidget(clear);
     fl->addWidget(d->filterLabel, 1);

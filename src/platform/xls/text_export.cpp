@@ -79,30 +79,41 @@ QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& row
     return out;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& data)
+namespace {
+
+XlsError cannotCreate(const QString& path, const QString& reason)
 {
-    const auto fail = [&](const QString& reason) {
-        return XlsError(QStringLiteral("Cannot create file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(path), reason));
-    };
+    return XlsError(QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path), reason));
+}
+
+} // namespace
+
+void checkTarget(const QString& path)
+{
     if (path.isEmpty())
-        throw fail(QStringLiteral("No file name was given."));
+        throw cannotCreate(path, QStringLiteral("No file name was given."));
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
-        throw fail(QStringLiteral("The folder \"%1\" does not exist.")
-                       .arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw cannotCreate(path, QStringLiteral("The folder \"%1\" does not exist.")
+                                     .arg(QDir::toNativeSeparators(info.absolutePath())));
     if (info.isDir())
-        throw fail(QStringLiteral("A folder of that name is in the way."));
+        throw cannotCreate(path, QStringLiteral("A folder of that name is in the way."));
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& data)
+{
+    checkTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
+        throw cannotCreate(path, file.errorString());
     if (file.write(data) != data.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw fail(reason);
+        throw cannotCreate(path, reason);
     }
     if (!file.commit())
-        throw fail(file.errorString());
+        throw cannotCreate(path, file.errorString());
 }
 
 } // namespace xls

@@ -23,4 +23,8 @@ QString fieldText(const QVariant& value);
 // and the reason.
 void writeFileAtomically(const QString& path, const QByteArray& data);
 
+// The failures writeFileAtomically can tell before any work: no name, no folder, a
+// folder in the way. Throws XlsError like it.
+void checkTarget(const QString& path);
+
 } // namespace xls

@@ -597,6 +597,7 @@ QByteArray workbookFile(const Sheet& sheet)
 
 void writeWorkbook(const QString& path, const Sheet& sheet)
 {
+    checkTarget(path);   // before the work of building a large sheet
     writeFileAtomically(path, workbookFile(sheet));
 }
 

@@ -1,0 +1,183 @@
+// The dental coverage windows, opened from their ribbon buttons on the real main window.
+#include "dental/dentalage02_u.h"
+#include "dental/dentalage35_u.h"
+#include "dental/dentalage60push_u.h"
+#include "dental/dentalage612_u.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/caption_bar.h"
+#include "shell/form_registry.h"
+#include "shell/index_u.h"
+#include "support/modal_watcher.h"
+#include "support/qt_print.h"
+#include "support/test_db.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kNow = QStringLiteral("2017-11-15 10:00:00");
+const QString kGot = QStringLiteral("ได้รับ");
+
+struct Member {
+    void (Tindex_f::*open)();
+    const char* className;
+    QString caption, header;
+    QStringList captions;
+    QString cid;   // the one child of the fixture it lists
+    QString name;
+};
+
+QList<Member> members()
+{
+    const QStringList services{QStringLiteral("ตรวจช่องปาก 2330011"), QStringLiteral("ฝึกแปรงฟันแบบลงมือปฏิบัติ"),
+                               QStringLiteral("เคลือบ/ทา ฟลูออไรด์เฉพาะที่")};
+    auto captions = [&](const QString& age) {
+        return QStringList{QStringLiteral("ลำดับ"), QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("คำนำหน้า"),
+                           QStringLiteral("ชื่อ"), QStringLiteral("สกุล"), age}
+            + services;
+    };
+    return {
+        {&Tindex_f::dxBarLargeButton2Click, "Tdental02age_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"),
+         QStringLiteral("ประชากรกลุ่มอายุ 0-2 ปี ในช่วงปีงบประมาณ "),
+         captions(QStringLiteral("อายุ( เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000002"), QStringLiteral("ก")},
+        {&Tindex_f::dxBarLargeButton3Click, "Tdentalage35_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 3-5 ปี"),
+         QStringLiteral("ประชากรกลุ่มอายุ 3-5 ปี ในช่วงปีงบประมาณ "),
+         captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000035"), QStringLiteral("ข")},
+        {&Tindex_f::dxBarLargeButton4Click, "Tdentalage612_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 6-12 ปี"),
+         QStringLiteral("ประชากรกลุ่มอายุ 6-12 ปี ในช่วงปีงบประมาณ "),
+         captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000612"), QStringLiteral("ค")},
+        {&Tindex_f::dxBarLargeButton6Click, "Tdentalagep1_f", QStringLiteral("การให้บริการทันตกรรม นักเรียน  ป.1"),
+         QStringLiteral("เด็กนักเรียน ป.1 "), captions(QStringLiteral("อายุ")), QStringLiteral("1000000000001"),
+         QStringLiteral("ง")},
+    };
+}
+
+// A quiet stand-in for the audit window, which the main window opens when it is first shown.
+class Blank : public widgets::Form {};
+
+class DentalWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+        auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
+        shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
+        clinic = std::make_unique<testdb::ClinicDb>();
+        // one resident child per age group, a first grader of another house registration,
+        // each with the one service that names it; the first grader also had an oral examination
+        clinic->exec(QStringLiteral(
+            "INSERT INTO person (person_id, patient_hn, cid, pname, fname, lname, birthdate, house_regist_type_id, "
+            "person_discharge_id) VALUES "
+            "(1,'H1','1000000000002','ด.ช.','ก','หนึ่ง','2015-04-01',1,9),"
+            "(2,'H2','1000000000035','ด.ญ.','ข','สอง','2012-04-01',3,9),"
+            "(3,'H3','1000000000612','ด.ช.','ค','สาม','2008-04-01',1,9),"
+            "(4,'H4','1000000000001','ด.ญ.','ง','สี่','2010-10-02',4,9);"
+            "INSERT INTO village_student (person_id, village_school_class_id, discharge) VALUES (4,4,'N');"
+            "INSERT INTO ovst (vn, hn, vstdate) VALUES ('v1','H1','2017-01-05'),('v2','H2','2017-01-05'),"
+            "('v3','H3','2017-01-05'),('v4','H4','2016-06-01');"
+            "INSERT INTO dtmain (vn, hn, icd9) VALUES ('v1','H1','2330011'),('v2','H2','2338610'),"
+            "('v3','H3','2377021'),('v4','H4','2330011'),('v4','H4','2377020')"));
+        w = new Tindex_f;
+        w->Timer1->stop();
+        clinic->configure(*w->MyConnection1, kNow);
+        w->show();
+        QTest::qWait(0);
+    }
+    void TearDown() override
+    {
+        delete w;
+        QTest::qWait(0);
+        shell::registerForm(QStringLiteral("Topdaudit_f"), auditFactory_);
+    }
+
+    dental::DentalAgeForm* window(const char* className) const
+    {
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            if (sub->widget()->inherits(className))
+                return qobject_cast<dental::DentalAgeForm*>(sub->widget());
+        return nullptr;
+    }
+    int windowCount(const char* className) const
+    {
+        int n = 0;
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            n += sub->widget()->inherits(className);
+        return n;
+    }
+
+    std::unique_ptr<testdb::ClinicDb> clinic;
+    Tindex_f* w = nullptr;
+
+private:
+    shell::FormFactory auditFactory_;
+};
+
+QStringList rowTexts(const grid::GridSnapshot& s, int row)
+{
+    QStringList texts;
+    for (const QVariant& v : s.rows.at(row).values)
+        texts << v.toString();
+    return texts;
+}
+
+TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
+{
+    const QStringList allGot{kGot, kGot, kGot};
+    for (const Member& m : members()) {
+        SCOPED_TRACE(m.className);
+        (w->*m.open)();
+        dental::DentalAgeForm* f = window(m.className);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), m.caption);
+        EXPECT_TRUE(f->subWindow()->isMaximized());
+        EXPECT_EQ(f->JvNavPanelHeader1->caption(), m.header);
+
+        const grid::GridSnapshot s = f->cxGrid1->snapshot();
+        EXPECT_EQ(s.captions, m.captions);
+        ASSERT_EQ(s.rows.size(), 1);
+        const QStringList row = rowTexts(s, 0);
+        ASSERT_EQ(row.size(), 9);
+        EXPECT_EQ(row.at(0), QStringLiteral("1"));
+        EXPECT_EQ(row.at(1), m.cid);
+        EXPECT_EQ(row.at(3), m.name);
+        EXPECT_EQ(row.mid(6).count(kGot), m.cid == QLatin1String("1000000000001") ? 2 : 1) << row.join('|').toStdString();
+        for (const grid::ColumnDef& c : f->cxGrid1->columns())
+            EXPECT_TRUE(c.readOnly) << c.name.toStdString();
+
+        // closing minimises and keeps the rows; the button brings it back without reading again
+        QPointer<dental::DentalAgeForm> kept = f;
+        f->subWindow()->close();
+        QTest::qWait(0);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(f->subWindow()->isMinimized());
+        EXPECT_EQ(f->cxGrid1->shownRowCount(), 1);
+
+        clinic->exec(QStringLiteral("UPDATE person SET fname = 'เปลี่ยน' WHERE cid = '%1'").arg(m.cid));
+        (w->*m.open)();
+        EXPECT_EQ(windowCount(m.className), 1);
+        EXPECT_EQ(window(m.className), f);
+        EXPECT_FALSE(f->subWindow()->isMinimized());
+        EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+        EXPECT_EQ(rowTexts(f->cxGrid1->snapshot(), 0).at(3), m.name);
+    }
+}
+
+TEST_F(DentalWindows, AFailingStatementShowsTheServersErrorAndLeavesTheWindowEmpty)
+{
+    clinic->exec(QStringLiteral("DROP TABLE dtmain"));
+    testsupport::ModalWatcher watcher;
+    w->dxBarLargeButton3Click();
+    ASSERT_TRUE(watcher.waitForBoxes(1));
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("dtmain"))) << watcher.boxes()[0].text;
+    dental::DentalAgeForm* f = window("Tdentalage35_f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->cxGrid1->snapshot().rows.size(), 0);
+}
+
+} // namespace

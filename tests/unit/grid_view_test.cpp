@@ -1,0 +1,292 @@
+// The grid widget driven as a user drives it: header clicks, editors, copy, the filter list,
+// the panels; and the model contracts of every layer under it.
+#include "grid_test_model.h"
+#include "platform/grid/data_grid.h"
+#include "platform/grid/grid_models.h"
+#include <QAbstractItemModelTester>
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace grid;
+
+namespace {
+
+enum Col { Seq, Cid, Fname, Sex, Age };
+
+ColumnDefs columns()
+{
+    ColumnDef seq{"Column1", QStringLiteral("ลำดับ"), ""};
+    seq.rowNumber = true;
+    ColumnDef cid{"Column2", QStringLiteral("เลขบัตร"), "cid", 105, -1, true};
+    ColumnDef fname{"Column3", QStringLiteral("ชื่อ"), "fname", 136, 40};
+    ColumnDef sex{"Column4", QStringLiteral("เพศ"), "sex", 90};
+    sex.lookup = LookupDef{"c_sex", "cancer_sex_id", "cancer_sex_name"};
+    sex.movable = false;
+    ColumnDef age{"Column5", QString(), "age"};
+    return {seq, cid, fname, sex, age};
+}
+
+QList<QVariantList> rows()
+{
+    return {
+        {"3100", QStringLiteral("สมชาย"), qlonglong(1), qlonglong(44)},
+        {"3101", QStringLiteral("มาลี"), qlonglong(2), qlonglong(10)},
+        {"3102", QStringLiteral("กา"), qlonglong(1), QVariant()},
+    };
+}
+
+struct View : ::testing::Test {
+    TestTable person{{"cid", "fname", "sex", "age"}, rows()};
+    TestTable sexes{{"cancer_sex_id", "cancer_sex_name"},
+                    {{qlonglong(1), QStringLiteral("ชาย")}, {qlonglong(2), QStringLiteral("หญิง")}}};
+    std::unique_ptr<DataGrid> grid = std::make_unique<DataGrid>();
+    QTreeView* view = nullptr;
+    QHeaderView* header = nullptr;
+
+    void SetUp() override
+    {
+        grid->setColumns(columns());
+        grid->setSource(&person);
+        grid->setLookupSource("c_sex", &sexes);
+        grid->resize(700, 400);
+        grid->show();
+        view = grid->view();
+        header = view->header();
+        QApplication::processEvents();
+    }
+    void clickHeader(int column, Qt::KeyboardModifiers mods = {})
+    {
+        const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, mods, at);
+    }
+    QWidget* openEditor(int row, int column)
+    {
+        const QModelIndex idx = view->model()->index(row, column);
+        view->setCurrentIndex(idx);
+        view->edit(idx);
+        for (QWidget* w : view->viewport()->findChildren<QWidget*>())
+            if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)))
+                return w;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(View, HeaderClicksSort)
+{
+    using Spec = QList<QPair<int, Qt::SortOrder>>;
+    clickHeader(Fname);
+    EXPECT_EQ(grid->sortColumns(), (Spec{{Fname, Qt::AscendingOrder}}));
+    clickHeader(Fname);
+    EXPECT_EQ(grid->sortColumns(), (Spec{{Fname, Qt::DescendingOrder}}));
+    clickHeader(Age, Qt::ShiftModifier);
+    EXPECT_EQ(grid->sortColumns(), (Spec{{Fname, Qt::DescendingOrder}, {Age, Qt::AscendingOrder}}));
+    clickHeader(Fname, Qt::ControlModifier);
+    EXPECT_EQ(grid->sortColumns(), (Spec{{Age, Qt::AscendingOrder}}));
+    clickHeader(Cid);
+    EXPECT_EQ(grid->sortColumns(), (Spec{{Cid, Qt::AscendingOrder}}));
+}
+
+TEST_F(View, HeadersWidthsAndMoves)
+{
+    EXPECT_EQ(view->model()->headerData(Age, Qt::Horizontal).toString(), "age");
+    EXPECT_EQ(header->sectionSize(Cid), 105);
+    EXPECT_EQ(header->sectionSize(Fname), 136);
+    header->resizeSection(Fname, 10);
+    EXPECT_EQ(header->sectionSize(Fname), 40);   // not below its minimum width
+
+    grid->moveColumn(Sex, 0);                      // may not be dragged elsewhere
+    grid->moveColumn(Age, 1);
+    EXPECT_EQ(grid->snapshot().captions,
+              (QStringList{QStringLiteral("ลำดับ"), "age", QStringLiteral("เลขบัตร"), QStringLiteral("ชื่อ"),
+                           QStringLiteral("เพศ")}));
+    EXPECT_EQ(grid->snapshot().rows[0].values[1], QVariant(qlonglong(44)));
+}
+
+TEST_F(View, EditorsFollowTheColumnKind)
+{
+    EXPECT_EQ(openEditor(0, Seq), nullptr);
+    EXPECT_EQ(openEditor(0, Cid), nullptr);
+
+    QWidget* text = openEditor(0, Fname);
+    ASSERT_NE(qobject_cast<QLineEdit*>(text), nullptr);
+    view->itemDelegate()->setModelData(text, view->model(), view->model()->index(0, Fname));
+
+    auto* combo = qobject_cast<QComboBox*>(openEditor(1, Sex));
+    ASSERT_NE(combo, nullptr);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    EXPECT_EQ(items, (QStringList{QString(), QStringLiteral("ชาย"), QStringLiteral("หญิง")}));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("หญิง"));
+    combo->setCurrentIndex(1);
+    view->itemDelegate()->setModelData(combo, view->model(), view->model()->index(1, Sex));
+    EXPECT_EQ(view->model()->index(1, Sex).data().toString(), QStringLiteral("ชาย"));
+    EXPECT_EQ(view->model()->index(1, Sex).data(CodeRole), QVariant(qlonglong(1)));
+    EXPECT_EQ(grid->snapshot().rows[1].values[Sex], QVariant(QStringLiteral("ชาย")));
+}
+
+TEST_F(View, CopyTakesSelectedRowsWithCaptions)
+{
+    EXPECT_EQ(grid->copyText(), QString());
+    auto* sel = view->selectionModel();
+    sel->select(view->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(view->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QString expected = QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tเพศ\tage\n"
+                                            "1\t3100\tสมชาย\tชาย\t44\n"
+                                            "3\t3102\tกา\tชาย\t\n");
+    EXPECT_EQ(grid->copyText(), expected);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+}
+
+TEST_F(View, CopyOfGroupedRows)
+{
+    grid->groupByColumn(Sex);
+    const QModelIndex group = view->model()->index(0, 0);
+    view->selectionModel()->select(group, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(view->model()->index(0, 0, group),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid->copyText(), QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tage\n"
+                                               "เพศ : ชาย (2)\n"
+                                               "1\t3100\tสมชาย\t44\n"));
+}
+
+TEST_F(View, EmptyGridShowsTheNoDataText)
+{
+    auto inkInTopBand = [this] {
+        const QImage img = view->viewport()->grab().toImage();
+        const QRgb bg = img.pixel(img.width() - 2, img.height() - 2);
+        int ink = 0;
+        const int band = 4 * view->fontMetrics().height();
+        for (int y = 0; y < band && y < img.height(); ++y)
+            for (int x = img.width() / 4; x < 3 * img.width() / 4; ++x)
+                if (img.pixel(x, y) != bg)
+                    ++ink;
+        return ink;
+    };
+    person.close();
+    EXPECT_GT(inkInTopBand(), 0);
+    person.setRows(rows());
+    grid->setCustomFilter(Age, {FilterOp::Greater, "1000"});
+    EXPECT_EQ(grid->shownRowCount(), 0);
+    EXPECT_GT(inkInTopBand(), 0);
+}
+
+TEST_F(View, FilterPanelShowsTheFilterAndClearsIt)
+{
+    auto* panel = grid->findChild<QWidget*>("filterPanel");
+    auto* label = grid->findChild<QLabel*>("filterText");
+    auto* clear = grid->findChild<QToolButton*>("clearFilterButton");
+    ASSERT_TRUE(panel && label && clear);
+    EXPECT_FALSE(panel->isVisible());
+    grid->setBlanksFilter(Age, false);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(label->text(), "[age] is not blank");
+    EXPECT_EQ(grid->shownRowCount(), 2);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(grid->shownRowCount(), 3);
+}
+
+TEST_F(View, FilterList)
+{
+    auto openList = [this](int column) -> QListWidget* {
+        grid->showFilterList(column);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "filterList" && w->isVisible())
+                return w->findChild<QListWidget*>();
+        return nullptr;
+    };
+    auto click = [](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    QListWidget* list = openList(Sex);
+    ASSERT_NE(list, nullptr);
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    EXPECT_EQ(items, (QStringList{"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)", QStringLiteral("ชาย"),
+                                  QStringLiteral("หญิง")}));
+    click(list, 5);   // check หญิง
+    EXPECT_EQ(grid->filterText(), QStringLiteral("[เพศ] = 'หญิง'"));
+    click(list, 4);   // and ชาย
+    EXPECT_EQ(grid->shownRowCount(), 3);
+    click(list, 5);
+    click(list, 4);   // none checked: no filter
+    EXPECT_EQ(grid->filterText(), QString());
+    list->window()->close();
+
+    list = openList(Age);
+    click(list, 2);   // (Blanks) applies and closes
+    EXPECT_EQ(grid->filterText(), "[age] is blank");
+    EXPECT_EQ(grid->shownRowCount(), 1);
+    list = openList(Age);
+    click(list, 0);   // (All)
+    EXPECT_EQ(grid->filterText(), QString());
+    EXPECT_EQ(grid->shownRowCount(), 3);
+}
+
+TEST_F(View, GroupExpansionSurvivesFilterAndSort)
+{
+    grid->groupByColumn(Sex);
+    auto* m = view->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    view->expand(m->index(1, 0));   // หญิง
+    grid->sortByColumn(Fname, Qt::DescendingOrder);
+    EXPECT_TRUE(view->isExpanded(m->index(1, 0)));
+    EXPECT_FALSE(view->isExpanded(m->index(0, 0)));
+    grid->setCustomFilter(Fname, {FilterOp::Contains, QStringLiteral("า")});
+    EXPECT_TRUE(view->isExpanded(m->index(1, 0)));
+    EXPECT_EQ(m->index(1, 0).data(GroupTextRole).toString(), QStringLiteral("เพศ : หญิง (1)"));
+    EXPECT_TRUE(view->isColumnHidden(Sex));
+    grid->ungroupColumn(Sex);
+    EXPECT_FALSE(view->isColumnHidden(Sex));
+}
+
+TEST_F(View, ModelContractsHoldThroughEveryChange)
+{
+    auto* groups = qobject_cast<QAbstractProxyModel*>(view->model());
+    ASSERT_NE(groups, nullptr);
+    auto* sorted = qobject_cast<QAbstractProxyModel*>(groups->sourceModel());
+    ASSERT_NE(sorted, nullptr);
+    using Mode = QAbstractItemModelTester::FailureReportingMode;
+    QAbstractItemModelTester t1(sorted->sourceModel(), Mode::Fatal);
+    QAbstractItemModelTester t2(sorted, Mode::Fatal);
+    QAbstractItemModelTester t3(groups, Mode::Fatal);
+
+    grid->sortByColumn(Fname, Qt::AscendingOrder);
+    grid->sortByColumn(Age, Qt::DescendingOrder, true);
+    grid->setValueFilter(Sex, {QStringLiteral("ชาย")});
+    grid->clearFilters();
+    grid->groupByColumn(Sex);
+    view->expandAll();
+    grid->groupByColumn(Age);
+    view->expandAll();
+    grid->sortByColumn(Fname, Qt::DescendingOrder);
+    grid->sortByColumn(Sex, Qt::DescendingOrder);
+    view->model()->setData(view->model()->index(0, Fname, view->model()->index(0, 0, view->model()->index(0, 0))),
+                           QStringLiteral("ข"));
+    sexes.setRows({{qlonglong(2), QStringLiteral("ชาย")}});
+    grid->setBlanksFilter(Cid, false);
+    person.close();
+    person.setRows(rows());
+    grid->ungroupColumn(Sex);
+    grid->ungroupColumn(Age);
+    grid->setSource(nullptr);
+    EXPECT_EQ(grid->shownRowCount(), 0);
+}

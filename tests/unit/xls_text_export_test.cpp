@@ -1,0 +1,84 @@
+#include "platform/xls/text_export.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTime>
+#include <gtest/gtest.h>
+
+using namespace xls;
+
+namespace {
+
+QByteArray oneField(const QVariant& v, QChar sep)
+{
+    QByteArray line = toDelimited({}, {{v}}, sep, false);
+    line.remove(0, 2);   // the empty header line
+    line.chop(2);        // CR LF
+    return line;
+}
+
+} // namespace
+
+TEST(TextExport, FieldsAreQuotedOnlyWhenTheyMustBe)
+{
+    const struct {
+        QVariant value;
+        QChar sep;
+        QByteArray written;
+    } cases[] = {
+        {QStringLiteral("plain"), u',', "plain"},
+        {QStringLiteral("a,b"), u',', "\"a,b\""},
+        {QStringLiteral("a,b"), u'\t', "a,b"},
+        {QStringLiteral("a\tb"), u'\t', "\"a\tb\""},
+        {QStringLiteral("say \"hi\""), u',', "\"say \"\"hi\"\"\""},
+        {QStringLiteral("line\nbreak"), u',', "\"line\nbreak\""},
+        {QStringLiteral("cr\ronly"), u',', "\"cr\ronly\""},
+        {QStringLiteral(" ชื่อ - สกุล "), u',', " ชื่อ - สกุล "},   // blanks kept, not quoted
+        {QString(), u',', ""},
+        {QVariant(), u',', ""},                                     // NULL
+        {QDate(2024, 1, 5), u',', "2024-01-05"},
+        {QTime(7, 5, 3), u',', "07:05:03"},
+        {QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), u',', "2024-12-31 23:59:59"},
+        {qlonglong(1234567890123), u',', "1234567890123"},
+        {0.1, u',', "0.1"},
+        {-2.5, u',', "-2.5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(oneField(c.value, c.sep), c.written) << c.value.toString().toStdString();
+}
+
+TEST(TextExport, WholeTableWithAndWithoutBom)
+{
+    const QStringList header{QStringLiteral("ลำดับ"), QStringLiteral("HN ผู้ป่วย"), QStringLiteral("note")};
+    const QList<QVariantList> rows{{1, QStringLiteral("000123"), QVariant()},
+                                   {2, QStringLiteral("000456"), QStringLiteral("x,y")}};
+    const QByteArray csv = toDelimited(header, rows, u',', false);
+    EXPECT_EQ(csv, QStringLiteral("ลำดับ,HN ผู้ป่วย,note\r\n1,000123,\r\n2,000456,\"x,y\"\r\n").toUtf8());
+    EXPECT_EQ(toDelimited(header, rows, u',', true), QByteArray("\xEF\xBB\xBF") + csv);
+    EXPECT_EQ(toDelimited(header, {}, u'\t', false),
+              QStringLiteral("ลำดับ\tHN ผู้ป่วย\tnote\r\n").toUtf8());
+}
+
+TEST(TextExport, AtomicWriteReplacesOrReportsThePath)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    writeFileAtomically(path, "first");
+    writeFileAtomically(path, "second");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.csv")});
+
+    for (const QString& bad : {dir.filePath(QStringLiteral("missing/out.csv")), dir.path()}) {
+        try {
+            writeFileAtomically(bad, "x");
+            ADD_FAILURE() << "wrote " << bad.toStdString();
+        } catch (const XlsError& e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(bad))) << e.what();
+        }
+    }
+}
