@@ -279,6 +279,7 @@ private:
             std::string number = std::to_string(1 + r.below(250));
             if (r.chance(0.15)) number += "/" + std::to_string(1 + r.below(9));
             houses.n(houseId).f(number).end();
+            houseNumbers_.push_back(number);
             const bool foreign = regist >= 3 && r.chance(0.18);
             const char* nationality = "99";
             if (foreign) nationality = r.chance(0.6) ? "48" : r.chance(0.6) ? "56" : "57";
@@ -427,7 +428,6 @@ private:
                 if (v.id == id) return v;
             return villages_.front();
         };
-        auto addrOf = [&](int) { return std::to_string(1 + r.below(250)); };
         for (int i = 0; i < int(persons_.size()); ++i) {
             Person& p = persons_[size_t(i)];
             if (!r.chance(0.94)) continue;
@@ -438,7 +438,7 @@ private:
             t.lname = p.lname;
             t.sex = p.sex;
             t.birthday = p.birth;
-            t.addrpart = addrOf(p.house);
+            t.addrpart = houseNumbers_[size_t(p.house - 1)];
             t.moopart = villageOf(p.village).moo;
             t.typeArea = char('0' + p.registType);
             t.death = p.death == 'Y' ? 'Y' : 'N';
@@ -629,7 +629,7 @@ private:
             doc.f(code).f(newCid(r, birth.year() >= 1984 ? '1' : '3'))
                 .t(providerTitles[type][sex == '1' ? 0 : 1])
                 .t(sex == '1' ? r.pick(maleNames) : r.pick(femaleNames)).t(r.pick(lastNames))
-                .c(sex).d(birth).f(typeCode).d(start).f(i < 2 || r.chance(0.78) ? "Y" : "N").end();
+                .c(sex).d(birth).f(typeCode).d(start).f(i < 2 || (i > 2 && r.chance(0.78)) ? "Y" : "N").end();
         }
         done(QStringLiteral("doctor"), doc);
     }
@@ -734,7 +734,8 @@ private:
             if (t.dental == Patient::Mixed && childWindow(t, cf, ct)) add(dayBetween(r, cf, ct), i, ChildDental);
             if (t.afterDeathVisit.isValid()) {
                 add(t.afterDeathVisit, i, General);
-                if (r.chance(0.5)) add(dayBetween(r, t.deathday.addDays(1), t.afterDeathVisit), i, General);
+                if (t.deathday.isValid() && r.chance(0.5))
+                    add(dayBetween(r, t.deathday.addDays(1), t.afterDeathVisit), i, General);
             }
         }
         std::sort(all.begin(), all.end(), [](const Visit& a, const Visit& b) {
@@ -866,6 +867,7 @@ private:
     Summary summary_;
     std::vector<Village> villages_;
     std::vector<Person> persons_;
+    std::vector<std::string> houseNumbers_;   // by house_id - 1
     std::vector<Patient> patients_;
     std::unordered_set<std::string> cids_;
     std::unordered_set<int> used_;

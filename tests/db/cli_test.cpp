@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     QByteArray out;
     QString err;
@@ -37,7 +37,7 @@ protected:
                     .arg(testdb::host(), clinic->name(), testdb::user(), port).toUtf8());
     }
 
-    Run midras(const QStringList& args)
+    Outcome midras(const QStringList& args)
     {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(CommandLine, ListsEveryCheck)
 {
-    const Run r = midras({QStringLiteral("--list")});
+    const Outcome r = midras({QStringLiteral("--list")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     for (const char* name : {"population", "invalid-cid", "title-sex-person", "title-sex-patient", "monk-status",
                              "providers", "deaths-living", "services-after-death", "undelivered", "dental-0-2",
@@ -78,7 +78,7 @@ TEST_F(CommandLine, ListsEveryCheck)
 
 TEST_F(CommandLine, CsvHasTheWindowsCaptionsAndRowsInUtf8WithBom)
 {
-    const Run r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid")});
+    const Outcome r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     ASSERT_TRUE(r.out.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -91,7 +91,7 @@ TEST_F(CommandLine, CsvHasTheWindowsCaptionsAndRowsInUtf8WithBom)
 TEST_F(CommandLine, TsvAndXlsGoToTheirFiles)
 {
     const QString tsv = home.filePath(QStringLiteral("out.tsv"));
-    Run r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid"), QStringLiteral("--format"),
+    Outcome r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid"), QStringLiteral("--format"),
                     QStringLiteral("tsv"), QStringLiteral("--out"), tsv});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QFile f(tsv);
@@ -133,7 +133,7 @@ TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        const Run r = midras(k.args.isEmpty() ? QStringList{QStringLiteral("--format"), QStringLiteral("csv")} : k.args);
+        const Outcome r = midras(k.args.isEmpty() ? QStringList{QStringLiteral("--format"), QStringLiteral("csv")} : k.args);
         EXPECT_EQ(r.status, k.status);
         EXPECT_TRUE(r.err.contains(k.errPart)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
@@ -144,7 +144,7 @@ TEST_F(CommandLine, OwnerOnlyPasswordFileIsUsed)
 {
     // root has an empty password on the test server: the file holds an empty line
     const QString pw = passwordFile(QFile::ReadOwner | QFile::WriteOwner);
-    const Run r = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), pw});
+    const Outcome r = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), pw});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
 }
 
@@ -152,7 +152,7 @@ TEST_F(CommandLine, AuditSampleBuildsTheTableThatTheSheetsRead)
 {
     clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
                                 "('600101','1','2017-01-01','08:00:00','J00','1')"));
-    Run r = midras({QStringLiteral("--audit-sample")});
+    Outcome r = midras({QStringLiteral("--audit-sample")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     r = midras({QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"), QStringLiteral("tsv")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();

@@ -40,12 +40,12 @@ protected:
             "INSERT INTO person (person_id, cid, pname, fname, lname, person_discharge_id, house_regist_type_id, death) VALUES"
             " (1, 'a-listed', 'นาง', 'หนึ่ง', 'ทดสอบ', 9, 1, 'N'),"
             " (2, 'b-discharged', 'นาง', 'สอง', 'ทดสอบ', 9, 1, 'N'),"
-            " (3, 'c-discharge-null', 'นาง', 'สาม', 'ทดสอบ', 9, 1, 'N'),"
+            " (3, 'c-disch-null', 'นาง', 'สาม', 'ทดสอบ', 9, 1, 'N'),"
             " (4, 'd-no-date', 'นาง', 'สี่', 'ทดสอบ', 9, 1, 'N'),"
             " (5, 'e-status-2', 'นาง', 'ห้า', 'ทดสอบ', 9, 1, 'N'),"
             " (6, 'f-twice', 'นาง', 'หก', 'ทดสอบ', 9, 1, 'N'),"
-            " (7, 'g-unknown-place', 'นาง', 'เจ็ด', 'ทดสอบ', 9, 1, 'N'),"
-            " (8, 'h-not-resident', 'นาง', 'แปด', 'ทดสอบ', 2, 4, 'N'),"
+            " (7, 'g-no-place', 'นาง', 'เจ็ด', 'ทดสอบ', 9, 1, 'N'),"
+            " (8, 'h-nonresident', 'นาง', 'แปด', 'ทดสอบ', 2, 4, 'N'),"
             " (9, 'i-status-null', 'นาง', 'เก้า', 'ทดสอบ', 9, 1, 'N')"));
         clinic.exec(QStringLiteral(
             "INSERT INTO person_anc (person_id, labor_date, labor_status_id, current_preg_age, labour_hospcode, discharge) VALUES"
@@ -83,8 +83,8 @@ TEST_F(Undelivered, ListsDatedStatusOneRecordsNotDischarged)
         {"a-listed", s, QStringLiteral("โรงพยาบาลชุมชนตัวอย่าง")},
         {"f-twice", s, QStringLiteral("โรงพยาบาลจังหวัดตัวอย่าง")},
         {"f-twice", s, QStringLiteral("โรงพยาบาลชุมชนตัวอย่าง")},
-        {"g-unknown-place", s, ""},
-        {"h-not-resident", s, QStringLiteral("โรงพยาบาลส่งเสริมสุขภาพตำบลตัวอย่าง")},
+        {"g-no-place", s, ""},
+        {"h-nonresident", s, QStringLiteral("โรงพยาบาลส่งเสริมสุขภาพตำบลตัวอย่าง")},
     };
     EXPECT_EQ(run(), expected);
 }

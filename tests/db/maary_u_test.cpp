@@ -20,7 +20,7 @@ TEST_F(MonkStatusStatement, ListsMonkTitlesWithAPresentNonMonasticStatus)
         {"monk-single", "พระ", "1", true},
         {"abbot-married", "พระครู", "2", true},          // longer title starting with it
         {"inside", "ท่านพระอธิการ", "3", true},
-        {"unknown-status", "พระ", "9", true},            // code without a name still listed
+        {"unknown-code", "พระ", "9", true},            // code without a name still listed
         {"monastic", "พระ", "6", false},
         {"status-null", "พระภิกษุ", nullptr, false},
         {"novice", "สามเณร", "1", false},

@@ -69,9 +69,11 @@ TEST_F(PopulationStatement, ScreeningFlagsChangeOnTheEdgeDays)
     testdb::ClinicDb clinic;
     QString values;
     int id = 0;
-    for (const Case& c : cases)
-        values += QStringLiteral("%1(%2,'%3','%3',9,1)").arg(id ? "," : "").arg(++id).arg(QLatin1String(c.born));
-    values += QStringLiteral(",(%1,'no-birthdate',NULL,9,3)").arg(++id);
+    for (const Case& c : cases) {
+        ++id;
+        values += QStringLiteral("(%1,'%2','%2',9,1),").arg(id).arg(QLatin1String(c.born));
+    }
+    values += QStringLiteral("(%1,'no-birthdate',NULL,9,3)").arg(id + 1);
     clinic.exec(QStringLiteral("INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES ") + values);
 
     auto conn = clinic.connection("2017-11-15 10:00:00");
@@ -111,7 +113,7 @@ TEST_F(PopulationStatement, ListsOnlyTheResidentPopulationNumberedFromOneOnEvery
         "INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES"
         " (1,'type-1','2000-01-01',9,1), (2,'type-3','1990-01-01',9,3), (3,'old','1950-06-01',9,1),"
         " (4,'type-2','2000-01-01',9,2), (5,'type-4','2000-01-01',9,4), (6,'type-null','2000-01-01',9,NULL),"
-        " (7,'moved','2000-01-01',2,1), (8,'dead','2000-01-01',1,3), (9,'discharge-null','2000-01-01',NULL,1)"));
+        " (7,'moved','2000-01-01',2,1), (8,'dead','2000-01-01',1,3), (9,'disch-null','2000-01-01',NULL,1)"));
     auto conn = clinic.connection("2017-11-15 10:00:00");
     db::Query q(conn.get());
     for (int run = 0; run < 2; ++run) {   // the row counter lives on the connection
@@ -141,7 +143,7 @@ TEST_F(PopulationStatement, InvalidCidListsThaiPersonsWhoseNumberBeginsWithZero)
         " (5,'0100000000005','นาย','ห้า','ทดสอบ','1','48',9,1,1,1),"
         " (6,'1100000000006','นาย','หก','ทดสอบ','1','99',9,1,1,1),"
         " (7,NULL,'นาย','เจ็ด','ทดสอบ','1','99',9,1,1,1),"
-        " (8,' 0100000000008','นาย','แปด','ทดสอบ','1','99',9,1,1,1)"));
+        " (8,' 010000000008','นาย','แปด','ทดสอบ','1','99',9,1,1,1)"));
     clinic.exec(QStringLiteral(
         "INSERT INTO house (house_id, address) VALUES (1,'12/3');"
         "INSERT INTO village (village_id, village_moo, address_id) VALUES (1,'4','100101'),(2,'5','999999');"

@@ -43,7 +43,7 @@ TEST_F(TitleSexStatement, PersonRegisterListsResidentsWhoseTitleContradictsTheir
         {"girl-male", "ด.ญ.", "1", 9, "1", "1|0"},
         {"mr-female", "นาย", "2", 9, "1", "0|1"},
         {"boy-female", "ด.ช.", "2", 9, "3", "0|1"},
-        {"boy-dotted-female", "ด.ช..", "2", 9, "1", "0|1"},
+        {"boy-dot-fem", "ด.ช..", "2", 9, "1", "0|1"},
         {"mrs-female", "นาง", "2", 9, "1", nullptr},
         {"mr-male", "นาย", "1", 9, "1", nullptr},
         {"girl-female", "ด.ญ.", "2", 9, "1", nullptr},
@@ -65,10 +65,11 @@ TEST_F(TitleSexStatement, PersonRegisterListsResidentsWhoseTitleContradictsTheir
     auto conn = clinic.connection();
     const auto got = rowsBy(conn.get(), personpname_u::personMismatch(), "cid", {"flagesex1", "flagesex2"});
     for (const Case& c : cases) {
-        if (c.flags)
+        if (c.flags) {
             EXPECT_EQ(got.value(QLatin1String(c.cid)), QLatin1String(c.flags)) << c.cid;
-        else
+        } else {
             EXPECT_FALSE(got.contains(QLatin1String(c.cid))) << c.cid;
+        }
     }
 }
 

@@ -116,7 +116,7 @@ TEST_F(ServicesAfterDeath, StatementIsTheFixedPartsWithTheDates)
     EXPECT_EQ(servicedeath_u::statement(*conn, "2017-01-01", "2017-06-30"), expected);
 }
 
-// A value must stay one quoted value, whatever it holds.
+// A value must stay one quoted value, whatever it holds, also where backslashes escape nothing.
 TEST_F(ServicesAfterDeath, HostileValuesStayValues)
 {
     const QStringList hostile{
@@ -128,15 +128,20 @@ TEST_F(ServicesAfterDeath, HostileValuesStayValues)
         QStringLiteral("วันที่ \"ไทย\""),
     };
     const QStringList names{QStringLiteral(":startdate"), QStringLiteral(":enddate")};
-    for (const QString& v : hostile) {
-        db::Query q(conn.get());
-        q.setSql(servicedeath_u::bindParameters(*conn, QStringLiteral("select \":startdate\" as a, \":enddate\" as b"),
-                                                names, {v, QStringLiteral("end")}));
-        q.open();
-        ASSERT_EQ(q.recordCount(), 1) << v.toStdString();
-        ASSERT_EQ(q.fieldCount(), 2) << v.toStdString();
-        EXPECT_EQ(q.value(0, "a").toString(), v);
-        EXPECT_EQ(q.value(0, "b").toString(), QStringLiteral("end"));
+    auto noBackslash = clinic.connection();
+    noBackslash->setInitStatement(QStringLiteral("SET SESSION sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    for (db::Connection* c : {conn.get(), noBackslash.get()}) {
+        SCOPED_TRACE(c->initStatement().toStdString());
+        for (const QString& v : hostile) {
+            db::Query q(c);
+            q.setSql(servicedeath_u::bindParameters(*c, QStringLiteral("select \":startdate\" as a, \":enddate\" as b"),
+                                                    names, {v, QStringLiteral("end")}));
+            q.open();
+            ASSERT_EQ(q.recordCount(), 1) << v.toStdString();
+            ASSERT_EQ(q.fieldCount(), 2) << v.toStdString();
+            EXPECT_EQ(q.value(0, "a").toString(), v);
+            EXPECT_EQ(q.value(0, "b").toString(), QStringLiteral("end"));
+        }
     }
     // pasted raw, this end date would list the 2016 visit outside the range
     const auto rows = run("2017-01-01", "2017-06-30\" or \"1\"=\"1");

@@ -30,6 +30,7 @@ struct Member {
     QStringList captions;
     QString cid;   // the one child of the fixture it lists
     QString name;
+    QString font;   // family; 11 pixels high in every member
 };
 
 QList<Member> members()
@@ -44,16 +45,19 @@ QList<Member> members()
     return {
         {&Tindex_f::dxBarLargeButton2Click, "Tdental02age_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"),
          QStringLiteral("ประชากรกลุ่มอายุ 0-2 ปี ในช่วงปีงบประมาณ "),
-         captions(QStringLiteral("อายุ( เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000002"), QStringLiteral("ก")},
+         captions(QStringLiteral("อายุ( เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000002"), QStringLiteral("ก"),
+         QStringLiteral("Tahoma")},
         {&Tindex_f::dxBarLargeButton3Click, "Tdentalage35_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 3-5 ปี"),
          QStringLiteral("ประชากรกลุ่มอายุ 3-5 ปี ในช่วงปีงบประมาณ "),
-         captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000035"), QStringLiteral("ข")},
+         captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000035"), QStringLiteral("ข"),
+         QStringLiteral("MS Sans Serif")},
         {&Tindex_f::dxBarLargeButton4Click, "Tdentalage612_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 6-12 ปี"),
          QStringLiteral("ประชากรกลุ่มอายุ 6-12 ปี ในช่วงปีงบประมาณ "),
-         captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000612"), QStringLiteral("ค")},
+         captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000612"), QStringLiteral("ค"),
+         QStringLiteral("Tahoma")},
         {&Tindex_f::dxBarLargeButton6Click, "Tdentalagep1_f", QStringLiteral("การให้บริการทันตกรรม นักเรียน  ป.1"),
          QStringLiteral("เด็กนักเรียน ป.1 "), captions(QStringLiteral("อายุ")), QStringLiteral("1000000000001"),
-         QStringLiteral("ง")},
+         QStringLiteral("ง"), QStringLiteral("Tahoma")},
     };
 }
 
@@ -136,6 +140,8 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
         EXPECT_EQ(f->windowTitle(), m.caption);
         EXPECT_TRUE(f->subWindow()->isMaximized());
         EXPECT_EQ(f->JvNavPanelHeader1->caption(), m.header);
+        EXPECT_EQ(f->font().family(), m.font);
+        EXPECT_EQ(f->font().pixelSize(), 11);
 
         const grid::GridSnapshot s = f->cxGrid1->snapshot();
         EXPECT_EQ(s.captions, m.captions);
@@ -174,7 +180,7 @@ TEST_F(DentalWindows, AFailingStatementShowsTheServersErrorAndLeavesTheWindowEmp
     w->dxBarLargeButton3Click();
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("dtmain"))) << watcher.boxes()[0].text;
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("dtmain"))) << watcher.boxes()[0].text.toStdString();
     dental::DentalAgeForm* f = window("Tdentalage35_f");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->cxGrid1->snapshot().rows.size(), 0);

@@ -55,7 +55,7 @@ TEST_F(ConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     EXPECT_EQ(d->password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(d->port->text(), QStringLiteral("3306"));
     EXPECT_TRUE(d->Button1->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), d->server);
+    EXPECT_EQ(d->focusWidget(), d->server);
     EXPECT_FALSE(d->keychainNote->isHidden());   // tests run without a credential store
     EXPECT_EQ(d->file_config, home.filePath(QStringLiteral("config.ini")));
 

@@ -63,9 +63,9 @@ void ShellFixture::standIn(const QString& cls, bool freeOnClose, bool readsRows,
 Tindex_f* ShellFixture::startMain(bool keepTimer)
 {
     main = std::make_unique<Tindex_f>();
-    if (!keepTimer)
-        main->Timer1->stop();
     main->show();
+    if (!keepTimer)
+        main->Timer1->stop();   // after the show handler, which would start it again
     return main.get();
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include "support/qt_print.h"
 #include <gtest/gtest.h>
 #include <memory>
 

@@ -1,6 +1,7 @@
 // The main window: start-up order, ribbon, child-window opener and the report-window rules.
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
 #include "platform/widgets/ribbon.h"
 #include "shell/connect_u.h"
@@ -126,7 +127,10 @@ TEST_F(RibbonTest, TabsGroupsAndButtonsAsListed)
         EXPECT_EQ(r->tabName(i), names[i]);
         EXPECT_EQ(r->tabCaption(i), captions[i]);
     }
-    EXPECT_EQ(r->findChildren<QToolButton*>().size(), int(std::size(Ribbon)));
+    int buttons = 0;
+    for (QToolButton* b : r->findChildren<QToolButton*>())
+        buttons += b->objectName().startsWith(QLatin1String("dxBar"));
+    EXPECT_EQ(buttons, int(std::size(Ribbon)));
     for (const RibbonButton& b : Ribbon) {
         SCOPED_TRACE(b.button);
         auto* button = r->findChild<QToolButton*>(QString::fromLatin1(b.button));
@@ -140,7 +144,7 @@ TEST_F(RibbonTest, TabsGroupsAndButtonsAsListed)
         auto* caption = group->findChild<QLabel*>();
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(caption->text(), QString::fromUtf8(b.groupCaption));
-        EXPECT_EQ(group->findChildren<QToolButton*>().size(), 1);
+        EXPECT_EQ(group->findChildren<QToolButton*>().size(), 1);   // one button a group
     }
 }
 

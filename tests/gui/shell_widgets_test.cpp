@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include "support/qt_print.h"
 #include <gtest/gtest.h>
 
 namespace {

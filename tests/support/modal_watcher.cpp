@@ -9,6 +9,10 @@ namespace testsupport {
 
 ModalWatcher::ModalWatcher(int intervalMs) : started_(QDateTime::currentMSecsSinceEpoch())
 {
+    // windows already open are not ours to touch
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible())
+            handled_.append(w);
     connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
     timer_.start(intervalMs);
 }
@@ -41,6 +45,9 @@ void ModalWatcher::poll()
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(w);
         if (!dialog || !dialog->isVisible())
+            continue;
+        // a dialog that a test shows without a modal run is the test's to drive
+        if (!dialog->isModal() && !qobject_cast<QMessageBox*>(dialog))
             continue;
         bool seen = false;
         for (const auto& p : handled_)

@@ -19,10 +19,11 @@ namespace testsupport {
 //   EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
 //
 // Every visible QMessageBox is recorded (title, text, icon) and closed with its first button
-// (OK). Every other visible QDialog is recorded and, when an action is set for its class (the
+// (OK). Every other visible modal QDialog (one run by exec()) is recorded and, when an action is set for its class (the
 // QMetaObject class name or a base class), the action runs on it once, from the event loop (so
 // it may itself open modal boxes, which are closed in turn); without an action the dialog is
-// rejected. Only windows that appear while the watcher lives are touched.
+// rejected. Only windows that appear while the watcher lives are touched; dialogs shown without
+// a modal run (show()) are left to the test.
 class ModalWatcher : public QObject {
 public:
     struct Box {

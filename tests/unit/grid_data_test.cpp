@@ -2,6 +2,7 @@
 // through snapshot() as the export and the command line take it.
 #include "grid_test_model.h"
 #include "platform/grid/data_grid.h"
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -18,13 +19,13 @@ ColumnDefs personColumns()
     seq.caption = QStringLiteral("ลำดับ");
     seq.rowNumber = true;
     seq.readOnly = true;
-    ColumnDef cid{"Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105, -1, true};
-    ColumnDef pname{"Column3", QStringLiteral("คำนำหน้า"), "pname"};
-    ColumnDef fname{"Column4", QStringLiteral("ชื่อ"), "fname"};
-    ColumnDef sex{"Column5", QStringLiteral("เพศ"), "sex", 101};
+    ColumnDef cid = makeColumn("Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105, -1, true);
+    ColumnDef pname = makeColumn("Column3", QStringLiteral("คำนำหน้า"), "pname");
+    ColumnDef fname = makeColumn("Column4", QStringLiteral("ชื่อ"), "fname");
+    ColumnDef sex = makeColumn("Column5", QStringLiteral("เพศ"), "sex", 101);
     sex.lookup = LookupDef{"c_sex", "cancer_sex_id", "cancer_sex_name"};
-    ColumnDef birth{"Column6", QString(), "birth"};          // no caption: the field name shows
-    ColumnDef age{"Column7", QStringLiteral("อายุ"), "age"};
+    ColumnDef birth = makeColumn("Column6", QString(), "birth");          // no caption: the field name shows
+    ColumnDef age = makeColumn("Column7", QStringLiteral("อายุ"), "age");
     return {seq, cid, pname, fname, sex, birth, age};
 }
 
@@ -41,7 +42,7 @@ QList<QVariantList> personRows()
 
 const QStringList kPersonFields = {"cid", "pname", "fname", "sex", "birth", "age"};
 
-struct Fixture : ::testing::Test {
+struct GridDataTest : ::testing::Test {
     TestTable person{kPersonFields, personRows()};
     TestTable sexes{{"cancer_sex_id", "cancer_sex_name"},
                     {{qlonglong(1), QStringLiteral("ชาย")}, {qlonglong(2), QStringLiteral("หญิง")}}};
@@ -74,7 +75,7 @@ struct Fixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(Fixture, SnapshotShowsTypedValuesUnderCaptions)
+TEST_F(GridDataTest, SnapshotShowsTypedValuesUnderCaptions)
 {
     const GridSnapshot s = grid->snapshot();
     EXPECT_EQ(s.captions, (QStringList{QStringLiteral("ลำดับ"), QStringLiteral("เลขบัตรประจำตัว"),
@@ -90,7 +91,7 @@ TEST_F(Fixture, SnapshotShowsTypedValuesUnderCaptions)
     EXPECT_EQ(grid->shownRowCount(), 5);
 }
 
-TEST_F(Fixture, RowNumbersStayWithTheirRecords)
+TEST_F(GridDataTest, RowNumbersStayWithTheirRecords)
 {
     grid->sortByColumn(Fname, Qt::AscendingOrder);
     // Thai order: leading vowels are skipped, so เกียรติ sorts with ก.
@@ -108,7 +109,7 @@ TEST_F(Fixture, RowNumbersStayWithTheirRecords)
     EXPECT_EQ(numbers(), (QList<qlonglong>{4, 1, 3, 2, 5}));  // blank sex first, then ชาย, หญิง
 }
 
-TEST_F(Fixture, SortsOnTypedValues)
+TEST_F(GridDataTest, SortsOnTypedValues)
 {
     struct Case { int column; Qt::SortOrder order; QList<qlonglong> numbers; };
     const Case cases[] = {
@@ -126,7 +127,7 @@ TEST_F(Fixture, SortsOnTypedValues)
     }
 }
 
-TEST_F(Fixture, SortOnSeveralColumns)
+TEST_F(GridDataTest, SortOnSeveralColumns)
 {
     grid->sortByColumn(Sex, Qt::DescendingOrder);
     grid->sortByColumn(Age, Qt::AscendingOrder, true);
@@ -136,7 +137,7 @@ TEST_F(Fixture, SortOnSeveralColumns)
     EXPECT_EQ(grid->sortColumns().size(), 2);
 }
 
-TEST_F(Fixture, LookupNamesFollowTheLookupModel)
+TEST_F(GridDataTest, LookupNamesFollowTheLookupModel)
 {
     TestTable lateSexes({"cancer_sex_id", "cancer_sex_name"});
     grid->setLookupSource("c_sex", &lateSexes);
@@ -150,7 +151,7 @@ TEST_F(Fixture, LookupNamesFollowTheLookupModel)
     EXPECT_EQ(column(Sex), QList<QVariant>(5, QVariant()));
 }
 
-TEST_F(Fixture, LookupResetResortsAndRefilters)
+TEST_F(GridDataTest, LookupResetResortsAndRefilters)
 {
     grid->sortByColumn(Sex, Qt::AscendingOrder);
     grid->setValueFilter(Sex, {QStringLiteral("หญิง")});
@@ -160,7 +161,7 @@ TEST_F(Fixture, LookupResetResortsAndRefilters)
     EXPECT_EQ(numbers(), (QList<qlonglong>{1, 3}));
 }
 
-TEST_F(Fixture, FieldsBindToTheFirstOfTheirName)
+TEST_F(GridDataTest, FieldsBindToTheFirstOfTheirName)
 {
     TestTable dup({"cid", "CID", "Fname"}, {{"a", "b", QStringLiteral("x")}});
     grid->setSource(&dup);
@@ -170,7 +171,7 @@ TEST_F(Fixture, FieldsBindToTheFirstOfTheirName)
     EXPECT_FALSE(s.rows[0].values[Age].isValid());                        // no such field: empty
 }
 
-TEST_F(Fixture, EditsStayUntilTheSourceResets)
+TEST_F(GridDataTest, EditsStayUntilTheSourceResets)
 {
     QAbstractItemModel* m = grid->view()->model();
     const QModelIndex name = m->index(0, Fname);
@@ -191,7 +192,7 @@ TEST_F(Fixture, EditsStayUntilTheSourceResets)
     EXPECT_EQ(column(Sex)[1], QVariant(QStringLiteral("หญิง")));
 }
 
-TEST_F(Fixture, ReadOnlyColumnsRefuseEdits)
+TEST_F(GridDataTest, ReadOnlyColumnsRefuseEdits)
 {
     QAbstractItemModel* m = grid->view()->model();
     for (int c : {Seq, Cid}) {
@@ -202,7 +203,7 @@ TEST_F(Fixture, ReadOnlyColumnsRefuseEdits)
     EXPECT_EQ(column(Cid)[0], QVariant("3100"));
 }
 
-TEST_F(Fixture, GroupingAndUngrouping)
+TEST_F(GridDataTest, GroupingAndUngrouping)
 {
     grid->groupByColumn(Sex);
     GridSnapshot s = grid->snapshot();
@@ -238,7 +239,7 @@ TEST_F(Fixture, GroupingAndUngrouping)
     EXPECT_TRUE(grid->groupColumns().isEmpty());
 }
 
-TEST_F(Fixture, GroupingSurvivesSourceReset)
+TEST_F(GridDataTest, GroupingSurvivesSourceReset)
 {
     grid->groupByColumn(Sex);
     person.close();
@@ -248,7 +249,7 @@ TEST_F(Fixture, GroupingSurvivesSourceReset)
     EXPECT_EQ(grid->groupColumns(), QList<int>{Sex});
 }
 
-TEST_F(Fixture, Filters)
+TEST_F(GridDataTest, Filters)
 {
     using K = ColumnFilter::Kind;
     auto custom = [](int column, FilterCondition a, std::optional<FilterCondition> b = {}, bool orJoin = false) {
@@ -300,7 +301,7 @@ TEST_F(Fixture, Filters)
     }
 }
 
-TEST_F(Fixture, FiltersCombineAndSurviveSourceReset)
+TEST_F(GridDataTest, FiltersCombineAndSurviveSourceReset)
 {
     grid->setValueFilter(Sex, {QStringLiteral("ชาย"), QStringLiteral("หญิง")});
     grid->setCustomFilter(Age, {FilterOp::Greater, "5"});
@@ -314,7 +315,7 @@ TEST_F(Fixture, FiltersCombineAndSurviveSourceReset)
     EXPECT_EQ(grid->shownRowCount(), 5);
 }
 
-TEST_F(Fixture, FilterListOffersDistinctValuesOfTheOtherFiltersRows)
+TEST_F(GridDataTest, FilterListOffersDistinctValuesOfTheOtherFiltersRows)
 {
     EXPECT_EQ(grid->filterValues(Pname), (QVariantList{QStringLiteral("นาง"), QStringLiteral("นางสาว"),
                                                        QStringLiteral("นาย")}));
@@ -337,7 +338,7 @@ TEST(GridThaiOrder, LeadingVowelsAreSkipped)
         rows.append({n});
     TestTable t({"name"}, rows);
     DataGrid grid;
-    grid.setColumns({ColumnDef{"c", "", "name"}});
+    grid.setColumns({makeColumn("c", "", "name")});
     grid.setSource(&t);
     grid.sortByColumn(0, Qt::AscendingOrder);
     QStringList sorted;

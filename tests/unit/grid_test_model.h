@@ -60,3 +60,18 @@ private:
     QStringList fields_;
     QList<QVariantList> rows_;
 };
+
+#include "platform/grid/column_def.h"
+
+inline grid::ColumnDef makeColumn(const QString& name, const QString& caption, const QString& field,
+                                  int width = -1, int minWidth = -1, bool readOnly = false)
+{
+    grid::ColumnDef c;
+    c.name = name;
+    c.caption = caption;
+    c.field = field;
+    c.width = width;
+    c.minWidth = minWidth;
+    c.readOnly = readOnly;
+    return c;
+}

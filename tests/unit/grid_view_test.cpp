@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QRadioButton>
+#include <QTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -27,14 +30,15 @@ enum Col { Seq, Cid, Fname, Sex, Age };
 
 ColumnDefs columns()
 {
-    ColumnDef seq{"Column1", QStringLiteral("ลำดับ"), ""};
+    ColumnDef seq = makeColumn("Column1", QStringLiteral("ลำดับ"), "");
     seq.rowNumber = true;
-    ColumnDef cid{"Column2", QStringLiteral("เลขบัตร"), "cid", 105, -1, true};
-    ColumnDef fname{"Column3", QStringLiteral("ชื่อ"), "fname", 136, 40};
-    ColumnDef sex{"Column4", QStringLiteral("เพศ"), "sex", 90};
+    seq.readOnly = true;
+    ColumnDef cid = makeColumn("Column2", QStringLiteral("เลขบัตร"), "cid", 105, -1, true);
+    ColumnDef fname = makeColumn("Column3", QStringLiteral("ชื่อ"), "fname", 136, 40);
+    ColumnDef sex = makeColumn("Column4", QStringLiteral("เพศ"), "sex", 90);
     sex.lookup = LookupDef{"c_sex", "cancer_sex_id", "cancer_sex_name"};
     sex.movable = false;
-    ColumnDef age{"Column5", QString(), "age"};
+    ColumnDef age = makeColumn("Column5", QString(), "age");
     return {seq, cid, fname, sex, age};
 }
 
@@ -47,7 +51,7 @@ QList<QVariantList> rows()
     };
 }
 
-struct View : ::testing::Test {
+struct GridWidgetTest : ::testing::Test {
     TestTable person{{"cid", "fname", "sex", "age"}, rows()};
     TestTable sexes{{"cancer_sex_id", "cancer_sex_name"},
                     {{qlonglong(1), QStringLiteral("ชาย")}, {qlonglong(2), QStringLiteral("หญิง")}}};
@@ -85,7 +89,7 @@ struct View : ::testing::Test {
 
 } // namespace
 
-TEST_F(View, HeaderClicksSort)
+TEST_F(GridWidgetTest, HeaderClicksSort)
 {
     using Spec = QList<QPair<int, Qt::SortOrder>>;
     clickHeader(Fname);
@@ -100,7 +104,7 @@ TEST_F(View, HeaderClicksSort)
     EXPECT_EQ(grid->sortColumns(), (Spec{{Cid, Qt::AscendingOrder}}));
 }
 
-TEST_F(View, HeadersWidthsAndMoves)
+TEST_F(GridWidgetTest, HeadersWidthsAndMoves)
 {
     EXPECT_EQ(view->model()->headerData(Age, Qt::Horizontal).toString(), "age");
     EXPECT_EQ(header->sectionSize(Cid), 105);
@@ -116,7 +120,7 @@ TEST_F(View, HeadersWidthsAndMoves)
     EXPECT_EQ(grid->snapshot().rows[0].values[1], QVariant(qlonglong(44)));
 }
 
-TEST_F(View, EditorsFollowTheColumnKind)
+TEST_F(GridWidgetTest, EditorsFollowTheColumnKind)
 {
     EXPECT_EQ(openEditor(0, Seq), nullptr);
     EXPECT_EQ(openEditor(0, Cid), nullptr);
@@ -139,7 +143,7 @@ TEST_F(View, EditorsFollowTheColumnKind)
     EXPECT_EQ(grid->snapshot().rows[1].values[Sex], QVariant(QStringLiteral("ชาย")));
 }
 
-TEST_F(View, CopyTakesSelectedRowsWithCaptions)
+TEST_F(GridWidgetTest, CopyTakesSelectedRowsWithCaptions)
 {
     EXPECT_EQ(grid->copyText(), QString());
     auto* sel = view->selectionModel();
@@ -154,7 +158,7 @@ TEST_F(View, CopyTakesSelectedRowsWithCaptions)
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
 }
 
-TEST_F(View, CopyOfGroupedRows)
+TEST_F(GridWidgetTest, CopyOfGroupedRows)
 {
     grid->groupByColumn(Sex);
     const QModelIndex group = view->model()->index(0, 0);
@@ -166,7 +170,7 @@ TEST_F(View, CopyOfGroupedRows)
                                                "1\t3100\tสมชาย\t44\n"));
 }
 
-TEST_F(View, EmptyGridShowsTheNoDataText)
+TEST_F(GridWidgetTest, EmptyGridShowsTheNoDataText)
 {
     auto inkInTopBand = [this] {
         const QImage img = view->viewport()->grab().toImage();
@@ -187,7 +191,7 @@ TEST_F(View, EmptyGridShowsTheNoDataText)
     EXPECT_GT(inkInTopBand(), 0);
 }
 
-TEST_F(View, FilterPanelShowsTheFilterAndClearsIt)
+TEST_F(GridWidgetTest, FilterPanelShowsTheFilterAndClearsIt)
 {
     auto* panel = grid->findChild<QWidget*>("filterPanel");
     auto* label = grid->findChild<QLabel*>("filterText");
@@ -203,7 +207,7 @@ TEST_F(View, FilterPanelShowsTheFilterAndClearsIt)
     EXPECT_EQ(grid->shownRowCount(), 3);
 }
 
-TEST_F(View, FilterList)
+TEST_F(GridWidgetTest, FilterList)
 {
     auto openList = [this](int column) -> QListWidget* {
         grid->showFilterList(column);
@@ -241,7 +245,7 @@ TEST_F(View, FilterList)
     EXPECT_EQ(grid->shownRowCount(), 3);
 }
 
-TEST_F(View, GroupExpansionSurvivesFilterAndSort)
+TEST_F(GridWidgetTest, GroupExpansionSurvivesFilterAndSort)
 {
     grid->groupByColumn(Sex);
     auto* m = view->model();
@@ -258,7 +262,7 @@ TEST_F(View, GroupExpansionSurvivesFilterAndSort)
     EXPECT_FALSE(view->isColumnHidden(Sex));
 }
 
-TEST_F(View, ModelContractsHoldThroughEveryChange)
+TEST_F(GridWidgetTest, ModelContractsHoldThroughEveryChange)
 {
     auto* groups = qobject_cast<QAbstractProxyModel*>(view->model());
     ASSERT_NE(groups, nullptr);
@@ -289,4 +293,28 @@ TEST_F(View, ModelContractsHoldThroughEveryChange)
     grid->ungroupColumn(Age);
     grid->setSource(nullptr);
     EXPECT_EQ(grid->shownRowCount(), 0);
+}
+
+TEST_F(GridWidgetTest, CustomFilterDialog)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        const QList<QComboBox*> combos = dlg->findChildren<QComboBox*>();
+        ASSERT_EQ(combos.size(), 4);   // operator and value, twice
+        combos[0]->setCurrentText("is less than");
+        combos[1]->setCurrentText("5");
+        combos[2]->setCurrentText("is greater than");
+        combos[3]->setCurrentText("40");
+        for (QRadioButton* b : dlg->findChildren<QRadioButton*>())
+            if (b->text() == "Or")
+                b->setChecked(true);
+        dlg->accept();
+    });
+    grid->showCustomFilter(Age);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(grid->filterText(), "([age] < '5' or [age] > '40')");
+    EXPECT_EQ(grid->shownRowCount(), 1);   // 44; the NULL age is neither
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "support/qt_print.h"
 #include <gtest/gtest.h>
 
 using settings::IniFile;

@@ -4,15 +4,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <limits>
 
 using namespace xls;
 
@@ -461,7 +461,7 @@ TEST(XlsWriter, UnwritableFolderLeavesTheOldFileIntact)
         f.write("an old export");
     }
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool stillWritable = ::access(QFile::encodeName(locked).constData(), W_OK) == 0;
+    const bool stillWritable = QFileInfo(locked).isWritable();
     if (!stillWritable) {
         try {
             writeWorkbook(path, Sheet{QStringLiteral("S"), {QStringLiteral("a")}, {{1}}, {}});

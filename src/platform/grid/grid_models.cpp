@@ -516,12 +516,13 @@ QList<ColumnModel::LookupRow> ColumnModel::lookupRows(int column) const
     return it == lookups_.constEnd() ? QList<LookupRow>() : it->rows;
 }
 
-QString ColumnModel::lookupName(int column, const QVariant& code) const
+QVariant ColumnModel::lookupName(int column, const QVariant& code) const
 {
     auto it = lookups_.constFind(columns_[column].lookup->listSource);
     if (it == lookups_.constEnd() || !it->model)
-        return QString();
-    return it->names.value(lookupKey(code));
+        return QVariant();
+    auto name = it->names.constFind(lookupKey(code));
+    return name == it->names.constEnd() ? QVariant() : QVariant(*name);
 }
 
 int ColumnModel::rowCount(const QModelIndex& parent) const
@@ -555,7 +556,7 @@ QVariant ColumnModel::shownValue(int row, int column) const
 {
     const QVariant v = storedValue(row, column);
     if (columns_[column].lookup)
-        return isBlank(v) ? QVariant() : QVariant(lookupName(column, v));
+        return isBlank(v) ? QVariant() : lookupName(column, v);
     return v;
 }
 
@@ -715,8 +716,7 @@ void SortFilterModel::sortRows()
         keys.push_back(std::move(byRow));
         desc.push_back(order == Qt::DescendingOrder);
     }
-    if (!keys.empty())
-        std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
+    std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
             for (size_t k = 0; k < keys.size(); ++k) {
                 const int c = compareKeys(keys[k][a], keys[k][b]);
                 if (c != 0)
@@ -791,28 +791,27 @@ QVariantList SortFilterModel::distinctValues(int column) const
         return {};
     std::vector<char> pass;
     computeRows(&pass, column);
-    QSet<QString> seen;
     std::vector<QVariant> values;
+    values.reserve(pass.size());
     for (size_t r = 0; r < pass.size(); ++r) {
         if (!pass[r])
             continue;
         QVariant v = src->data(src->index(int(r), column), ValueRole);
-        if (isBlank(v))
-            continue;
-        const QString k = valueKey(v);
-        if (seen.contains(k))
-            continue;
-        seen.insert(k);
-        values.push_back(std::move(v));
+        if (!isBlank(v))
+            values.push_back(std::move(v));
     }
+    // Sort once, then keep the first of each run of equal values (texts rank uniquely).
     const std::vector<SortKey> keys = makeKeys(values);
     std::vector<int> order(values.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return compareKeys(keys[a], keys[b]) < 0; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = compareKeys(keys[a], keys[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
     QVariantList out;
-    out.reserve(int(values.size()));
-    for (int i : order)
-        out.append(values[i]);
+    for (size_t i = 0; i < order.size(); ++i)
+        if (i == 0 || compareKeys(keys[order[i - 1]], keys[order[i]]) != 0)
+            out.append(values[order[i]]);
     return out;
 }
 

@@ -69,7 +69,7 @@ private:
     void rebuildLookup(const QString& name);
     QVariant storedValue(int row, int column) const;
     QVariant shownValue(int row, int column) const;
-    QString lookupName(int column, const QVariant& code) const;
+    QVariant lookupName(int column, const QVariant& code) const;   // NULL when no row matches
     static quint64 editKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
 
     ColumnDefs columns_;

@@ -53,6 +53,15 @@ CredentialStore::CredentialStore()
 #endif
 }
 
+bool CredentialStore::persistent()
+{
+    if (!probed_) {
+        probed_ = true;
+        readPassword(QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
+    }
+    return persistent_;
+}
+
 QString CredentialStore::keyOf(const QString& server, const QString& port, const QString& user)
 {
     return QStringLiteral("%1@%2:%3").arg(user, server, port.trimmed());
@@ -65,6 +74,7 @@ std::optional<QString> CredentialStore::readPassword(const QString& server, cons
         return *it;
 #ifdef MIDRAS_HAVE_KEYCHAIN
     if (persistent_) {
+        probed_ = true;
         auto* job = new QKeychain::ReadPasswordJob(Service);
         job->setKey(key);
         if (!runJob(job)) {
@@ -89,6 +99,7 @@ void CredentialStore::writePassword(const QString& server, const QString& port, 
     memory_.insert(key, password);
 #ifdef MIDRAS_HAVE_KEYCHAIN
     if (persistent_) {
+        probed_ = true;
         auto* job = new QKeychain::WritePasswordJob(Service);
         job->setKey(key);
         job->setTextData(password);

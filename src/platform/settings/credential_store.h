@@ -13,8 +13,9 @@ class CredentialStore {
 public:
     static CredentialStore& instance();
 
-    // False once it is known that passwords do not outlive the program.
-    bool persistent() const { return persistent_; }
+    // Whether passwords outlive the program: asks the store once (a look-up of a key that
+    // is not there), then remembers; later failures turn it off.
+    bool persistent();
 
     std::optional<QString> readPassword(const QString& server, const QString& port, const QString& user);
     void writePassword(const QString& server, const QString& port, const QString& user, const QString& password);
@@ -27,6 +28,7 @@ private:
     static QString keyOf(const QString& server, const QString& port, const QString& user);
 
     bool persistent_ = false;
+    bool probed_ = false;
     QHash<QString, QString> memory_;
 };
 

@@ -80,12 +80,7 @@ void Form::showEvent(QShowEvent* e)
 
 void Form::closeEvent(QCloseEvent* e)
 {
-    if (subWindow_ && !frameClosing_) {
-        // closing the form means closing its frame
-        e->ignore();
-        subWindow_->close();
-        return;
-    }
+    const bool fromFrame = frameClosing_;
     frameClosing_ = false;
     CloseAction action = CloseAction::Minimize;
     if (hasCloseHandler())
@@ -96,12 +91,19 @@ void Form::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    if (action == CloseAction::Free) {
+    e->ignore();
+    if (action == CloseAction::Minimize) {
+        subWindow_->showMinimized();
+        return;
+    }
+    if (fromFrame) {
         e->accept();   // the frame goes on closing and deletes itself with the form
         return;
     }
-    e->ignore();
-    subWindow_->showMinimized();
+    // the form alone was closed: close its frame, whose question to the form (still closing)
+    // is answered at once
+    subWindow_->close();
+    frameClosing_ = false;
 }
 
 } // namespace widgets

@@ -1,0 +1,276 @@
+// The population, title/sex, monk status and provider windows on the real main window.
+#include "checks/maary_u.h"
+#include "checks/person_u.h"
+#include "checks/personpname_u.h"
+#include "checks/provider_u.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/caption_bar.h"
+#include "platform/widgets/page_control.h"
+#include "shell/form_registry.h"
+#include "shell/index_u.h"
+#include "support/modal_watcher.h"
+#include "support/qt_print.h"
+#include "support/test_db.h"
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A quiet stand-in for the audit window, which the main window opens when it is first shown.
+class Blank : public widgets::Form {};
+
+class ChecksWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+        auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
+        shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
+        clinic = std::make_unique<testdb::ClinicDb>();
+        clinic->exec(QStringLiteral(
+            "INSERT INTO person (person_id, cid, pname, fname, lname, sex, birthdate, marrystatus, nationality,"
+            " person_discharge_id, house_regist_type_id) VALUES"
+            " (1,'0100000000001','นาย','หนึ่ง','ก','1','2016-06-01','1','99',9,1),"   // zero cid, 9-month target
+            " (2,'1100000000002','นางสาว','สอง','ข','1','1980-01-01','1','99',9,3),"  // Miss with male sex
+            " (3,'1100000000003','นาย','สาม','ค','2','1970-01-01','2','99',9,1),"     // Mr with female sex
+            " (4,'1100000000004','พระ','สี่','ง','1','1960-01-01','1','99',1,1),"     // monk, single, discharged
+            " (5,'1100000000005','พระครู','ห้า','จ','7','1950-01-01','8','99',9,4),"  // monk, unknown codes
+            " (6,'0100000000006','นาง','หก','ฉ','3','1990-01-01','6','99',2,2)"));   // zero cid, sex without a name
+        clinic->exec(QStringLiteral(
+            "INSERT INTO patient (hn, cid, pname, fname, lname, sex, addrpart, moopart, death) VALUES"
+            " ('1','3100000000001','นาย','เจ็ด','ช','2','9/1','5','N'), ('2','3100000000002','นาย','แปด','ซ','1','1','1','N')"));
+        clinic->exec(QStringLiteral(
+            "INSERT INTO doctor (code, cid, pname, fname, lname, sex, birth_date, provider_type_code, start_date, active) VALUES"
+            " ('1','3200000000001','นาง','เก้า','ฌ','2','1980-02-29','03','2005-06-01','Y'),"
+            " ('2','3200000000002','นาย','สิบ','ญ','9','1975-01-01','99','2000-01-01','Y'),"
+            " ('3','3200000000003','นาย','ออก','ฎ','1','1975-01-01','01','2000-01-01','N')"));
+        w = new Tindex_f;
+        w->Timer1->stop();
+        clinic->configure(*w->MyConnection1, QStringLiteral("2017-11-15 10:00:00"));
+        w->show();
+        QTest::qWait(0);
+    }
+    void TearDown() override
+    {
+        delete w;
+        QTest::qWait(0);
+        shell::registerForm(QStringLiteral("Topdaudit_f"), auditFactory_);
+    }
+
+    template <class T>
+    T* window() const
+    {
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            if (auto* f = qobject_cast<T*>(sub->widget()))
+                return f;
+        return nullptr;
+    }
+    template <class T>
+    int windowCount() const
+    {
+        int n = 0;
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            n += qobject_cast<T*>(sub->widget()) != nullptr;
+        return n;
+    }
+
+    std::unique_ptr<testdb::ClinicDb> clinic;
+    Tindex_f* w = nullptr;
+
+private:
+    shell::FormFactory auditFactory_;
+};
+
+// Each shown row as its cells' texts joined by '|', sorted (the statements have no order).
+QStringList rows(const grid::DataGrid* g)
+{
+    QStringList out;
+    for (const grid::ShownRow& r : g->snapshot().rows) {
+        QStringList cells;
+        for (const QVariant& v : r.values)
+            cells << v.toString();
+        out << cells.join('|');
+    }
+    out.sort();
+    return out;
+}
+
+QStringList column(const grid::DataGrid* g, int c)
+{
+    QStringList out;
+    for (const grid::ShownRow& r : g->snapshot().rows)
+        out << r.values.at(c).toString();
+    return out;
+}
+
+QStringList captionsOf(const grid::ReportDef& def)
+{
+    QStringList out;
+    for (const grid::ColumnDef& c : def.columns)
+        out << c.headerText();
+    return out;
+}
+
+TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)
+{
+    w->dxBarButton1Click();
+    auto* f = window<Tperson_f>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลประชากร"));
+    EXPECT_TRUE(f->subWindow()->isMaximized());
+    EXPECT_EQ(f->PageControl1->tabText(0), QStringLiteral("ประชากรในเขตรับผิดชอบ"));
+    EXPECT_EQ(f->PageControl1->tabText(1), QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
+    EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet3);
+    EXPECT_EQ(f->Label1->text(), QStringLiteral("ประชากรในเขตรับผิดชอบ ="));
+
+    EXPECT_EQ(f->cxGrid2->snapshot().captions,
+              QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
+    EXPECT_EQ(rows(f->cxGrid2), QStringList({"0100000000001|นาย|หนึ่ง|ก|ชาย", "0100000000006|นาง|หก|ฉ|"}));
+    // the population has not been read yet: no rows, and no count that would claim 0
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(f->numberrow->text(), QString());
+
+    f->PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(f->cxGrid1->snapshot().captions, captionsOf(person_u::population()));
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 3);
+    EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2", "3"}));
+    // the number is the statement's, so it is not pinned here; age 1, a 9-month target
+    EXPECT_TRUE((rows(f->cxGrid1).join('\n') + '\n').contains(QStringLiteral("|0100000000001|นาย|หนึ่ง|ก|1|ใช่|||\n")))
+        << rows(f->cxGrid1).join('\n').toStdString();
+    EXPECT_EQ(f->numberrow->text(), QStringLiteral("3"));
+
+    // every showing of a tab reads again; the count follows
+    clinic->exec(QStringLiteral("INSERT INTO person (person_id, cid, person_discharge_id, house_regist_type_id, nationality)"
+                                " VALUES (7,'0100000000007',9,3,'99')"));
+    f->PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(f->cxGrid2->shownRowCount(), 3);
+    f->PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(f->numberrow->text(), QStringLiteral("4"));
+
+    // the button only brings it forward
+    w->dxBarButton1Click();
+    EXPECT_EQ(windowCount<Tperson_f>(), 1);
+
+    QPointer<Tperson_f> gone = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(ChecksWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClose)
+{
+    w->dxBarButton8Click();
+    auto* f = window<Tpersonpname_f>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าไม่ตรงเพศ "));
+    EXPECT_EQ(f->JvNavPanelHeader1->caption(), QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
+    EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet1);
+    EXPECT_EQ(f->cxGrid1->snapshot().captions, QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
+    const QStringList persons = rows(f->cxGrid1);
+    ASSERT_EQ(persons.size(), 2);
+    EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2"}));
+    EXPECT_TRUE(persons[0].endsWith(QStringLiteral("|1100000000002|นางสาว|สอง|ข|ชาย")) ||
+                persons[1].endsWith(QStringLiteral("|1100000000002|นางสาว|สอง|ข|ชาย")))
+        << persons.join('\n').toStdString();
+    EXPECT_TRUE(persons.join('\n').contains(QStringLiteral("|1100000000003|นาย|สาม|ค|หญิง")));
+
+    f->PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(f->cxGrid2->snapshot().captions,
+              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้าชื่อ", "ชื่อ", "สกุล", "เพศ", "บ้านเลขที่", "หมู่ที่"}));
+    EXPECT_EQ(rows(f->cxGrid2), QStringList({"1|3100000000001|นาย|เจ็ด|ช|หญิง|9/1|5"}));
+
+    // closing minimises with the rows kept; the button restores without reading again
+    QPointer<Tpersonpname_f> kept = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(f->subWindow()->isMinimized());
+    clinic->exec(QStringLiteral("DELETE FROM patient"));
+    w->dxBarButton8Click();
+    EXPECT_EQ(windowCount<Tpersonpname_f>(), 1);
+    EXPECT_FALSE(f->subWindow()->isMinimized());
+    EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+    EXPECT_EQ(f->cxGrid2->shownRowCount(), 1);
+}
+
+TEST_F(ChecksWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
+{
+    w->dxBarButton6Click();
+    auto* f = window<Tmarry_person>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ"));
+    EXPECT_EQ(f->cxGrid1->snapshot().captions, QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "สถานภาพ"}));
+    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1100000000004|พระ|สี่|ง|ชาย|โสด", "1100000000005|พระครู|ห้า|จ||"}));
+
+    QPointer<Tmarry_person> gone = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(gone.isNull());
+    w->dxBarButton6Click();
+    EXPECT_EQ(windowCount<Tmarry_person>(), 1);
+    EXPECT_EQ(window<Tmarry_person>()->cxGrid1->shownRowCount(), 2);
+}
+
+TEST_F(ChecksWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
+{
+    w->dxBarButton3Click();
+    auto* f = window<Tprovider_f>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลผู้ให้บริการ"));
+    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+              QStringList({"cid", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "ปีเดือนวันเกิด", "รหัสประเภทผู้ให้บริการ",
+                           "วันที่เริ่มปฏิบัติงาน"}));
+    const QStringList got = rows(f->cxGrid1);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(got[0].startsWith(QStringLiteral("3200000000001|นาง|เก้า|ฌ|หญิง|1980-02-29|พยาบาลวิชาชีพ|2005-06-01")))
+        << got.join('\n').toStdString();
+    EXPECT_TRUE(got[1].startsWith(QStringLiteral("3200000000002|นาย|สิบ|ญ||1975-01-01||2000-01-01")))
+        << got.join('\n').toStdString();
+
+    QPointer<Tprovider_f> gone = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(gone.isNull());
+}
+
+// A failing lookup shows the server's error; the list stays, the later lookup is not read.
+TEST_F(ChecksWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
+{
+    clinic->exec(QStringLiteral("DROP TABLE cancer_sex"));
+    testsupport::ModalWatcher watcher;
+    w->dxBarButton3Click();
+    ASSERT_TRUE(watcher.waitForBoxes(1));
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("cancer_sex"))) << watcher.boxes()[0].text.toStdString();
+    auto* f = window<Tprovider_f>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
+    EXPECT_FALSE(f->provider_type->isOpen());
+    EXPECT_EQ(column(f->cxGrid1, 6), QStringList({"", ""}));
+}
+
+// A failing tab statement leaves the other tab's rows in place.
+TEST_F(ChecksWindows, AFailingTabStatementLeavesTheOtherTabsRows)
+{
+    w->dxBarButton1Click();
+    auto* f = window<Tperson_f>();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cxGrid2->shownRowCount(), 2);
+    clinic->exec(QStringLiteral("ALTER TABLE person DROP COLUMN house_regist_type_id"));
+    testsupport::ModalWatcher watcher;
+    f->PageControl1->setCurrentIndex(0);
+    ASSERT_TRUE(watcher.waitForBoxes(1));
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("house_regist_type_id"))) << watcher.boxes()[0].text.toStdString();
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(f->numberrow->text(), QString());
+    EXPECT_EQ(f->cxGrid2->shownRowCount(), 2);
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// The death registry, services-after-death and undelivered-status windows on the real main window.
+#include "checks/death_u.h"
+#include "checks/labornotmap_u.h"
+#include "checks/servicedeath_u.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/caption_bar.h"
+#include "platform/widgets/date_edit.h"
+#include "platform/widgets/page_control.h"
+#include "shell/form_registry.h"
+#include "shell/index_u.h"
+#include "support/modal_watcher.h"
+#include "support/qt_print.h"
+#include "support/test_db.h"
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A quiet stand-in for the audit window, which the main window opens when it is first shown.
+class Blank : public widgets::Form {};
+
+class ChecksBWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+        auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
+        shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
+        clinic = std::make_unique<testdb::ClinicDb>();
+        clinic->exec(QStringLiteral(
+            "INSERT INTO person (person_id, cid, pname, fname, lname, person_discharge_id, house_regist_type_id, death) VALUES"
+            " (1,'1100000000001','นาย','หนึ่ง','ก',9,1,'N'),"
+            " (2,'1100000000002','นาง','สอง','ข',9,3,'N'),"
+            " (3,'1100000000003','นาง','สาม','ค',9,1,'Y'),"
+            " (4,'1100000000004','นาง','สี่','ง',2,4,'N')"));
+        clinic->exec(QStringLiteral(
+            "INSERT INTO person_death (person_id, death_diag_1, death_date) VALUES"
+            " (1,'I219','2017-03-01'), (2,NULL,NULL), (2,'C349','2017-05-01'), (3,'R99','2017-06-01')"));
+        clinic->exec(QStringLiteral(
+            "INSERT INTO person_anc (person_id, labor_date, labor_status_id, current_preg_age, labour_hospcode, discharge) VALUES"
+            " (2,'2017-08-01',1,39,'10669','N'), (4,'2017-09-01',1,38,'99999','N'), (3,'2017-08-02',1,39,'10669','Y')"));
+        clinic->exec(QStringLiteral(
+            "INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
+            " ('1','3100000000001','นาย','สมชาย','ใจดี','2017-03-10'), ('2','3100000000002','นาง','มาลี','ทดสอบ','2016-06-01')"));
+        clinic->exec(QStringLiteral(
+            "INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES ('a','1','3100000000001','2017-03-10'),"
+            " ('b','1','3100000000001','2017-03-12'), ('c','1','3100000000001','2017-07-01'), ('d','2','3100000000002','2016-07-01')"));
+        w = new Tindex_f;
+        w->Timer1->stop();
+        clinic->configure(*w->MyConnection1, QStringLiteral("2017-11-15 10:00:00"));
+        w->show();
+        QTest::qWait(0);
+    }
+    void TearDown() override
+    {
+        delete w;
+        QTest::qWait(0);
+        shell::registerForm(QStringLiteral("Topdaudit_f"), auditFactory_);
+    }
+
+    template <class T>
+    T* window() const
+    {
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            if (auto* f = qobject_cast<T*>(sub->widget()))
+                return f;
+        return nullptr;
+    }
+    template <class T>
+    int windowCount() const
+    {
+        int n = 0;
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            n += qobject_cast<T*>(sub->widget()) != nullptr;
+        return n;
+    }
+
+    std::unique_ptr<testdb::ClinicDb> clinic;
+    Tindex_f* w = nullptr;
+
+private:
+    shell::FormFactory auditFactory_;
+};
+
+// Each shown row as its cells' texts joined by '|', in shown order.
+QStringList rows(const grid::DataGrid* g)
+{
+    QStringList out;
+    for (const grid::ShownRow& r : g->snapshot().rows) {
+        QStringList cells;
+        for (const QVariant& v : r.values)
+            cells << v.toString();
+        out << cells.join('|');
+    }
+    return out;
+}
+
+QStringList captionsOf(const grid::ReportDef& def)
+{
+    QStringList out;
+    for (const grid::ColumnDef& c : def.columns)
+        out << c.headerText();
+    return out;
+}
+
+} // namespace
+
+TEST_F(ChecksBWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
+{
+    w->dxBarButton4Click();
+    auto* f = window<Tdeath_f>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("ทะเบียนผู้เสียชีวิต"));
+    EXPECT_TRUE(f->subWindow()->isMaximized());
+    EXPECT_EQ(f->PageControl1->count(), 1);
+    EXPECT_EQ(f->PageControl1->tabText(0), QStringLiteral("บัญชี 1 ยังไม่ตาย"));
+    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "วันที่เสียชีวิต", "วินิจฉัยสาเหตุการตาย"}));
+    EXPECT_EQ(captionsOf(death_u::deathsLiving()), f->cxGrid1->snapshot().captions);
+    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1|1100000000002|นาง|สอง|ข|2017-05-01|C349",
+                                             "2|1100000000001|นาย|หนึ่ง|ก|2017-03-01|I219",
+                                             "3|1100000000002|นาง|สอง|ข||"}));
+
+    // the button only brings it forward
+    w->dxBarButton4Click();
+    EXPECT_EQ(windowCount<Tdeath_f>(), 1);
+
+    QPointer<Tdeath_f> gone = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(gone.isNull());
+    // a new window reads again
+    clinic->exec(QStringLiteral("DELETE FROM person_death WHERE death_date IS NULL"));
+    w->dxBarButton4Click();
+    ASSERT_NE(window<Tdeath_f>(), nullptr);
+    EXPECT_EQ(window<Tdeath_f>()->cxGrid1->shownRowCount(), 2);
+}
+
+TEST_F(ChecksBWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty)
+{
+    clinic->exec(QStringLiteral("DROP TABLE person_death"));
+    testsupport::ModalWatcher watcher;
+    w->dxBarButton4Click();
+    ASSERT_TRUE(watcher.waitForBoxes(1));
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("person_death"))) << watcher.boxes()[0].text.toStdString();
+    auto* f = window<Tdeath_f>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+}
+
+TEST_F(ChecksBWindows, ServiceDeathWindowSearchesTheEnteredRange)
+{
+    w->dxBarButton5Click();
+    auto* f = window<Tservicedeath_f>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("ให้บริการคนตาย"));
+    EXPECT_TRUE(f->subWindow()->isMaximized());
+    EXPECT_EQ(f->Label1->text(), QStringLiteral("วันเริ่มต้น"));
+    EXPECT_EQ(f->Label2->text(), QStringLiteral("วันสิ้นสุด"));
+    EXPECT_EQ(f->Button1->text(), QStringLiteral("ค้นหา"));
+    EXPECT_EQ(f->startdate->text(), QString());
+    EXPECT_EQ(f->enddate->text(), QString());
+    // nothing runs before the first search
+    EXPECT_FALSE(f->ovst_death->isOpen());
+    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+              QStringList({"เลขที่ผู้ป่วยนอก", "เลขบัตรประจำตัว", "ชื่อ - สกุล", "วันที่ให้บริการ", "วันที่เสียชีวิต"}));
+
+    f->startdate->setDate(QDate(2017, 1, 1));
+    f->enddate->setDate(QDate(2017, 6, 30));
+    QTest::mouseClick(f->Button1, Qt::LeftButton);
+    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+
+    // an empty start editor sets no lower limit; an empty end editor finds nothing
+    f->startdate->clear();
+    f->Button1->click();
+    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10",
+                                             "2|3100000000002|นางมาลี ทดสอบ|2016-07-01|2016-06-01"}));
+    f->enddate->clear();
+    f->Button1->click();
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+
+    // the button brings the window forward with its dates and rows as they are
+    f->enddate->setDate(QDate(2017, 6, 30));
+    f->Button1->click();
+    w->dxBarButton5Click();
+    EXPECT_EQ(windowCount<Tservicedeath_f>(), 1);
+    EXPECT_EQ(f->enddate->text(), QStringLiteral("2017-06-30"));
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
+
+    QPointer<Tservicedeath_f> gone = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(gone.isNull());
+    w->dxBarButton5Click();
+    ASSERT_NE(window<Tservicedeath_f>(), nullptr);
+    EXPECT_EQ(window<Tservicedeath_f>()->enddate->text(), QString());
+    EXPECT_EQ(window<Tservicedeath_f>()->cxGrid1->shownRowCount(), 0);
+}
+
+TEST_F(ChecksBWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmptiesTheGrid)
+{
+    w->dxBarButton5Click();
+    auto* f = window<Tservicedeath_f>();
+    ASSERT_NE(f, nullptr);
+    f->startdate->setDate(QDate(2017, 1, 1));
+    f->enddate->setDate(QDate(2017, 6, 30));
+    f->Button1->click();
+    ASSERT_EQ(f->cxGrid1->shownRowCount(), 1);
+
+    clinic->exec(QStringLiteral("DROP TABLE vn_stat"));
+    testsupport::ModalWatcher watcher;
+    f->Button1->click();
+    ASSERT_TRUE(watcher.waitForBoxes(1));
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("vn_stat"))) << watcher.boxes()[0].text.toStdString();
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_NE(window<Tservicedeath_f>(), nullptr);
+}
+
+TEST_F(ChecksBWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)
+{
+    w->dxBarButton9Click();
+    auto* f = window<Tlabornotmap_f>();
+    ASSERT_NE(f, nullptr);
+    const QString caption = QStringLiteral("หญิงตั้งครรภ์ในเขตรับผิดชอบที่คลอดแล้วแต่สถานะยังไม่คลอด");
+    EXPECT_EQ(f->windowTitle(), caption);
+    EXPECT_EQ(f->JvNavPanelHeader1->caption(), caption + QLatin1Char(' '));
+    EXPECT_TRUE(f->subWindow()->isMaximized());
+    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "สถานะการคลอด", "วันที่คลอด",
+                           "อายุครรภ์", "สถานบริการที่คลอด"}));
+    QStringList got = rows(f->cxGrid1);
+    ASSERT_EQ(got.size(), 2);
+    // no order in the statement: numbers follow whatever order the server gave
+    EXPECT_TRUE(got[0].startsWith("1|") && got[1].startsWith("2|")) << got.join('\n').toStdString();
+    for (QString& r : got)
+        r = r.mid(2);
+    got.sort();
+    EXPECT_EQ(got, QStringList({"1100000000002|นาง|สอง|ข|ยังไม่คลอด|2017-08-01|39|โรงพยาบาลชุมชนตัวอย่าง",
+                                "1100000000004|นาง|สี่|ง|ยังไม่คลอด|2017-09-01|38|"}));
+
+    // closing minimises with the rows kept; the button restores without reading again
+    QPointer<Tlabornotmap_f> kept = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(f->subWindow()->isMinimized());
+    clinic->exec(QStringLiteral("DELETE FROM person_anc"));
+    w->dxBarButton9Click();
+    EXPECT_EQ(windowCount<Tlabornotmap_f>(), 1);
+    EXPECT_FALSE(f->subWindow()->isMinimized());
+    EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
+}

@@ -1,0 +1,376 @@
+// The outpatient record audit window on the real main window: process, show, export.
+#include "audit/opd_audit.h"
+#include "platform/db/connection.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/page_control.h"
+#include "shell/index_u.h"
+#include "support/modal_watcher.h"
+#include "support/qt_print.h"
+#include "support/test_db.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kNow = QStringLiteral("2017-11-15 10:00:00");
+const QString kDone = QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  ");
+
+const QStringList kA1Captions{"ลำดับ", "HN ผู้ป่วย", "ชื่อ - สกุล", "VN", "วันที่มารับบริการ", "เวลา", "วัน/เวลา", "CC",
+                              "ประวัติ", "ตรวจร่างกาย", "คำวินิฉัย", "การรักษา", "คะแนนเต็ม", "คะแนนที่ได้", "หมายเหตุ"};
+const QStringList kIcdCaptions{"ลำดับ", "HN ผู้ป่วย", "ชื่อ - สกุล ", "VN", "วันที่", "เวลา",
+                               "การวินิจฉัย หรือ เหตุผลที่มารับบริการ", "ลำดับ", "ประเภท", "ICD", "AuditICD",
+                               "ผลการตรวจ", "หมายเหตุ"};
+
+// xlrd, a reader of our writer's files that is not ours, through Debian's interpreter.
+QJsonObject readBack(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(MIDRAS_SOURCE_DIR "/tests/fixtures/xls/read_xls.py"), path, QStringLiteral("full")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "xlrd could not read " << path.toStdString() << ":\n" << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QJsonObject cell(const QJsonObject& book, int r, int c)
+{
+    return book[QStringLiteral("rows")][QString::number(r)].toArray().at(c).toObject();
+}
+
+QString typeAt(const QJsonObject& book, int r, int c) { return cell(book, r, c)[QStringLiteral("type")].toString(); }
+QVariant valueAt(const QJsonObject& book, int r, int c) { return cell(book, r, c)[QStringLiteral("value")].toVariant(); }
+int rowsIn(const QJsonObject& book) { return book[QStringLiteral("nrows")].toInt(); }
+QList<int> dateAt(const QJsonObject& book, int r, int c)
+{
+    QList<int> t;
+    for (const QJsonValue& v : cell(book, r, c)[QStringLiteral("tuple")].toArray())
+        t << v.toInt();
+    return t;
+}
+
+QStringList textRow(const QJsonObject& book, int r)
+{
+    QStringList out;
+    for (const QJsonValue& v : book[QStringLiteral("rows")][QString::number(r)].toArray())
+        out << v.toObject()[QStringLiteral("value")].toVariant().toString();
+    return out;
+}
+
+int column(const grid::DataGrid* g, const QString& field)
+{
+    for (int i = 0; i < g->columns().size(); ++i)
+        if (g->columns().at(i).field == field)
+            return i;
+    return -1;
+}
+
+QStringList shownColumn(const grid::DataGrid* g, const QString& field)
+{
+    const int c = column(g, field);
+    QStringList out;
+    for (const grid::ShownRow& r : g->snapshot().rows)
+        out << r.values.value(c).toString();
+    return out;
+}
+
+class AuditWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+        ASSERT_TRUE(home.isValid());
+        savedHome_ = qgetenv("MIDRAS_HOME");
+        qputenv("MIDRAS_HOME", home.path().toUtf8());
+        opd_audit::setFileOpener([this](const QString& path) { opened << path; });
+        clinic = std::make_unique<testdb::ClinicDb>();
+    }
+    void TearDown() override
+    {
+        delete w;
+        QTest::qWait(0);
+        opd_audit::setFileOpener({});
+        if (savedHome_.isNull())
+            qunsetenv("MIDRAS_HOME");
+        else
+            qputenv("MIDRAS_HOME", savedHome_);
+    }
+
+    // Two sampled visits: one with three codes and a patient record, one without either.
+    void addVisits()
+    {
+        clinic->exec(QStringLiteral(
+            "INSERT INTO patient (hn, pname, fname, lname) VALUES ('101','นาย','สมชาย','ใจดี');"
+            "INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
+            "('V2','101','2017-02-02','08:30:00','I10','4'),('V2','101','2017-02-02','08:30:00','J209','1'),"
+            "('V2','101','2017-02-02','08:30:00','R05','2'),('V1','102','2017-01-10','10:00:00','A09','1')"));
+    }
+
+    // The main window as the program starts it, but without the connection dialog.
+    Topdaudit_f* start()
+    {
+        w = new Tindex_f;
+        clinic->configure(*w->MyConnection1, kNow);
+        w->show();
+        // the first showing enables the timer again; stopped after it, no dialog interferes
+        w->Timer1->stop();
+        QTest::qWait(0);
+        return audit();
+    }
+
+    Topdaudit_f* audit() const
+    {
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            if (auto* f = qobject_cast<Topdaudit_f*>(sub->widget()))
+                return f;
+        return nullptr;
+    }
+    int auditCount() const
+    {
+        int n = 0;
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            n += qobject_cast<Topdaudit_f*>(sub->widget()) != nullptr;
+        return n;
+    }
+
+    // Presses a button and dismisses the boxes it opens.
+    QList<testsupport::ModalWatcher::Box> press(QPushButton* b)
+    {
+        testsupport::ModalWatcher watcher;
+        b->click();
+        QTest::qWait(0);
+        return watcher.boxes();
+    }
+
+    QString exported(const char* file) const { return QDir(home.path()).filePath(QString::fromLatin1(file)); }
+
+    QTemporaryDir home;
+    std::unique_ptr<testdb::ClinicDb> clinic;
+    Tindex_f* w = nullptr;
+    QStringList opened;
+
+private:
+    QByteArray savedHome_;
+};
+
+TEST_F(AuditWindow, OpensAtStartUpReadyToProcessOnly)
+{
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("OPD Card "));
+    EXPECT_TRUE(f->subWindow()->isMaximized());
+    EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+    EXPECT_EQ(f->font().pixelSize(), 11);
+
+    struct Expect {
+        QPushButton* button;
+        QString caption;
+        QRect geometry;
+        bool enabled;
+    };
+    for (const Expect& e : {Expect{f->Button1, "ประมวลผล", {248, 2, 99, 43}, true},
+                            Expect{f->Button2, "แสดงผล", {376, 2, 83, 43}, false},
+                            Expect{f->Button3, "ส่งออก Excel Form A1", {16, 6, 129, 27}, false},
+                            Expect{f->Button4, "ส่งออก Excel Form ICD", {168, 6, 121, 27}, false}}) {
+        SCOPED_TRACE(e.button->objectName().toStdString());
+        EXPECT_EQ(e.button->text(), e.caption);
+        EXPECT_EQ(e.button->geometry(), e.geometry);
+        EXPECT_EQ(e.button->isEnabled(), e.enabled);
+    }
+    EXPECT_EQ(f->PageControl1->count(), 2);
+    EXPECT_EQ(f->PageControl1->tabText(0), QStringLiteral("Form A1"));
+    EXPECT_EQ(f->PageControl1->tabText(1), QStringLiteral("Form ICD"));
+    EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(f->cxGrid1->snapshot().captions, kA1Captions);
+    EXPECT_EQ(f->cxGrid3->snapshot().captions, kIcdCaptions);
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
+    EXPECT_FALSE(w->MyConnection1->isOpen()) << "nothing is read when the window opens";
+
+    // the ribbon button brings the same window back
+    w->dxBarButton11Click();
+    EXPECT_EQ(auditCount(), 1);
+    EXPECT_EQ(audit(), f);
+}
+
+TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
+{
+    addVisits();
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+
+    // the completion message comes first; the show button is enabled once it is closed
+    bool enabledWhileBoxOpen = true;
+    QString boxText;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            enabledWhileBoxOpen = f->Button2->isEnabled();
+            boxText = box->text();
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            box->accept();
+        }
+    });
+    poll.start(10);
+    f->Button1->click();
+    EXPECT_EQ(boxText, kDone);
+    EXPECT_FALSE(enabledWhileBoxOpen);
+    EXPECT_TRUE(f->Button2->isEnabled());
+    EXPECT_FALSE(f->Button3->isEnabled());
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0) << "processing does not show";
+
+    EXPECT_TRUE(press(f->Button2).isEmpty());
+    EXPECT_TRUE(f->Button3->isEnabled());
+    EXPECT_TRUE(f->Button4->isEnabled());
+    EXPECT_EQ(shownColumn(f->cxGrid1, "r_id"), QStringList({"1", "2"}));
+    EXPECT_EQ(shownColumn(f->cxGrid1, "vn"), QStringList({"V1", "V2"}));
+    EXPECT_EQ(shownColumn(f->cxGrid1, "fullname"), QStringList({"", "นายสมชาย ใจดี"}));
+    EXPECT_EQ(shownColumn(f->cxGrid3, "r_id"), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(shownColumn(f->cxGrid3, "icd10"), QStringList({"A09", "J209", "R05", "I10"}));
+
+    // what the auditor types is what the sheet holds
+    QAbstractItemModel* m = f->cxGrid1->view()->model();
+    ASSERT_TRUE(m->setData(m->index(1, column(f->cxGrid1, "cc")), QStringLiteral("ไข้ ไอ"), Qt::EditRole));
+
+    f->PageControl1->setCurrentIndex(1);
+    EXPECT_TRUE(press(f->Button3).isEmpty());
+    f->PageControl1->setCurrentIndex(0);
+    EXPECT_TRUE(press(f->Button4).isEmpty());
+    const QString a1 = exported(opd_audit::formA1File), icd = exported(opd_audit::formIcdFile);
+    EXPECT_EQ(opened, QStringList({a1, icd}));
+
+    const QJsonObject book = readBack(a1);
+    EXPECT_EQ(rowsIn(book), 3);
+    EXPECT_EQ(textRow(book, 0), kA1Captions);
+    EXPECT_EQ(typeAt(book, 1, 0), QStringLiteral("number"));
+    EXPECT_EQ(valueAt(book, 2, 0).toDouble(), 2.0);
+    EXPECT_EQ(valueAt(book, 2, 2).toString(), QStringLiteral("นายสมชาย ใจดี"));
+    EXPECT_EQ(valueAt(book, 2, 3).toString(), QStringLiteral("V2"));
+    EXPECT_EQ(typeAt(book, 2, 4), QStringLiteral("date"));
+    EXPECT_EQ(dateAt(book, 2, 4), QList<int>({2017, 2, 2, 0, 0, 0}));
+    EXPECT_EQ(valueAt(book, 2, 7).toString(), QStringLiteral("ไข้ ไอ"));
+    EXPECT_NE(typeAt(book, 1, 2), QStringLiteral("text")) << "a NULL name is an empty cell";
+
+    const QJsonObject icdBook = readBack(icd);
+    EXPECT_EQ(rowsIn(icdBook), 5);
+    EXPECT_EQ(textRow(icdBook, 0), kIcdCaptions);
+    EXPECT_EQ(valueAt(icdBook, 4, 9).toString(), QStringLiteral("I10"));
+
+    // a new sample leaves the sheets and the exports as they were until the next show step
+    clinic->exec(QStringLiteral("DELETE FROM ovstdiag WHERE vn = 'V1'"));
+    const auto again = press(f->Button1);
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again[0].text, kDone);
+    EXPECT_TRUE(f->Button3->isEnabled());
+    press(f->Button2);
+    EXPECT_EQ(shownColumn(f->cxGrid1, "vn"), QStringList({"V2"}));
+    EXPECT_EQ(shownColumn(f->cxGrid1, "r_id"), QStringList({"1"}));
+    EXPECT_EQ(shownColumn(f->cxGrid3, "r_id"), QStringList({"1", "2", "3"}));
+}
+
+TEST_F(AuditWindow, AnEmptyYearGivesEmptySheetsThatStillExport)
+{
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    const auto boxes = press(f->Button1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, kDone);
+    press(f->Button2);
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
+    ASSERT_TRUE(f->Button3->isEnabled() && f->Button4->isEnabled());
+    EXPECT_TRUE(press(f->Button3).isEmpty());
+    EXPECT_TRUE(press(f->Button4).isEmpty());
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(textRow(readBack(exported(opd_audit::formA1File)), 0), kA1Captions);
+    const QJsonObject icd = readBack(exported(opd_audit::formIcdFile));
+    EXPECT_EQ(rowsIn(icd), 1);
+    EXPECT_EQ(textRow(icd, 0), kIcdCaptions);
+}
+
+TEST_F(AuditWindow, FailuresShowTheErrorAndLeaveTheButtonsAsTheyWere)
+{
+    addVisits();
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+
+    // the process step: the server's error, no completion message, show still disabled
+    clinic->exec(QStringLiteral("RENAME TABLE ovstdiag TO ovstdiag_away"));
+    auto boxes = press(f->Button1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("ovstdiag"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(f->Button2->isEnabled());
+
+    // the show step: Form A1 keeps what it read when Form ICD fails; the exports stay disabled
+    clinic->exec(QStringLiteral("RENAME TABLE ovstdiag_away TO ovstdiag"));
+    ASSERT_EQ(press(f->Button1).size(), 1);
+    clinic->exec(QStringLiteral("RENAME TABLE ovstdiag TO ovstdiag_away"));
+    boxes = press(f->Button2);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("ovstdiag"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
+    EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
+    EXPECT_FALSE(f->Button3->isEnabled());
+    EXPECT_FALSE(f->Button4->isEnabled());
+
+    // the sample table gone: Form A1 fails first
+    clinic->exec(QStringLiteral("RENAME TABLE ovstdiag_away TO ovstdiag; DROP TABLE result_audit_ruvo"));
+    boxes = press(f->Button2);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("result_audit_ruvo"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(f->Button3->isEnabled());
+
+    // an export that cannot write: the error, no file, nothing opened
+    ASSERT_EQ(press(f->Button1).size(), 1);
+    ASSERT_TRUE(press(f->Button2).isEmpty());
+    const QString missing = home.filePath(QStringLiteral("missing"));
+    qputenv("MIDRAS_HOME", missing.toUtf8());
+    boxes = press(f->Button3);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "the folder is never created";
+}
+
+TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)
+{
+    addVisits();
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    press(f->Button1);
+    press(f->Button2);
+    ASSERT_EQ(f->cxGrid1->shownRowCount(), 2);
+    QPointer<Topdaudit_f> old = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(auditCount(), 0);
+
+    w->dxBarButton11Click();
+    Topdaudit_f* again = audit();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->Button1->isEnabled());
+    EXPECT_FALSE(again->Button2->isEnabled());
+    EXPECT_FALSE(again->Button3->isEnabled());
+    EXPECT_EQ(again->cxGrid1->shownRowCount(), 0);
+}
+
+} // namespace
