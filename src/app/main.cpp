@@ -1,15 +1,17 @@
+#include "app/cli.h"
 #include "platform/widgets/form.h"
 #include "shell/index_u.h"
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Options ask for the command line: the checks run without a window.
+    if (app::isCommandLine(argc, argv)) return app::runCommandLine(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("midras"));
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     widgets::installFontSubstitutions();
-
-    // The command-line mode (arguments given) branches off here, before any window exists.
 
     // The main window carries the task-bar button: it is the one top-level window, and the
     // report windows live inside it.

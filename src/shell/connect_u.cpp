@@ -137,9 +137,10 @@ void Tconnect_f::FormCreate()
         // a file of the old kind: its clear-text password is taken once and removed at the next connect
         passwordText = controlstrorel.readString(Section, QStringLiteral("password"), QString());
     } else {
+        // Nothing kept for this server and user: the installed default, as on a first start.
         passwordText = settings::CredentialStore::instance()
                            .readPassword(serverText, portText, userText)
-                           .value_or(QString());
+                           .value_or(settings::connectionDefaults().password);
     }
     server->setText(serverText);
     database->setText(databaseText);

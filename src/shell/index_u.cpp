@@ -8,6 +8,8 @@
 #include "shell/form_registry.h"
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShowEvent>
@@ -75,6 +77,12 @@ const ButtonDef Buttons[] = {
     {"dxRibbon1Tab2", "dxBarManager1Bar2", "       Connection", "dxBarButton2", Size::Small,
      "ตั้งค่าการเชื่อมต่อ", &Tindex_f::dxBarButton2Click},
 };
+QIcon blankIcon()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    return QIcon(p);
+}
 } // namespace
 
 Tindex_f::Tindex_f(QWidget* parent) : QMainWindow(parent)
@@ -161,6 +169,7 @@ widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& capt
         form = factory();
         form->setProperty("formClass", className);
         QMdiSubWindow* sub = mdi_->addSubWindow(form);
+        sub->setWindowIcon(blankIcon());   // not the toolkit's logo
         form->setSubWindow(sub);
         sub->showMaximized();   // the window's show handler runs here
         if (!caption.isEmpty())

@@ -27,6 +27,8 @@ protected:
             "(3,'1234567890123','นาย','ไม่','แสดง','1','99'),"
             "(4,'0555555555555','Mr','Other','Nation','1','48')"));
         writeConfig(QString::number(testdb::port()));
+        // the test server's root has an empty password
+        emptyPassword = passwordFile(QStringLiteral("pw"), QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void writeConfig(const QString& port)
@@ -37,8 +39,10 @@ protected:
                     .arg(testdb::host(), clinic->name(), testdb::user(), port).toUtf8());
     }
 
-    Outcome midras(const QStringList& args)
+    Outcome midras(QStringList args)
     {
+        if (!args.contains(QStringLiteral("--password-file")))
+            args << QStringLiteral("--password-file") << emptyPassword;
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
@@ -49,9 +53,9 @@ protected:
         return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
     }
 
-    QString passwordFile(QFile::Permissions perms)
+    QString passwordFile(const QString& name, QFile::Permissions perms)
     {
-        const QString path = home.filePath(QStringLiteral("pw"));
+        const QString path = home.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("\n");
@@ -61,6 +65,7 @@ protected:
     }
 
     QTemporaryDir home;
+    QString emptyPassword;
     std::unique_ptr<testdb::ClinicDb> clinic;
 };
 
@@ -114,7 +119,7 @@ TEST_F(CommandLine, TsvAndXlsGoToTheirFiles)
 TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
 {
     struct Case { const char* what; QStringList args; int status; QString errPart; };
-    const QString loosePw = passwordFile(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QString loosePw = passwordFile(QStringLiteral("loose"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     const std::vector<Case> cases = {
         {"unknown check", {QStringLiteral("--check"), QStringLiteral("nosuch")}, 2, QStringLiteral("unknown check 'nosuch'")},
         {"bad date", {QStringLiteral("--check"), QStringLiteral("services-after-death"), QStringLiteral("--from"),
@@ -142,10 +147,17 @@ TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
 
 TEST_F(CommandLine, OwnerOnlyPasswordFileIsUsed)
 {
-    // root has an empty password on the test server: the file holds an empty line
-    const QString pw = passwordFile(QFile::ReadOwner | QFile::WriteOwner);
-    const Outcome r = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), pw});
-    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QString wrong = home.filePath(QStringLiteral("wrong"));
+    QFile f(wrong);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not-the-password\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const Outcome bad = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), wrong});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("Access denied"))) << bad.err.toStdString();
+    const Outcome good = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), emptyPassword});
+    EXPECT_EQ(good.status, 0) << good.err.toStdString();
 }
 
 TEST_F(CommandLine, AuditSampleBuildsTheTableThatTheSheetsRead)

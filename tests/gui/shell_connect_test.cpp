@@ -1,4 +1,5 @@
 // The connection dialog: its file, its Button1 state, connecting and the failures.
+#include "platform/settings/folders.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "shell/connect_u.h"
@@ -17,7 +18,7 @@ namespace {
 
 const QString Connected = QStringLiteral("เชื่อมต่อสำเร็จ");
 
-class ConnectTest : public ShellFixture {
+class ShellConnectTest : public ShellFixture {
 protected:
     void SetUp() override
     {
@@ -41,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(ConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
+TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
 {
     requireServer();
     if (IsSkipped())
@@ -88,7 +89,7 @@ TEST_F(ConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     EXPECT_EQ(again->server->text(), testdb::host());
 }
 
-TEST_F(ConnectTest, ClosingTheDialogWritesNothing)
+TEST_F(ShellConnectTest, ClosingTheDialogWritesNothing)
 {
     auto d = openDialog();
     d->server->setText(QStringLiteral("changed"));
@@ -99,7 +100,7 @@ TEST_F(ConnectTest, ClosingTheDialogWritesNothing)
     EXPECT_FALSE(main->MyConnection1->isOpen());
 }
 
-TEST_F(ConnectTest, ValuesAreWrittenBeforeConnectingSoAFailureShowsThemNextTime)
+TEST_F(ShellConnectTest, ValuesAreWrittenBeforeConnectingSoAFailureShowsThemNextTime)
 {
     ModalWatcher watcher;
     auto d = openDialog();
@@ -122,14 +123,15 @@ TEST_F(ConnectTest, ValuesAreWrittenBeforeConnectingSoAFailureShowsThemNextTime)
     EXPECT_EQ(next->port->text(), QStringLiteral("1"));
 }
 
-TEST_F(ConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
+TEST_F(ShellConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
 {
     writeConfig("[Setting]\r\nServer=10.1.1.1\r\ndatabase=db1\r\nusername=u1\r\n");
     main->MyConnection1->setPort(4321);
     ModalWatcher watcher;
     auto d = openDialog();
     EXPECT_EQ(d->server->text(), QStringLiteral("10.1.1.1"));
-    EXPECT_EQ(d->password->text(), QString());   // no key, nothing stored
+    // no key and nothing stored: the installed default, as on a first start
+    EXPECT_EQ(d->password->text(), settings::connectionDefaults().password);
     EXPECT_EQ(d->port->text(), QString());
     d->Button1->click();
     ASSERT_EQ(watcher.boxes().size(), 1);
@@ -143,7 +145,7 @@ TEST_F(ConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
     EXPECT_TRUE(d->Button1->isEnabled());
 }
 
-TEST_F(ConnectTest, OldClearTextPasswordIsReadOnceAndRemovedAtTheNextConnect)
+TEST_F(ShellConnectTest, OldClearTextPasswordIsReadOnceAndRemovedAtTheNextConnect)
 {
     writeConfig("[setting]\nserver=127.0.0.1\ndatabase=x\nusername=u\npassword=old secret\nport=1\n");
     ModalWatcher watcher;
@@ -162,7 +164,7 @@ struct EnableCase {
     bool enabled;
 };
 
-TEST_F(ConnectTest, Button1FollowsItsEvents)
+TEST_F(ShellConnectTest, Button1FollowsItsEvents)
 {
     const EnableCase cases[] = {
         {"cursor key in server", [](Tconnect_f& d) { QTest::keyClick(d.server, Qt::Key_Left); }, true},
@@ -184,7 +186,7 @@ TEST_F(ConnectTest, Button1FollowsItsEvents)
     }
 }
 
-TEST_F(ConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
+TEST_F(ShellConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
 {
     requireServer();
     if (IsSkipped())
@@ -220,7 +222,7 @@ struct BadInput {
     std::function<bool(const QString&)> expected;
 };
 
-TEST_F(ConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
+TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
 {
     requireServer();
     if (IsSkipped())
@@ -269,7 +271,7 @@ TEST_F(ConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
     }
 }
 
-TEST_F(ConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
+TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
 {
     ModalWatcher watcher;
     QStringList servers;

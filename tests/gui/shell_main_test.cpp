@@ -29,9 +29,9 @@ QString activeClass(Tindex_f* w)
     return sub ? sub->widget()->property("formClass").toString() : QString();
 }
 
-using StartupTest = ShellFixture;
+using ShellStartupTest = ShellFixture;
 
-TEST_F(StartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
+TEST_F(ShellStartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
 {
     ModalWatcher watcher;
     QString frontAtDialog, tabAtDialog;
@@ -68,7 +68,7 @@ TEST_F(StartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
     EXPECT_EQ(openProbes().size(), 1);
 }
 
-TEST_F(StartupTest, ClosingTheMainWindowAsksNoReportWindow)
+TEST_F(ShellStartupTest, ClosingTheMainWindowAsksNoReportWindow)
 {
     standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false);
     ModalWatcher watcher;
@@ -113,9 +113,9 @@ const RibbonButton Ribbon[] = {
     {"dxRibbon1Tab2", "dxBarManager1Bar2", "       Connection", "dxBarButton2", false, "ตั้งค่าการเชื่อมต่อ", nullptr},
 };
 
-using RibbonTest = ShellFixture;
+using ShellRibbonTest = ShellFixture;
 
-TEST_F(RibbonTest, TabsGroupsAndButtonsAsListed)
+TEST_F(ShellRibbonTest, TabsGroupsAndButtonsAsListed)
 {
     Tindex_f* w = startMain();
     widgets::Ribbon* r = w->dxRibbon1;
@@ -148,7 +148,7 @@ TEST_F(RibbonTest, TabsGroupsAndButtonsAsListed)
     }
 }
 
-TEST_F(RibbonTest, EachButtonOpensItsWindow)
+TEST_F(ShellRibbonTest, EachButtonOpensItsWindow)
 {
     for (const RibbonButton& b : Ribbon)
         if (b.opens)
@@ -169,7 +169,7 @@ TEST_F(RibbonTest, EachButtonOpensItsWindow)
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
-class OpenerTest : public ShellFixture {
+class ShellOpenerTest : public ShellFixture {
 protected:
     void SetUp() override
     {
@@ -185,7 +185,7 @@ protected:
     ProbeForm* open(const char* cls) { return qobject_cast<ProbeForm*>(main->OpenChild(QString::fromLatin1(cls), QString())); }
 };
 
-TEST_F(OpenerTest, SecondPressBringsTheSameWindowForwardAndRunsNothing)
+TEST_F(ShellOpenerTest, SecondPressBringsTheSameWindowForwardAndRunsNothing)
 {
     ModalWatcher watcher;
     ProbeForm* free = open("TFree_f");
@@ -202,7 +202,7 @@ TEST_F(OpenerTest, SecondPressBringsTheSameWindowForwardAndRunsNothing)
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
-TEST_F(OpenerTest, FreedWindowComesBackNew)
+TEST_F(ShellOpenerTest, FreedWindowComesBackNew)
 {
     QPointer<ProbeForm> first = open("TFree_f");
     first->subWindow()->close();
@@ -216,7 +216,7 @@ TEST_F(OpenerTest, FreedWindowComesBackNew)
     EXPECT_EQ(second->query->recordCount(), 2);
 }
 
-TEST_F(OpenerTest, MinimisedWindowComesBackRestoredWithItsRows)
+TEST_F(ShellOpenerTest, MinimisedWindowComesBackRestoredWithItsRows)
 {
     ProbeForm* keep = open("TKeep_f");
     keep->subWindow()->close();
@@ -232,7 +232,7 @@ TEST_F(OpenerTest, MinimisedWindowComesBackRestoredWithItsRows)
     EXPECT_EQ(keep->query->recordCount(), 2);
 }
 
-TEST_F(OpenerTest, ClosingTheFormItselfActsOnItsFrame)
+TEST_F(ShellOpenerTest, ClosingTheFormItselfActsOnItsFrame)
 {
     ProbeForm* keep = open("TKeep_f");
     keep->close();
@@ -244,9 +244,9 @@ TEST_F(OpenerTest, ClosingTheFormItselfActsOnItsFrame)
     EXPECT_TRUE(free.isNull());
 }
 
-using ErrorGuardTest = ShellFixture;
+using ShellErrorGuardTest = ShellFixture;
 
-TEST_F(ErrorGuardTest, AFailingShowHandlerShowsTheErrorBoxAndTheWindowStays)
+TEST_F(ShellErrorGuardTest, AFailingShowHandlerShowsTheErrorBoxAndTheWindowStays)
 {
     standIn(QStringLiteral("TBroken_f"), true, false, [](ProbeForm*) { throw std::runtime_error("boom"); });
     standIn(QStringLiteral("TNoServer_f"), true, /*readsRows=*/true);
@@ -301,7 +301,7 @@ protected:
 namespace {
 using shellmaintest::TabbedForm;
 
-TEST_F(ErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChange)
+TEST_F(ShellErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChange)
 {
     shell::registerForm(QStringLiteral("TabbedForm"), [] { return new TabbedForm; });
     Tindex_f* w = startMain();

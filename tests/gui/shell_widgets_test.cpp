@@ -10,7 +10,7 @@
 
 namespace {
 
-class DateEditTest : public ::testing::Test {
+class ShellDateEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -21,7 +21,7 @@ protected:
     QLocale saved;
 };
 
-TEST_F(DateEditTest, ShowsAndTakesIsoDatesAndMayBeEmpty)
+TEST_F(ShellDateEditTest, ShowsAndTakesIsoDatesAndMayBeEmpty)
 {
     widgets::DateEdit e;
     EXPECT_TRUE(e.date().isNull());
@@ -33,7 +33,7 @@ TEST_F(DateEditTest, ShowsAndTakesIsoDatesAndMayBeEmpty)
     EXPECT_EQ(e.text(), QString());
 }
 
-TEST_F(DateEditTest, TypedTextCountsAndBadTextGoesBackWhenEditingEnds)
+TEST_F(ShellDateEditTest, TypedTextCountsAndBadTextGoesBackWhenEditingEnds)
 {
     struct Case {
         const char* typed;
@@ -65,7 +65,7 @@ TEST_F(DateEditTest, TypedTextCountsAndBadTextGoesBackWhenEditingEnds)
     EXPECT_EQ(changed.count(), 3);   // 2560, 2016, empty
 }
 
-TEST(ErrorBoxText, AddsAFullStopOnlyWhenMissing)
+TEST(ShellErrorBoxText, AddsAFullStopOnlyWhenMissing)
 {
     EXPECT_EQ(widgets::errorBoxText(QStringLiteral("Unknown database 'x'")), QStringLiteral("Unknown database 'x'."));
     EXPECT_EQ(widgets::errorBoxText(QStringLiteral("done.")), QStringLiteral("done."));

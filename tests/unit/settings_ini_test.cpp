@@ -27,7 +27,7 @@ void spit(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-class IniFileTest : public ::testing::Test {
+class SettingsIniFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("config.ini")); }
@@ -41,9 +41,9 @@ struct ReadCase {
     QString expected;   // "<default>" when the key is not found
 };
 
-class IniReadTest : public IniFileTest, public ::testing::WithParamInterface<ReadCase> {};
+class SettingsIniReadTest : public SettingsIniFileTest, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(IniReadTest, ReadsAsTheProfileFunctionsDo)
+TEST_P(SettingsIniReadTest, ReadsAsTheProfileFunctionsDo)
 {
     const ReadCase& c = GetParam();
     spit(path(), c.file);
@@ -70,7 +70,7 @@ const QByteArray Sample = "; comment\r\n"
                           "port=9999\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, IniReadTest,
+    Cases, SettingsIniReadTest,
     ::testing::Values(
         ReadCase{"section_and_key_without_case", Sample, "setting", "SERVER", QStringLiteral("10.0.0.5")},
         ReadCase{"first_key_of_first_section_wins", Sample, "Other", "server", QStringLiteral("elsewhere")},
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"bom_ignored", "\xEF\xBB\xBF[setting]\nport=3306\n", "setting", "port", QStringLiteral("3306")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(IniFileTest, MissingFileGivesDefaults)
+TEST_F(SettingsIniFileTest, MissingFileGivesDefaults)
 {
     const IniFile ini(path());
     EXPECT_EQ(ini.readString(QStringLiteral("setting"), QStringLiteral("server"), QStringLiteral("d")),
@@ -95,14 +95,14 @@ TEST_F(IniFileTest, MissingFileGivesDefaults)
     EXPECT_FALSE(ini.sectionExists(QStringLiteral("setting")));
 }
 
-TEST_F(IniFileTest, ValuesAreReadUpTo2047Characters)
+TEST_F(SettingsIniFileTest, ValuesAreReadUpTo2047Characters)
 {
     const QByteArray longValue(3000, 'v');
     spit(path(), "[s]\nk=" + longValue + "\n");
     EXPECT_EQ(IniFile(path()).readString(QStringLiteral("s"), QStringLiteral("k"), QString()).size(), 2047);
 }
 
-TEST_F(IniFileTest, WritingCreatesFileAndSectionInOrder)
+TEST_F(SettingsIniFileTest, WritingCreatesFileAndSectionInOrder)
 {
     IniFile ini(path());
     for (const char* k : {"server", "database", "username", "port"})
@@ -111,7 +111,7 @@ TEST_F(IniFileTest, WritingCreatesFileAndSectionInOrder)
                                             "username=v_username\nport=v_port\n"));
 }
 
-TEST_F(IniFileTest, WritingReplacesOneKeyAndKeepsTheRest)
+TEST_F(SettingsIniFileTest, WritingReplacesOneKeyAndKeepsTheRest)
 {
     spit(path(), "; kept\r\n[other]\r\na=1\r\n\r\n[Setting]\r\nSERVER = old\r\nport=1\r\n\r\n[last]\r\nz=9\r\n");
     IniFile ini(path());
@@ -122,7 +122,7 @@ TEST_F(IniFileTest, WritingReplacesOneKeyAndKeepsTheRest)
                                             "port=1\r\ndatabase=db\r\n\r\n[last]\r\nz=9\r\n\r\n[fresh]\r\nk=ข้อความ\r\n"));
 }
 
-TEST_F(IniFileTest, DeleteKeyRemovesOnlyThatLine)
+TEST_F(SettingsIniFileTest, DeleteKeyRemovesOnlyThatLine)
 {
     spit(path(), "[setting]\nserver=a\npassword=secret\nport=1\n");
     IniFile ini(path());
@@ -132,7 +132,7 @@ TEST_F(IniFileTest, DeleteKeyRemovesOnlyThatLine)
     EXPECT_FALSE(ini.valueExists(QStringLiteral("setting"), QStringLiteral("password")));
 }
 
-TEST_F(IniFileTest, UnwritableFolderRaisesUnableToWrite)
+TEST_F(SettingsIniFileTest, UnwritableFolderRaisesUnableToWrite)
 {
     const QString p = dir.filePath(QStringLiteral("no/such/folder/config.ini"));
     IniFile ini(p);
@@ -151,9 +151,9 @@ struct IntCase {
     int value;
 };
 
-class StrToIntTest : public ::testing::TestWithParam<IntCase> {};
+class SettingsStrToIntTest : public ::testing::TestWithParam<IntCase> {};
 
-TEST_P(StrToIntTest, ConvertsOrRaises)
+TEST_P(SettingsStrToIntTest, ConvertsOrRaises)
 {
     const IntCase& c = GetParam();
     const QString text = QString::fromUtf8(c.text);
@@ -169,7 +169,7 @@ TEST_P(StrToIntTest, ConvertsOrRaises)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StrToIntTest,
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsStrToIntTest,
                          ::testing::Values(IntCase{"3306", true, 3306}, IntCase{"  +42", true, 42},
                                            IntCase{"-17", true, -17}, IntCase{"$FF", true, 255},
                                            IntCase{"0x10", true, 16}, IntCase{"2147483647", true, 2147483647},
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrToIntTest,
                                            IntCase{"2147483648", false, 0}, IntCase{"๓๓๐๖", false, 0},
                                            IntCase{"$", false, 0}, IntCase{"1.5", false, 0}));
 
-TEST(ConfigFolder, HonoursMidrasHomeWithoutCreatingIt)
+TEST(SettingsConfigFolder, HonoursMidrasHomeWithoutCreatingIt)
 {
     QTemporaryDir tmp;
     const QString home = tmp.filePath(QStringLiteral("not-yet"));
@@ -190,7 +190,7 @@ TEST(ConfigFolder, HonoursMidrasHomeWithoutCreatingIt)
     qunsetenv("MIDRAS_HOME");
 }
 
-TEST(ConfigFolder, PerUserFolderIsCreatedForTheOwnerOnly)
+TEST(SettingsConfigFolder, PerUserFolderIsCreatedForTheOwnerOnly)
 {
     QTemporaryDir tmp;
     const QByteArray oldHome = qgetenv("MIDRAS_HOME");
@@ -209,7 +209,7 @@ TEST(ConfigFolder, PerUserFolderIsCreatedForTheOwnerOnly)
         qputenv("MIDRAS_HOME", oldHome);
 }
 
-TEST(CredentialStore, WithoutAStoreKeepsPasswordsInMemoryByServerPortAndUser)
+TEST(SettingsCredentialStore, WithoutAStoreKeepsPasswordsInMemoryByServerPortAndUser)
 {
     auto& store = settings::CredentialStore::instance();   // the test main sets MIDRAS_NO_KEYCHAIN
     EXPECT_FALSE(store.persistent());
