@@ -1,6 +1,10 @@
 // Every check: our time from sending the statement to the last row in the model (and to the
-// grid's snapshot), against the server's own command-line client running the same text, and
-// our peak memory against the size of the result. Prints a Markdown table.
+// grid over it), against the server's own command-line client running the same text to
+// /dev/null, and our peak memory against the size of the result. Prints a Markdown table.
+//
+// Fairness: our connection is open before the clock starts, so the client's process start-up
+// and connect (the median of runs of "SELECT 1") are taken off its times. Client and program
+// alternate within each round, so a busy machine slows both alike.
 #include "app/catalog.h"
 #include "app/report_runner.h"
 #include "checks/servicedeath_u.h"
@@ -15,6 +19,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -40,29 +45,37 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-struct ClientRun {
-    double seconds = 0;
-    qint64 bytes = 0;
-};
-
-ClientRun runClient(const QStringList& baseArgs, const QString& sql)
+// Seconds from starting the client to its exit, its output going to /dev/null.
+double runClient(const QStringList& baseArgs, const QString& sql)
 {
     QProcess p;
-    QStringList args = baseArgs;
-    args << QStringLiteral("-e") << sql;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral("mariadb"), args);
-    p.waitForStarted();
+    p.start(QStringLiteral("mariadb"), baseArgs + QStringList{QStringLiteral("-e"), sql});
+    p.waitForFinished(-1);
+    const double s = t.nsecsElapsed() / 1e9;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        fprintf(stderr, "the client failed on: %s\n", qPrintable(sql.left(200)));
+        exit(1);
+    }
+    return s;
+}
+
+// The result's raw size: the bytes the client writes for it (header line included).
+qint64 resultBytes(const QStringList& baseArgs, const QString& sql)
+{
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QStringLiteral("mariadb"), baseArgs + QStringList{QStringLiteral("-e"), sql});
     qint64 bytes = 0;
+    p.waitForStarted();
     while (p.state() != QProcess::NotRunning) {
         p.waitForReadyRead(100);
         bytes += p.readAllStandardOutput().size();
     }
-    bytes += p.readAllStandardOutput().size();
-    ClientRun r{t.nsecsElapsed() / 1e9, bytes};
-    if (p.exitCode() != 0) fprintf(stderr, "client failed: %s\n", p.readAllStandardError().constData());
-    return r;
+    return bytes + p.readAllStandardOutput().size();
 }
 
 } // namespace
@@ -76,7 +89,9 @@ int main(int argc, char** argv)
                   {QStringLiteral("database"), QStringLiteral("database"), QStringLiteral("DB"), QStringLiteral("hosxp_pcu")},
                   {QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("USER"), QStringLiteral("root")},
                   {QStringLiteral("runs"), QStringLiteral("runs per check"), QStringLiteral("N"), QStringLiteral("3")},
-                  {QStringLiteral("only"), QStringLiteral("only this check"), QStringLiteral("NAME")}});
+                  {QStringLiteral("only"), QStringLiteral("only this check"), QStringLiteral("NAME")},
+                  {QStringLiteral("from"), QStringLiteral("first date of dated checks (default 1 January)"), QStringLiteral("YYYY-MM-DD")},
+                  {QStringLiteral("to"), QStringLiteral("last date of dated checks (default today)"), QStringLiteral("YYYY-MM-DD")}});
     p.process(app);
     const int runs = std::max(1, p.value(QStringLiteral("runs")).toInt());
 
@@ -92,7 +107,7 @@ int main(int argc, char** argv)
                                     QStringLiteral("--default-character-set=tis620"), p.value(QStringLiteral("database"))};
     const double clientStart = median([&] {
         std::vector<double> v;
-        for (int i = 0; i < 5; ++i) v.push_back(runClient(clientArgs, QStringLiteral("SELECT 1")).seconds);
+        for (int i = 0; i < 7; ++i) v.push_back(runClient(clientArgs, QStringLiteral("SELECT 1")));
         return v;
     }());
 
@@ -105,24 +120,33 @@ int main(int argc, char** argv)
     }
 
     const QDate today = QDate::currentDate();
-    const QStringList dates = {QDate(today.year(), 1, 1).toString(Qt::ISODate), today.toString(Qt::ISODate)};
+    const QStringList dates = {p.value(QStringLiteral("from")).isEmpty() ? QDate(today.year(), 1, 1).toString(Qt::ISODate)
+                                                                         : p.value(QStringLiteral("from")),
+                               p.value(QStringLiteral("to")).isEmpty() ? today.toString(Qt::ISODate)
+                                                                       : p.value(QStringLiteral("to"))};
 
-    printf("| check | rows | client s | client s less start-up | ours: model s | ours: model + grid s | ratio model/client | result bytes | peak extra MiB | memory / result |\n");
-    printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    {
+        // the first grid loads the style and fonts: not a cost of any one check
+        grid::DataGrid warm;
+    }
+
+    printf("| check | rows | client s | client less start-up s | ours: model s | ours: model + grid s "
+           "| model / client | result bytes | our peak extra MiB | memory / result |\n");
+    printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const grid::ReportDef& def : app::allReports()) {
         if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only"))) continue;
         QString text = grid::statementText(def.statement);
         if (!def.parameters.isEmpty()) text = servicedeath_u::bindParameters(c, text, def.parameters, dates);
 
+        const qint64 bytes = resultBytes(clientArgs, text);
         std::vector<double> client, model, gridTimes;
-        qint64 bytes = 0;
         long peakExtraKb = 0;
         int rows = 0;
         for (int i = 0; i < runs; ++i) {
-            const ClientRun r = runClient(clientArgs, text);
-            client.push_back(r.seconds);
-            bytes = r.bytes;
+            client.push_back(runClient(clientArgs, text));
 
+            // freed pages of the last run go back first, or reusing them would hide our growth
+            malloc_trim(0);
             const long before = statusKb("VmRSS:");
             resetPeak();
             db::Query q(&c);
@@ -136,10 +160,11 @@ int main(int argc, char** argv)
                 grid::DataGrid g;
                 g.setColumns(def.columns);
                 g.setSource(&q);
-                rows = g.shownRowCount();
+                g.shownRowCount();
                 gridTimes.push_back(t.nsecsElapsed() / 1e9);
                 peakExtraKb = std::max(peakExtraKb, statusKb("VmHWM:") - before);
             }
+            rows = q.recordCount();
         }
         const double cl = median(client), md = median(model), gr = median(gridTimes);
         const double clNet = std::max(1e-6, cl - clientStart);
@@ -149,6 +174,7 @@ int main(int argc, char** argv)
                bytes > 0 ? (peakExtraKb * 1024.0) / double(bytes) : 0.0);
         fflush(stdout);
     }
-    printf("\nclient start-up and connect (median of 5 runs of SELECT 1): %.3f s\n", clientStart);
+    printf("\nclient start-up and connect (median of 7 runs of SELECT 1), taken off the client's times: %.3f s\n"
+           "times are medians of %d runs; memory is the largest of them\n", clientStart, runs);
     return 0;
 }

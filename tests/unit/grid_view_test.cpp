@@ -1,5 +1,8 @@
 // The grid widget driven as a user drives it: header clicks, editors, copy, the filter list,
 // the panels; and the model contracts of every layer under it.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include "grid_test_model.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_models.h"
@@ -168,6 +171,36 @@ TEST_F(GridWidgetTest, CopyOfGroupedRows)
     EXPECT_EQ(grid->copyText(), QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tage\n"
                                                "เพศ : ชาย (2)\n"
                                                "1\t3100\tสมชาย\t44\n"));
+}
+
+TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
+{
+    QTemporaryDir dir;
+    grid->sortByColumn(Age, Qt::DescendingOrder);
+    const QString csv = dir.filePath(QStringLiteral("g.csv"));
+    grid->exportTo(csv);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)),
+              QStringLiteral("ลำดับ,เลขบัตร,ชื่อ,เพศ,age\r\n1,3100,สมชาย,ชาย,44\r\n"
+                             "2,3101,มาลี,หญิง,10\r\n3,3102,กา,ชาย,\r\n"));
+
+    grid->groupByColumn(Sex);
+    const QString xlsPath = dir.filePath(QStringLiteral("g.xls"));
+    grid->exportTo(xlsPath);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                             "print(s.nrows, s.ncols); print(s.cell_value(1,0).strip()); print(int(s.cell_value(2,3)))"),
+              xlsPath});
+    py.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
+              QStringLiteral("6 4\nเพศ : ชาย (2)\n44"));
+
+    EXPECT_THROW(grid->exportTo(dir.filePath(QStringLiteral("missing/g.csv"))), std::exception);
 }
 
 TEST_F(GridWidgetTest, EmptyGridShowsTheNoDataText)

@@ -1,5 +1,12 @@
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_models.h"
+#include "platform/settings/folders.h"
+#include "platform/widgets/error_box.h"
+#include "platform/xls/grid_export.h"
+#include "platform/xls/text_export.h"
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -97,6 +104,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     DataGrid* grid_;
@@ -395,6 +403,30 @@ void GridView::keyPressEvent(QKeyEvent* e)
         return;
     }
     QTreeView::keyPressEvent(e);
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    menu.addSeparator();
+    QAction* toXls = menu.addAction(QStringLiteral("Export to Excel (.xls)..."));
+    QAction* toCsv = menu.addAction(QStringLiteral("Export to CSV (.csv)..."));
+    QAction* chosen = menu.exec(e->globalPos());
+    if (chosen == copy) {
+        grid_->copyToClipboard();
+    } else if (chosen == toXls || chosen == toCsv) {
+        const bool xlsFile = chosen == toXls;
+        const QString suggested = settings::configFolder() + QLatin1Char('/') +
+                                  (grid_->objectName().isEmpty() ? QStringLiteral("grid") : grid_->objectName()) +
+                                  (xlsFile ? QStringLiteral(".xls") : QStringLiteral(".csv"));
+        const QString path = QFileDialog::getSaveFileName(
+            this, chosen->text().remove(QStringLiteral("...")), suggested,
+            xlsFile ? QStringLiteral("Excel 97-2003 (*.xls)") : QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty()) widgets::guarded([&] { grid_->exportTo(path); }, this);
+    }
+    e->accept();
 }
 
 // ---------------------------------------------------------------- GridHeader
@@ -1069,6 +1101,21 @@ QString DataGrid::copyText() const
         lines.append(cells.join(QLatin1Char('\t')));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void DataGrid::exportTo(const QString& path) const
+{
+    const GridSnapshot snap = snapshot();
+    if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
+        xls::exportGrid(snap, path);
+        return;
+    }
+    const bool tsv = path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ||
+                     path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
+    QList<QVariantList> rows;
+    rows.reserve(snap.rows.size());
+    for (const ShownRow& r : snap.rows) rows << (r.isGroup ? QVariantList{r.groupText} : r.values);
+    xls::writeFileAtomically(path, xls::toDelimited(snap.captions, rows, tsv ? QLatin1Char('\t') : QLatin1Char(','), !tsv));
 }
 
 void DataGrid::copyToClipboard() const

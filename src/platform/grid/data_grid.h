@@ -46,6 +46,9 @@ public:
     int shownRowCount() const;
     GridSnapshot snapshot() const;
     QString copyText() const;   // the selection with captions, tab-separated (Ctrl+C)
+    // Writes the grid as shown: .xls (Excel 97-2003), .tsv/.txt (tab-separated) or CSV (UTF-8
+    // with a byte-order mark). Throws on a write failure, the file left as it was.
+    void exportTo(const QString& path) const;
 
     // Programmatic forms of what the user does with the mouse (also used by tests).
     void sortByColumn(int column, Qt::SortOrder order, bool addToSort = false);
