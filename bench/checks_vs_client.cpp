@@ -45,37 +45,69 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Seconds from starting the client to its exit, its output going to /dev/null.
-double runClient(const QStringList& baseArgs, const QString& sql)
+struct ClientRun {
+    double wall = 0;    // from starting the client to its exit
+    double timer = -1;  // the client's own: from sending the statement to the whole result read
+    qint64 bytes = 0;   // what it wrote
+};
+
+// The client reads the statement from its standard input, in the connection's character set
+// (on its command line the text would go as UTF-8 bytes, which a tis620 session misreads).
+// Timed: the output goes to /dev/null. Timer: its own timer ("N rows in set (0.123 sec)", taken
+// before it prints the rows). Count: the bytes of its plain output.
+enum class Mode { Timed, Timer, Count };
+
+double clientSeconds(const QByteArray& text)  // "0.123", "1 min 2.345", "1 hour 2 min 3.456"
 {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("mariadb"), baseArgs + QStringList{QStringLiteral("-e"), sql});
-    p.waitForFinished(-1);
-    const double s = t.nsecsElapsed() / 1e9;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        fprintf(stderr, "the client failed on: %s\n", qPrintable(sql.left(200)));
-        exit(1);
+    const QList<QByteArray> t = text.simplified().split(' ');
+    double s = 0;
+    for (qsizetype i = 0; i < t.size(); i += 2) {
+        const double v = t[i].toDouble();
+        const QByteArray unit = i + 1 < t.size() ? t[i + 1] : QByteArray("sec");
+        s += v * (unit.startsWith("hour") ? 3600 : unit.startsWith("min") ? 60 : 1);
     }
     return s;
 }
 
-// The result's raw size: the bytes the client writes for it (header line included).
-qint64 resultBytes(const QStringList& baseArgs, const QString& sql)
+ClientRun runClient(const QStringList& baseArgs, const QByteArray& sql, Mode mode)
 {
     QProcess p;
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(QStringLiteral("mariadb"), baseArgs + QStringList{QStringLiteral("-e"), sql});
-    qint64 bytes = 0;
-    p.waitForStarted();
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(100);
-        bytes += p.readAllStandardOutput().size();
+    if (mode == Mode::Timed) p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("mariadb"), mode == Mode::Timer ? baseArgs + QStringList{QStringLiteral("-vvv")} : baseArgs);
+    p.write(sql);
+    p.closeWriteChannel();
+    ClientRun r;
+    QByteArray tail;
+    if (mode != Mode::Timed) {
+        while (p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(100);
+            const QByteArray chunk = p.readAllStandardOutput();
+            r.bytes += chunk.size();
+            tail = (tail + chunk).right(4096);
+        }
     }
-    return bytes + p.readAllStandardOutput().size();
+    p.waitForFinished(-1);
+    r.wall = t.nsecsElapsed() / 1e9;
+    const QByteArray rest = p.readAllStandardOutput();
+    r.bytes += rest.size();
+    tail = (tail + rest).right(4096);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        fprintf(stderr, "the client failed: %s\n", p.readAllStandardError().constData());
+        exit(1);
+    }
+    if (mode == Mode::Timer) {
+        // the last "(x sec)" is the statement's own; earlier ones belong to texts before it
+        const qsizetype end = tail.lastIndexOf(" sec)");
+        const qsizetype start = end < 0 ? -1 : tail.lastIndexOf('(', end);
+        if (start < 0) {
+            fprintf(stderr, "no timing in the client's output\n");
+            exit(1);
+        }
+        r.timer = clientSeconds(tail.mid(start + 1, end - start - 1));
+    }
+    return r;
 }
 
 } // namespace
@@ -107,7 +139,7 @@ int main(int argc, char** argv)
                                     QStringLiteral("--default-character-set=tis620"), p.value(QStringLiteral("database"))};
     const double clientStart = median([&] {
         std::vector<double> v;
-        for (int i = 0; i < 7; ++i) v.push_back(runClient(clientArgs, QStringLiteral("SELECT 1")));
+        for (int i = 0; i < 7; ++i) v.push_back(runClient(clientArgs, "SELECT 1", Mode::Timed).wall);
         return v;
     }());
 
@@ -130,20 +162,23 @@ int main(int argc, char** argv)
         grid::DataGrid warm;
     }
 
-    printf("| check | rows | client s | client less start-up s | ours: model s | ours: model + grid s "
-           "| model / client | result bytes | our peak extra MiB | memory / result |\n");
-    printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    printf("| check | rows | result bytes | client: own timer s | client: wall less start-up s "
+           "| ours: model s | ours: model + grid s | ours / client timer | ours / client wall "
+           "| our peak extra MiB | memory / result |\n");
+    printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const grid::ReportDef& def : app::allReports()) {
         if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only"))) continue;
         QString text = grid::statementText(def.statement);
         if (!def.parameters.isEmpty()) text = servicedeath_u::bindParameters(c, text, def.parameters, dates);
+        const QByteArray wire = c.encode(text);
 
-        const qint64 bytes = resultBytes(clientArgs, text);
-        std::vector<double> client, model, gridTimes;
+        const qint64 bytes = runClient(clientArgs, wire, Mode::Count).bytes;
+        std::vector<double> clientWall, clientTimer, model, gridTimes;
         long peakExtraKb = 0;
         int rows = 0;
         for (int i = 0; i < runs; ++i) {
-            client.push_back(runClient(clientArgs, text));
+            clientWall.push_back(runClient(clientArgs, wire, Mode::Timed).wall - clientStart);
+            clientTimer.push_back(runClient(clientArgs, wire, Mode::Timer).timer);
 
             // freed pages of the last run go back first, or reusing them would hide our growth
             malloc_trim(0);
@@ -166,12 +201,11 @@ int main(int argc, char** argv)
             }
             rows = q.recordCount();
         }
-        const double cl = median(client), md = median(model), gr = median(gridTimes);
-        const double clNet = std::max(1e-6, cl - clientStart);
-        const double mib = peakExtraKb / 1024.0;
-        printf("| %s | %d | %.3f | %.3f | %.3f | %.3f | %.2f | %lld | %.1f | %.2f |\n", qPrintable(def.cliName), rows,
-               cl, clNet, md, gr, md / clNet, (long long)bytes, mib,
-               bytes > 0 ? (peakExtraKb * 1024.0) / double(bytes) : 0.0);
+        const double wall = std::max(1e-6, median(clientWall)), timer = std::max(1e-6, median(clientTimer));
+        const double md = median(model), gr = median(gridTimes);
+        printf("| %s | %d | %lld | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.1f | %.2f |\n",
+               qPrintable(def.cliName), rows, (long long)bytes, timer, wall, md, gr, md / timer, md / wall,
+               peakExtraKb / 1024.0, bytes > 0 ? (peakExtraKb * 1024.0) / double(bytes) : 0.0);
         fflush(stdout);
     }
     printf("\nclient start-up and connect (median of 7 runs of SELECT 1), taken off the client's times: %.3f s\n"

@@ -69,17 +69,8 @@ QString bindParameters(db::Connection& connection, const QString& text, const QS
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
     const QRegularExpression re(alternatives.join(QLatin1Char('|')));
 
-    // Under NO_BACKSLASH_ESCAPES the client library escapes for single-quoted literals only:
-    // it doubles ' and leaves " free to end our double-quoted ones. In that mode the one
-    // special character inside "..." is the double quote, and doubling it is the escape.
-    const bool noBackslashEscapes = connection.escape(QStringLiteral("\"")) == QLatin1String("\"");
     QStringList escaped;
-    for (const QString& v : values) {
-        if (noBackslashEscapes)
-            escaped << QString(v).replace(QLatin1Char('"'), QLatin1String("\"\""));
-        else
-            escaped << connection.escape(v);
-    }
+    for (const QString& v : values) escaped << connection.escape(v, QLatin1Char('"'));
 
     QString out;
     qsizetype from = 0;

@@ -95,9 +95,13 @@ void Connection::close()
     emit closed();
 }
 
-QString Connection::escape(const QString& value)
+QString Connection::escape(const QString& value, QChar quote)
 {
     open();
+    if (mysql_->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) {
+        QString out = value;
+        return out.replace(quote, QString(2, quote));
+    }
     const QByteArray raw = encode(value);
     std::vector<char> buf(size_t(raw.size()) * 2 + 1);
     const unsigned long n = mysql_real_escape_string(mysql_, buf.data(), raw.constData(),

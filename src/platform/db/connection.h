@@ -44,9 +44,11 @@ public:
     // Text <-> wire bytes in the client character set.
     QByteArray encode(const QString& text) const;
     QString decode(const char* data, qsizetype size) const;
-    // A value quoted for a statement: escaped by the client library for this connection
-    // (opens the connection when needed). Returns the text between the quotes, not the quotes.
-    QString escape(const QString& value);
+    // A value for a literal of the statement quoted with `quote`: escaped by the client library
+    // for this connection (opens the connection when needed). Returns the text between the
+    // quotes, not the quotes. Under the server's NO_BACKSLASH_ESCAPES mode the only escape is a
+    // doubled quote character, which this applies itself.
+    QString escape(const QString& value, QChar quote = QLatin1Char('"'));
 
     // Runs a statement text that returns no rows (several statements allowed);
     // drains every result and raises the first error.

@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <mysql.h>
+#include <algorithm>
+#include <cstring>
 
 namespace db {
 namespace {
@@ -73,6 +75,50 @@ QTime parseTime(const char* s, unsigned len)
     return QTime(h, m, sec, ms);
 }
 
+// A packed field: its length plus one as a base-128 number (0 for NULL), then its bytes.
+size_t packedSize(unsigned long n)
+{
+    size_t k = 1;
+    for (unsigned long v = n + 1; v >= 0x80; v >>= 7) ++k;
+    return k + n;
+}
+
+char* pack(char* out, const char* data, unsigned long n)
+{
+    unsigned long v = data ? n + 1 : 0;
+    while (v >= 0x80) {
+        *out++ = char(0x80 | (v & 0x7f));
+        v >>= 7;
+    }
+    *out++ = char(v);
+    if (!data) return out;
+    memcpy(out, data, n);
+    return out + n;
+}
+
+// The packed field at p: its bytes and length, or null for NULL; returns the next field.
+const char* unpack(const char* p, const char** data, unsigned* length)
+{
+    unsigned long v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*p++);
+        v |= static_cast<unsigned long>(b & 0x7f) << shift;
+        if (!(b & 0x80)) break;
+    }
+    if (v == 0) {
+        *data = nullptr;
+        *length = 0;
+        return p;
+    }
+    *data = p;
+    *length = unsigned(v - 1);
+    return p + (v - 1);
+}
+
+// Blocks grow from 64 KiB to 4 MiB: small results stay small, large ones waste little.
+constexpr size_t firstBlock = size_t(64) << 10;
+constexpr size_t largestBlock = size_t(4) << 20;
+
 } // namespace
 
 Query::Query(Connection* connection, QObject* parent) : QAbstractTableModel(parent), connection_(connection)
@@ -103,12 +149,12 @@ void Query::setSql(const QString& sql)
 
 void Query::release()
 {
-    if (result_) mysql_free_result(result_);
-    result_ = nullptr;
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    blockSize_ = 0;
+    free_ = freeEnd_ = nullptr;
     rows_.clear();
     rows_.shrink_to_fit();
-    lengths_.clear();
-    lengths_.shrink_to_fit();
     rowCount_ = 0;
     fieldNames_.clear();
     fieldTypes_.clear();
@@ -116,7 +162,7 @@ void Query::release()
 
 void Query::closeSilently()
 {
-    if (!open_ && !result_) return;
+    if (!open_ && rows_.empty() && fieldNames_.isEmpty()) return;
     beginResetModel();
     release();
     open_ = false;
@@ -137,48 +183,81 @@ void Query::open()
     if (mysql_real_query(m, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
         connection_->raise();
 
-    MYSQL_RES* kept = nullptr;
+    // Rows are taken as they arrive (no buffered copy in the client library); of several
+    // results the first with columns is kept and the others are read and dropped.
+    struct Result {
+        MYSQL_RES* res = nullptr;
+        ~Result() { if (res) mysql_free_result(res); }
+    };
+    bool kept = false;
+    QStringList names;
+    std::vector<FieldType> types;
     try {
         for (;;) {
-            MYSQL_RES* res = mysql_store_result(m);
-            if (!res && mysql_field_count(m) != 0) connection_->raise();
-            if (res) {
-                if (!kept) kept = res;
-                else mysql_free_result(res);
+            Result r;
+            r.res = mysql_use_result(m);
+            if (!r.res && mysql_field_count(m) != 0) connection_->raise();
+            if (r.res && !kept) {
+                kept = true;
+                const unsigned nf = mysql_num_fields(r.res);
+                const MYSQL_FIELD* fields = mysql_fetch_fields(r.res);
+                for (unsigned i = 0; i < nf; ++i) {
+                    names << connection_->decode(fields[i].name, qsizetype(fields[i].name_length));
+                    types.push_back(typeOf(fields[i]));
+                }
+                while (MYSQL_ROW row = mysql_fetch_row(r.res)) {
+                    const unsigned long* len = mysql_fetch_lengths(r.res);
+                    size_t size = 0;
+                    for (unsigned i = 0; i < nf; ++i) size += packedSize(row[i] ? len[i] : 0);
+                    char* out = reserve(size);
+                    rows_.push_back(out);
+                    for (unsigned i = 0; i < nf; ++i) out = pack(out, row[i], len[i]);
+                    free_ = out;
+                }
+            } else if (r.res) {
+                while (mysql_fetch_row(r.res)) {}
+            }
+            if (r.res) {
+                // after the last row (or a failure) the result no longer holds the connection
+                mysql_free_result(r.res);
+                r.res = nullptr;
+                if (mysql_errno(m) != 0) connection_->raise();
             }
             const int status = mysql_next_result(m);
             if (status == -1) break;
             if (status > 0) connection_->raise();
         }
     } catch (...) {
-        if (kept) mysql_free_result(kept);
+        release();
         throw;
     }
 
     beginResetModel();
-    result_ = kept;
-    if (result_) {
-        const unsigned nf = mysql_num_fields(result_);
-        const MYSQL_FIELD* fields = mysql_fetch_fields(result_);
-        fieldNames_.reserve(int(nf));
-        fieldTypes_.reserve(nf);
-        for (unsigned i = 0; i < nf; ++i) {
-            fieldNames_ << connection_->decode(fields[i].name, qsizetype(fields[i].name_length));
-            fieldTypes_.push_back(typeOf(fields[i]));
-        }
-        const auto n = size_t(mysql_num_rows(result_));
-        rows_.reserve(n);
-        lengths_.reserve(n * nf);
-        while (MYSQL_ROW row = mysql_fetch_row(result_)) {
-            const unsigned long* len = mysql_fetch_lengths(result_);
-            rows_.push_back(row);
-            for (unsigned i = 0; i < nf; ++i) lengths_.push_back(quint32(len[i]));
-        }
-        rowCount_ = int(rows_.size());
-    }
+    fieldNames_ = names;
+    fieldTypes_ = std::move(types);
+    rowCount_ = int(rows_.size());
     open_ = true;
     endResetModel();
     emit opened();
+}
+
+char* Query::reserve(size_t bytes)
+{
+    if (size_t(freeEnd_ - free_) >= bytes) return free_;
+    blockSize_ = blockSize_ ? std::min(blockSize_ * 2, largestBlock) : firstBlock;
+    const size_t size = std::max(blockSize_, bytes);
+    blocks_.emplace_back(new char[size]);
+    free_ = blocks_.back().get();
+    freeEnd_ = free_ + size;
+    return free_;
+}
+
+bool Query::cell(int row, int column, const char** data, unsigned* length) const
+{
+    const char* p = rows_[size_t(row)];
+    for (int i = 0; i < column; ++i) p = unpack(p, data, length);
+    unpack(p, data, length);
+    return *data != nullptr;
 }
 
 void Query::execute()
@@ -204,9 +283,9 @@ Query::FieldType Query::fieldType(int column) const
 QVariant Query::value(int row, int column) const
 {
     if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= fieldNames_.size()) return {};
-    const char* s = rows_[size_t(row)][column];
-    if (!s) return {};
-    const unsigned len = lengths_[size_t(row) * size_t(fieldNames_.size()) + size_t(column)];
+    const char* s = nullptr;
+    unsigned len = 0;
+    if (!cell(row, column, &s, &len)) return {};
     switch (fieldTypes_[size_t(column)]) {
     case FieldType::Integer: {
         bool ok = false;
@@ -262,10 +341,10 @@ QVariant Query::data(const QModelIndex& index, int role) const
     if (role == Qt::EditRole) return value(index.row(), index.column());
     if (role != Qt::DisplayRole) return {};
     const int row = index.row(), column = index.column();
-    if (!open_ || row >= rowCount_ || column >= fieldNames_.size()) return {};
-    const char* s = rows_[size_t(row)][column];
-    if (!s) return QString();
-    const unsigned len = lengths_[size_t(row) * size_t(fieldNames_.size()) + size_t(column)];
+    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= fieldNames_.size()) return {};
+    const char* s = nullptr;
+    unsigned len = 0;
+    if (!cell(row, column, &s, &len)) return QString();
     // The server already writes dates as yyyy-mm-dd and times as hh:mm:ss.
     if (fieldTypes_[size_t(column)] == FieldType::Text || fieldTypes_[size_t(column)] == FieldType::Other)
         return connection_ ? connection_->decode(s, len) : QString::fromLatin1(s, len);

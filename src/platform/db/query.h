@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <vector>
 
-typedef struct st_mysql_res MYSQL_RES;
+#include <memory>
 
 namespace db {
 
@@ -13,8 +13,10 @@ class Connection;
 // A statement on a connection, and the Qt model of its whole result.
 // Values keep their types: qlonglong, double, QDate, QTime, QDateTime, QString; NULL is an
 // invalid QVariant. A zero date ("0000-00-00") or an out-of-range time stays as its text.
-// Rows are kept as the client library received them and decoded when asked for, so the
-// model costs little more than the result itself.
+// Rows are read as the server sends them and packed into large blocks, each field as a
+// length then its bytes, and decoded when asked for: the model costs little more than the
+// result's own bytes (the client library's buffered result would add a pointer and a length
+// for every field).
 class Query : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -57,13 +59,18 @@ private:
     friend class Connection;
     void closeSilently();
     void release();
+    char* reserve(size_t bytes);
+    // the bytes of a field; false for NULL
+    bool cell(int row, int column, const char** data, unsigned* length) const;
 
     Connection* connection_;
     QString sql_;
     bool open_ = false;
-    MYSQL_RES* result_ = nullptr;
-    std::vector<char**> rows_;
-    std::vector<quint32> lengths_;   // rowCount x fieldCount
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t blockSize_ = 0;
+    char* free_ = nullptr;        // unused part of the last block
+    char* freeEnd_ = nullptr;
+    std::vector<const char*> rows_;   // where each row starts
     int rowCount_ = 0;
     QStringList fieldNames_;
     std::vector<FieldType> fieldTypes_;
