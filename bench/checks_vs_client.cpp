@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -139,7 +140,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("--default-character-set=tis620"), p.value(QStringLiteral("database"))};
     const double clientStart = median([&] {
         std::vector<double> v;
-        for (int i = 0; i < 7; ++i) v.push_back(runClient(clientArgs, "SELECT 1", Mode::Timed).wall);
+        for (int i = 0; i < 7; ++i) {
+            QThread::msleep(30);
+            v.push_back(runClient(clientArgs, "SELECT 1", Mode::Timed).wall);
+        }
         return v;
     }());
 
@@ -157,58 +161,110 @@ int main(int argc, char** argv)
                                p.value(QStringLiteral("to")).isEmpty() ? today.toString(Qt::ISODate)
                                                                        : p.value(QStringLiteral("to"))};
 
-    {
-        // the first grid loads the style and fonts: not a cost of any one check
-        grid::DataGrid warm;
-    }
-
     printf("| check | rows | result bytes | client: own timer s | client: wall less start-up s "
-           "| ours: model s | ours: model + grid s | ours / client timer | ours / client wall "
-           "| our peak extra MiB | memory / result |\n");
-    printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (const grid::ReportDef& def : app::allReports()) {
-        if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only"))) continue;
-        QString text = grid::statementText(def.statement);
-        if (!def.parameters.isEmpty()) text = servicedeath_u::bindParameters(c, text, def.parameters, dates);
-        const QByteArray wire = c.encode(text);
-
-        const qint64 bytes = runClient(clientArgs, wire, Mode::Count).bytes;
+           "| ours: model s | ours: model + grid s | ours − client timer ms | ours / client timer "
+           "| ours / client wall | peak extra KiB | peak extra / result |\n");
+    printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    // Below this the client's timer (1 ms steps) and the scheduler decide a ratio, not the code.
+    const double ratioFloor = 0.005;
+    auto ratio = [&](double ours, double theirs) {
+        return theirs < ratioFloor ? QByteArray("–") : QByteArray::number(ours / theirs, 'f', 2);
+    };
+    struct Check {
+        const grid::ReportDef* def = nullptr;
+        QString text;
+        QByteArray wire;
+        qint64 bytes = 0;
         std::vector<double> clientWall, clientTimer, model, gridTimes;
-        long peakExtraKb = 0;
+        std::vector<long> peakKb;
         int rows = 0;
-        for (int i = 0; i < runs; ++i) {
-            clientWall.push_back(runClient(clientArgs, wire, Mode::Timed).wall - clientStart);
-            clientTimer.push_back(runClient(clientArgs, wire, Mode::Timer).timer);
-
-            // freed pages of the last run go back first, or reusing them would hide our growth
-            malloc_trim(0);
-            const long before = statusKb("VmRSS:");
-            resetPeak();
-            db::Query q(&c);
-            q.setSql(text);
-            QElapsedTimer t;
-            t.start();
-            q.open();
-            model.push_back(t.nsecsElapsed() / 1e9);
-            {
-                // what a window holds: the result and the grid over it
-                grid::DataGrid g;
-                g.setColumns(def.columns);
-                g.setSource(&q);
-                g.shownRowCount();
-                gridTimes.push_back(t.nsecsElapsed() / 1e9);
-                peakExtraKb = std::max(peakExtraKb, statusKb("VmHWM:") - before);
-            }
-            rows = q.recordCount();
-        }
-        const double wall = std::max(1e-6, median(clientWall)), timer = std::max(1e-6, median(clientTimer));
-        const double md = median(model), gr = median(gridTimes);
-        printf("| %s | %d | %lld | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.1f | %.2f |\n",
-               qPrintable(def.cliName), rows, (long long)bytes, timer, wall, md, gr, md / timer, md / wall,
-               peakExtraKb / 1024.0, bytes > 0 ? (peakExtraKb * 1024.0) / double(bytes) : 0.0);
-        fflush(stdout);
+    };
+    const QList<grid::ReportDef> reports = app::allReports();
+    std::vector<Check> checks;
+    for (const grid::ReportDef& def : reports) {
+        if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only"))) continue;
+        Check k;
+        k.def = &def;
+        k.text = grid::statementText(def.statement);
+        if (!def.parameters.isEmpty()) k.text = servicedeath_u::bindParameters(c, k.text, def.parameters, dates);
+        k.wire = c.encode(k.text);
+        k.bytes = runClient(clientArgs, k.wire, Mode::Count).bytes;
+        checks.push_back(std::move(k));
     }
+    if (checks.empty()) {
+        fprintf(stderr, "no check of that name\n");
+        return 2;
+    }
+
+    // Ours for one check: the model, then the grid over it (what a window holds).
+    auto runOurs = [&](Check& k, bool measure) {
+        // freed pages of the last run go back first, or reusing them would hide our growth
+        malloc_trim(0);
+        const long before = statusKb("VmRSS:");
+        resetPeak();
+        db::Query q(&c);
+        q.setSql(k.text);
+        QElapsedTimer t;
+        t.start();
+        q.open();
+        const double model = t.nsecsElapsed() / 1e9;
+        grid::DataGrid g;
+        g.setColumns(k.def->columns);
+        g.setSource(&q);
+        g.shownRowCount();
+        const double withGrid = t.nsecsElapsed() / 1e9;
+        if (!measure) return;
+        k.model.push_back(model);
+        k.gridTimes.push_back(withGrid);
+        k.peakKb.push_back(statusKb("VmHWM:") - before);
+        k.rows = q.recordCount();
+    };
+
+    // One untimed round warms the server's caches and ours alike. Then each round runs every
+    // check once, client and ours back to back, so a burst of load elsewhere on the machine
+    // touches one run of a check rather than all of them. Who goes first alternates, and each
+    // timed run waits a moment first: the server is still tearing down the client's last
+    // session when the client process has already gone.
+    auto settle = [] { QThread::msleep(30); };
+    for (Check& k : checks) {
+        runClient(clientArgs, k.wire, Mode::Timed);
+        runOurs(k, false);
+    }
+    for (int i = 0; i < runs; ++i) {
+        for (Check& k : checks) {
+            if (i % 2) {
+                settle();
+                runOurs(k, true);
+            }
+            settle();
+            k.clientWall.push_back(runClient(clientArgs, k.wire, Mode::Timed).wall - clientStart);
+            settle();
+            k.clientTimer.push_back(runClient(clientArgs, k.wire, Mode::Timer).timer);
+            if (!(i % 2)) {
+                settle();
+                runOurs(k, true);
+            }
+        }
+    }
+
+    double sumTimer = 0, sumWall = 0, sumModel = 0;
+    for (const Check& k : checks) {
+        const double wall = std::max(0.0, median(k.clientWall)), timer = median(k.clientTimer);
+        const double md = median(k.model), gr = median(k.gridTimes);
+        std::vector<double> peaks(k.peakKb.begin(), k.peakKb.end());
+        const double peakKb = median(peaks);
+        const double b = double(std::max<qint64>(1, k.bytes));
+        sumTimer += timer;
+        sumWall += wall;
+        sumModel += md;
+        printf("| %s | %d | %lld | %.3f | %.3f | %.3f | %.3f | %+.1f | %s | %s | %.0f | %.2f |\n",
+               qPrintable(k.def->cliName), k.rows, (long long)k.bytes, timer, wall, md, gr, (md - timer) * 1000,
+               ratio(md, timer).constData(), ratio(md, wall).constData(), peakKb, peakKb * 1024.0 / b);
+    }
+    printf("| all of them | | | %.3f | %.3f | %.3f | | %+.1f | %s | %s | | |\n", sumTimer, sumWall, sumModel,
+           (sumModel - sumTimer) * 1000, ratio(sumModel, sumTimer).constData(), ratio(sumModel, sumWall).constData());
     printf("\nclient start-up and connect (median of 7 runs of SELECT 1), taken off the client's times: %.3f s\n"
-           "times are medians of %d runs; memory is the largest of them\n", clientStart, runs);
+           "times and peak memory are medians of %d runs; no ratio (–) where the "
+           "client took under %.0f ms\n", clientStart, runs, ratioFloor * 1000);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/xls/grid_export.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "shell/report_binding.h"
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
@@ -23,16 +24,6 @@ FileOpener& fileOpener()
 {
     static FileOpener opener;
     return opener;
-}
-
-grid::ColumnDef column(const char* name, const QString& caption, const char* field, int width = -1)
-{
-    grid::ColumnDef c;
-    c.name = QString::fromLatin1(name);
-    c.caption = caption;
-    c.field = QString::fromLatin1(field);
-    c.width = width;
-    return c;
 }
 
 } // namespace
@@ -57,21 +48,21 @@ grid::ReportDef formA1()
     r.queryName = QStringLiteral("audit_opd_card");
     r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
     r.columns = {
-        column("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
-        column("cxGrid1DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
-        column("cxGrid1DBTableView1fullname", QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
-        column("cxGrid1DBTableView1vn", QStringLiteral("VN"), "vn"),
-        column("cxGrid1DBTableView1vstdate", QStringLiteral("วันที่มารับบริการ"), "vstdate"),
-        column("cxGrid1DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime"),
-        column("cxGrid1DBTableView1t_day", QStringLiteral("วัน/เวลา"), "t_day", 120),
-        column("cxGrid1DBTableView1cc", QStringLiteral("CC"), "cc", 200),
-        column("cxGrid1DBTableView1history", QStringLiteral("ประวัติ"), "history", 150),
-        column("cxGrid1DBTableView1checkbody", QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
-        column("cxGrid1DBTableView1diagcode", QStringLiteral("คำวินิฉัย"), "diagcode", 200),
-        column("cxGrid1DBTableView1treat", QStringLiteral("การรักษา"), "treat", 200),
-        column("cxGrid1DBTableView1scor", QStringLiteral("คะแนนเต็ม"), "scor", 200),
-        column("cxGrid1DBTableView1scor_get", QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
-        column("cxGrid1DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
+        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
+        grid::column("cxGrid1DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
+        grid::column("cxGrid1DBTableView1fullname", QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
+        grid::column("cxGrid1DBTableView1vn", QStringLiteral("VN"), "vn"),
+        grid::column("cxGrid1DBTableView1vstdate", QStringLiteral("วันที่มารับบริการ"), "vstdate"),
+        grid::column("cxGrid1DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime"),
+        grid::column("cxGrid1DBTableView1t_day", QStringLiteral("วัน/เวลา"), "t_day", 120),
+        grid::column("cxGrid1DBTableView1cc", QStringLiteral("CC"), "cc", 200),
+        grid::column("cxGrid1DBTableView1history", QStringLiteral("ประวัติ"), "history", 150),
+        grid::column("cxGrid1DBTableView1checkbody", QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
+        grid::column("cxGrid1DBTableView1diagcode", QStringLiteral("คำวินิฉัย"), "diagcode", 200),
+        grid::column("cxGrid1DBTableView1treat", QStringLiteral("การรักษา"), "treat", 200),
+        grid::column("cxGrid1DBTableView1scor", QStringLiteral("คะแนนเต็ม"), "scor", 200),
+        grid::column("cxGrid1DBTableView1scor_get", QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
+        grid::column("cxGrid1DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
     };
     return r;
 }
@@ -84,21 +75,21 @@ grid::ReportDef formIcd()
     r.queryName = QStringLiteral("audit_diag_vist");
     r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
     r.columns = {
-        column("cxGrid3DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
-        column("cxGrid3DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
-        column("cxGrid3DBTableView1fullname", QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
-        column("cxGrid3DBTableView1vn", QStringLiteral("VN"), "vn", 200),
-        column("cxGrid3DBTableView1vstdate", QStringLiteral("วันที่"), "vstdate", 200),
-        column("cxGrid3DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime", 200),
-        column("cxGrid3DBTableView1diagnotep", QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"),
+        grid::column("cxGrid3DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
+        grid::column("cxGrid3DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
+        grid::column("cxGrid3DBTableView1fullname", QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
+        grid::column("cxGrid3DBTableView1vn", QStringLiteral("VN"), "vn", 200),
+        grid::column("cxGrid3DBTableView1vstdate", QStringLiteral("วันที่"), "vstdate", 200),
+        grid::column("cxGrid3DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime", 200),
+        grid::column("cxGrid3DBTableView1diagnotep", QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"),
                "diagnotep", 200),
-        column("cxGrid3DBTableView1number_d", QStringLiteral("ลำดับ"), "number_d", 200),
-        column("cxGrid3DBTableView1diagtype", QStringLiteral("ประเภท"), "diagtype", 200),
-        column("cxGrid3DBTableView1icd10", QStringLiteral("ICD"), "icd10", 200),
+        grid::column("cxGrid3DBTableView1number_d", QStringLiteral("ลำดับ"), "number_d", 200),
+        grid::column("cxGrid3DBTableView1diagtype", QStringLiteral("ประเภท"), "diagtype", 200),
+        grid::column("cxGrid3DBTableView1icd10", QStringLiteral("ICD"), "icd10", 200),
         // no caption: the header shows the field name
-        column("cxGrid3DBTableView1AuditICD", QString(), "AuditICD", 200),
-        column("cxGrid3DBTableView1result_ivsit", QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
-        column("cxGrid3DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
+        grid::column("cxGrid3DBTableView1AuditICD", QString(), "AuditICD", 200),
+        grid::column("cxGrid3DBTableView1result_ivsit", QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
+        grid::column("cxGrid3DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
     };
     return r;
 }
@@ -128,10 +119,7 @@ QFrame* panel(const char* name, int height, QWidget* parent)
 grid::DataGrid* sheetGrid(const char* name, const char* viewName, const grid::ReportDef& def,
                           db::Query* source, QWidget* page)
 {
-    auto* g = new grid::DataGrid(page);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setColumns(def.columns);
-    g->setSource(source);
+    auto* g = shell::reportGrid(QString::fromLatin1(name), def, source, {}, page);
     if (g->view())
         g->view()->setObjectName(QString::fromLatin1(viewName));
     auto* layout = new QVBoxLayout(page);
@@ -149,12 +137,9 @@ Topdaudit_f::Topdaudit_f(QWidget* parent) : widgets::Form(parent)
     setWindowFont(QStringLiteral("Tahoma"), 11);
     resize(814, 545);
 
-    create_table_audit = new db::Query(index_f->MyConnection1, this);
-    create_table_audit->setObjectName(QStringLiteral("create_table_audit"));
-    audit_opd_card = new db::Query(index_f->MyConnection1, this);
-    audit_opd_card->setObjectName(QStringLiteral("audit_opd_card"));
-    audit_diag_vist = new db::Query(index_f->MyConnection1, this);
-    audit_diag_vist->setObjectName(QStringLiteral("audit_diag_vist"));
+    create_table_audit = shell::reportQuery(QStringLiteral("create_table_audit"), this);
+    audit_opd_card = shell::reportQuery(QStringLiteral("audit_opd_card"), this);
+    audit_diag_vist = shell::reportQuery(QStringLiteral("audit_diag_vist"), this);
 
     Panel1 = panel("Panel1", 51, this);
     Button1 = button("Button1", QStringLiteral("ประมวลผล"), Panel1, 248, 2, 99, 43);
@@ -214,10 +199,8 @@ void Topdaudit_f::Button1Click()
 
 void Topdaudit_f::Button2Click()
 {
-    audit_opd_card->setSql(grid::statementText(opd_audit::formA1().statement));
-    audit_opd_card->open();
-    audit_diag_vist->setSql(grid::statementText(opd_audit::formIcd().statement));
-    audit_diag_vist->open();
+    shell::openReport(opd_audit::formA1(), audit_opd_card);
+    shell::openReport(opd_audit::formIcd(), audit_diag_vist);
     Button3->setEnabled(true);
     Button4->setEnabled(true);
 }

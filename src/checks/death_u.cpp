@@ -3,7 +3,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
 #include "shell/form_registry.h"
-#include "shell/index_u.h"
+#include "shell/report_binding.h"
 #include <QVBoxLayout>
 
 MIDRAS_REGISTER_FORM(Tdeath_f);
@@ -18,27 +18,16 @@ grid::ReportDef deathsLiving()
     r.queryName = QStringLiteral("personnotdeath");
     r.statement = QStringLiteral("death_u_personnotdeath.sql");
 
-    grid::ColumnDef number;
-    number.name = QStringLiteral("cxGrid1DBTableView1Column7");
-    number.caption = QStringLiteral("ลำดับ");
-    number.rowNumber = true;
-    r.columns << number;
-
-    auto column = [&r](const char* name, const QString& caption, const char* field, int width) {
-        grid::ColumnDef c;
-        c.name = QString::fromLatin1(name);
-        c.caption = caption;
-        c.field = QString::fromLatin1(field);
-        c.width = width;
-        c.readOnly = true;
-        r.columns << c;
-    };
-    column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 161);
-    column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname", 161);
-    column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname", -1);
-    column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname", -1);
-    column("cxGrid1DBTableView1Column6", QStringLiteral("วันที่เสียชีวิต"), "death_date", -1);
-    column("cxGrid1DBTableView1Column5", QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200);
+    // the row number alone stays editable
+    r.columns = grid::ColumnDefs{grid::rowNumberColumn("cxGrid1DBTableView1Column7", QStringLiteral("ลำดับ"))}
+        + grid::readOnlyColumns({
+            grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 161),
+            grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname", 161),
+            grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
+            grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
+            grid::column("cxGrid1DBTableView1Column6", QStringLiteral("วันที่เสียชีวิต"), "death_date"),
+            grid::column("cxGrid1DBTableView1Column5", QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200),
+        });
     return r;
 }
 
@@ -50,18 +39,15 @@ Tdeath_f::Tdeath_f(QWidget* parent) : widgets::Form(parent)
     setWindowTitle(QStringLiteral("ทะเบียนผู้เสียชีวิต"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    personnotdeath = new db::Query(index_f->MyConnection1, this);
-    personnotdeath->setObjectName(QStringLiteral("personnotdeath"));
+    const grid::ReportDef def = death_u::deathsLiving();
+    personnotdeath = shell::reportQuery(def.queryName, this);
 
     PageControl1 = new widgets::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedHeight(697);
 
     TabSheet1 = new QWidget;
-    cxGrid1 = new grid::DataGrid(TabSheet1);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setColumns(death_u::deathsLiving().columns);
-    cxGrid1->setSource(personnotdeath);
+    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, personnotdeath, {}, TabSheet1);
     auto* sheet = new QVBoxLayout(TabSheet1);
     sheet->setContentsMargins(0, 0, 0, 0);
     sheet->addWidget(cxGrid1);
@@ -82,8 +68,7 @@ QString Tdeath_f::cxGrid1DBTableView1Column7GetDataText(int recordIndex)
 
 void Tdeath_f::FormShow()
 {
-    personnotdeath->setSql(grid::statementText(death_u::deathsLiving().statement));
-    personnotdeath->open();
+    shell::openReport(death_u::deathsLiving(), personnotdeath);
 }
 
 void Tdeath_f::FormClose(CloseAction& action)

@@ -3,7 +3,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "shell/form_registry.h"
-#include "shell/index_u.h"
+#include "shell/report_binding.h"
 #include <QVBoxLayout>
 
 MIDRAS_REGISTER_FORM(Tlabornotmap_f);
@@ -18,29 +18,18 @@ grid::ReportDef undelivered()
     r.queryName = QStringLiteral("labornotmap");
     r.statement = QStringLiteral("labornotmap_u_labornotmap.sql");
 
-    grid::ColumnDef number;
-    number.name = QStringLiteral("cxGrid1DBTableView1Column1");
-    number.caption = QStringLiteral("ลำดับ");
-    number.rowNumber = true;
-    r.columns << number;
-
     // no column of this grid is marked read-only
-    auto column = [&r](const char* name, const QString& caption, const char* field, int width) {
-        grid::ColumnDef c;
-        c.name = QString::fromLatin1(name);
-        c.caption = caption;
-        c.field = QString::fromLatin1(field);
-        c.width = width;
-        r.columns << c;
+    r.columns = {
+        grid::rowNumberColumn("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ")),
+        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 106),
+        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname"),
+        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname"),
+        grid::column("cxGrid1DBTableView1Column6", QStringLiteral("สถานะการคลอด"), "labor_status_name", 82),
+        grid::column("cxGrid1DBTableView1Column7", QStringLiteral("วันที่คลอด"), "labor_date"),
+        grid::column("cxGrid1DBTableView1Column8", QStringLiteral("อายุครรภ์"), "current_preg_age"),
+        grid::column("cxGrid1DBTableView1Column9", QStringLiteral("สถานบริการที่คลอด"), "name", 141),
     };
-    column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 106);
-    column("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname", -1);
-    column("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname", -1);
-    column("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname", -1);
-    column("cxGrid1DBTableView1Column6", QStringLiteral("สถานะการคลอด"), "labor_status_name", 82);
-    column("cxGrid1DBTableView1Column7", QStringLiteral("วันที่คลอด"), "labor_date", -1);
-    column("cxGrid1DBTableView1Column8", QStringLiteral("อายุครรภ์"), "current_preg_age", -1);
-    column("cxGrid1DBTableView1Column9", QStringLiteral("สถานบริการที่คลอด"), "name", 141);
     return r;
 }
 
@@ -53,17 +42,14 @@ Tlabornotmap_f::Tlabornotmap_f(QWidget* parent) : widgets::Form(parent)
     setWindowTitle(caption);
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    labornotmap = new db::Query(index_f->MyConnection1, this);
-    labornotmap->setObjectName(QStringLiteral("labornotmap"));
+    const grid::ReportDef def = labornotmap_u::undelivered();
+    labornotmap = shell::reportQuery(def.queryName, this);
 
     JvNavPanelHeader1 = new widgets::CaptionBar(caption + QLatin1Char(' '), this);
     JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
     JvNavPanelHeader1->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
 
-    cxGrid1 = new grid::DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setColumns(labornotmap_u::undelivered().columns);
-    cxGrid1->setSource(labornotmap);
+    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, labornotmap, {}, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +65,5 @@ QString Tlabornotmap_f::cxGrid1DBTableView1Column1GetDataText(int recordIndex)
 
 void Tlabornotmap_f::FormShow()
 {
-    labornotmap->setSql(grid::statementText(labornotmap_u::undelivered().statement));
-    labornotmap->open();
+    shell::openReport(labornotmap_u::undelivered(), labornotmap);
 }

@@ -3,7 +3,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
 #include "shell/form_registry.h"
-#include "shell/index_u.h"
+#include "shell/report_binding.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,29 +17,26 @@ grid::ReportDef population()
     r.title = QStringLiteral("ประชากรในเขตรับผิดชอบ");
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("person_u_person.sql");
-    auto col = [](const char* name, const QString& caption, const char* field, int width, bool readOnly,
-                  int minWidth = -1) {
-        grid::ColumnDef c;
-        c.name = QString::fromLatin1(name);
-        c.caption = caption;
-        c.field = QString::fromLatin1(field);
-        c.width = width;
-        c.minWidth = minWidth;
-        c.readOnly = readOnly;
+    // an editable screening target column, never narrower than 40
+    auto target = [](const QString& name, const QString& caption, const QString& field, int width) {
+        grid::ColumnDef c = grid::column(name, caption, field, width);
+        c.minWidth = 40;
         return c;
     };
     // the sequence column is the statement's own `number`, not a row-number column
-    r.columns = {
-        col("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "number", 48, true),
-        col("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 150, true),
-        col("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname", 50, true),
-        col("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname", 100, true),
-        col("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname", 100, true),
-        col("cxGrid1DBTableView1Column6", QStringLiteral("อายุ"), "age", 30, true),
-        col("cxGrid1DBTableView1Column7", QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136, false, 40),
-        col("cxGrid1DBTableView1Column8", QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159, false, 40),
-        col("cxGrid1DBTableView1Column9", QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84, false, 40),
-        col("cxGrid1DBTableView1Column10", QStringLiteral("เป้าหมายคัดกรอง Special 42 เดือน"), "specialpp42", 111, false, 40),
+    r.columns = grid::readOnlyColumns({
+        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "number", 48),
+        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 150),
+        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname", 50),
+        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname", 100),
+        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname", 100),
+        grid::column("cxGrid1DBTableView1Column6", QStringLiteral("อายุ"), "age", 30),
+    });
+    r.columns += grid::ColumnDefs{
+        target("cxGrid1DBTableView1Column7", QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136),
+        target("cxGrid1DBTableView1Column8", QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159),
+        target("cxGrid1DBTableView1Column9", QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84),
+        target("cxGrid1DBTableView1Column10", QStringLiteral("เป้าหมายคัดกรอง Special 42 เดือน"), "specialpp42", 111),
     };
     return r;
 }
@@ -51,20 +48,12 @@ grid::ReportDef invalidCid()
     r.title = QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง");
     r.queryName = QStringLiteral("cidnotmap");
     r.statement = QStringLiteral("person_u_cidnotmap.sql");
-    auto col = [](const char* name, const QString& caption, const char* field, int width = -1) {
-        grid::ColumnDef c;
-        c.name = QString::fromLatin1(name);
-        c.caption = caption;
-        c.field = QString::fromLatin1(field);
-        c.width = width;
-        return c;
-    };
     r.columns = {
-        col("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        col("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
-        col("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        col("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-        col("cxGrid2DBTableView1Column5", QStringLiteral("เพศ"), "SEX"),
+        grid::column("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        grid::column("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
+        grid::column("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
+        grid::column("cxGrid2DBTableView1Column5", QStringLiteral("เพศ"), "SEX"),
     };
     return r;
 }
@@ -93,19 +82,10 @@ Tperson_f::Tperson_f(QWidget* parent) : widgets::Form(parent)
     const grid::ReportDef populationDef = person_u::population();
     const grid::ReportDef invalidDef = person_u::invalidCid();
 
-    person = new db::Query(index_f->MyConnection1, this);
-    person->setObjectName(populationDef.queryName);
-    cidnotmap = new db::Query(index_f->MyConnection1, this);
-    cidnotmap->setObjectName(invalidDef.queryName);
-
-    cxGrid1 = new grid::DataGrid;
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setColumns(populationDef.columns);
-    cxGrid1->setSource(person);
-    cxGrid2 = new grid::DataGrid;
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setColumns(invalidDef.columns);
-    cxGrid2->setSource(cidnotmap);
+    person = shell::reportQuery(populationDef.queryName, this);
+    cidnotmap = shell::reportQuery(invalidDef.queryName, this);
+    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), populationDef, person);
+    cxGrid2 = shell::reportGrid(QStringLiteral("cxGrid2"), invalidDef, cidnotmap);
 
     PageControl1 = new widgets::PageControl;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -143,14 +123,12 @@ Tperson_f::Tperson_f(QWidget* parent) : widgets::Form(parent)
 
 void Tperson_f::TabSheet3Show()
 {
-    cidnotmap->setSql(grid::statementText(person_u::invalidCid().statement));
-    cidnotmap->open();
+    shell::openReport(person_u::invalidCid(), cidnotmap);
 }
 
 void Tperson_f::TabSheet1Show()
 {
-    person->setSql(grid::statementText(person_u::population().statement));
-    person->open();
+    shell::openReport(person_u::population(), person);
 }
 
 void Tperson_f::FormShow()

@@ -1,42 +1,26 @@
 #include "checks/personpname_u.h"
+#include "checks/sex_lookup.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/page_control.h"
 #include "shell/form_registry.h"
-#include "shell/index_u.h"
+#include "shell/report_binding.h"
 #include <QVBoxLayout>
 
 namespace personpname_u {
 
 namespace {
 
-grid::ColumnDef col(const char* name, const QString& caption, const char* field, int width, bool readOnly)
+grid::ColumnDef rowNumber(const QString& name)
 {
-    grid::ColumnDef c;
-    c.name = QString::fromLatin1(name);
-    c.caption = caption;
-    c.field = QString::fromLatin1(field);
-    c.width = width;
-    c.readOnly = readOnly;
-    return c;
+    return grid::rowNumberColumn(name, QStringLiteral("ลำดับ"));
 }
 
-grid::ColumnDef rowNumber(const char* name, bool readOnly)
+grid::ColumnDef sexColumn(const QString& name, int width)
 {
-    grid::ColumnDef c = col(name, QStringLiteral("ลำดับ"), "", -1, readOnly);
-    c.rowNumber = true;
-    return c;
+    return grid::lookupColumn(name, QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
 }
-
-grid::ColumnDef sexLookup(const char* name, int width, bool readOnly)
-{
-    grid::ColumnDef c = col(name, QStringLiteral("เพศ"), "sex", width, readOnly);
-    c.lookup = grid::LookupDef{QStringLiteral("c_sex"), QStringLiteral("cancer_sex_id"), QStringLiteral("cancer_sex_name")};
-    return c;
-}
-
-const grid::LookupQueryDef sexQuery{QStringLiteral("c_sex"), QStringLiteral("c_sex.sql")};
 
 } // namespace
 
@@ -47,15 +31,15 @@ grid::ReportDef personMismatch()
     r.title = QStringLiteral("บัญชี 1 แฟ้ม person");
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("personpname_u_person.sql");
-    r.columns = {
-        rowNumber("cxGrid1DBTableView1Column6", true),
-        col("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105, true),
-        col("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname", -1, true),
-        col("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname", -1, true),
-        col("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname", -1, true),
-        sexLookup("cxGrid1DBTableView1Column5", 101, true),
-    };
-    r.lookups = {sexQuery};
+    r.columns = grid::readOnlyColumns({
+        rowNumber("cxGrid1DBTableView1Column6"),
+        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
+        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
+        sexColumn("cxGrid1DBTableView1Column5", 101),
+    });
+    r.lookups = {checks::sexQuery()};
     return r;
 }
 
@@ -67,16 +51,16 @@ grid::ReportDef patientMismatch()
     r.queryName = QStringLiteral("patient");
     r.statement = QStringLiteral("personpname_u_patient.sql");
     r.columns = {
-        rowNumber("cxGrid2DBTableView1Column8", false),
-        col("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 118, false),
-        col("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้าชื่อ"), "pname", 104, false),
-        col("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname", -1, false),
-        col("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname", -1, false),
-        sexLookup("cxGrid2DBTableView1Column5", 109, false),
-        col("cxGrid2DBTableView1Column6", QStringLiteral("บ้านเลขที่"), "addrpart", -1, false),
-        col("cxGrid2DBTableView1Column7", QStringLiteral("หมู่ที่"), "moopart", 120, false),
+        rowNumber("cxGrid2DBTableView1Column8"),
+        grid::column("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 118),
+        grid::column("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้าชื่อ"), "pname", 104),
+        grid::column("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
+        grid::column("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
+        sexColumn("cxGrid2DBTableView1Column5", 109),
+        grid::column("cxGrid2DBTableView1Column6", QStringLiteral("บ้านเลขที่"), "addrpart"),
+        grid::column("cxGrid2DBTableView1Column7", QStringLiteral("หมู่ที่"), "moopart", 120),
     };
-    r.lookups = {sexQuery};
+    r.lookups = {checks::sexQuery()};
     return r;
 }
 
@@ -104,23 +88,12 @@ Tpersonpname_f::Tpersonpname_f(QWidget* parent) : widgets::Form(parent)
     const grid::ReportDef personDef = personpname_u::personMismatch();
     const grid::ReportDef patientDef = personpname_u::patientMismatch();
 
-    person = new db::Query(index_f->MyConnection1, this);
-    person->setObjectName(personDef.queryName);
-    patient = new db::Query(index_f->MyConnection1, this);
-    patient->setObjectName(patientDef.queryName);
-    c_sex = new db::Query(index_f->MyConnection1, this);
-    c_sex->setObjectName(QStringLiteral("c_sex"));
-
-    cxGrid1 = new grid::DataGrid;
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setColumns(personDef.columns);
-    cxGrid1->setSource(person);
-    cxGrid1->setLookupSource(QStringLiteral("c_sex"), c_sex);
-    cxGrid2 = new grid::DataGrid;
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setColumns(patientDef.columns);
-    cxGrid2->setSource(patient);
-    cxGrid2->setLookupSource(QStringLiteral("c_sex"), c_sex);
+    person = shell::reportQuery(personDef.queryName, this);
+    patient = shell::reportQuery(patientDef.queryName, this);
+    c_sex = shell::reportQuery(QStringLiteral("c_sex"), this);
+    // one sex list serves both grids
+    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), personDef, person, {c_sex});
+    cxGrid2 = shell::reportGrid(QStringLiteral("cxGrid2"), patientDef, patient, {c_sex});
 
     JvNavPanelHeader1 = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
     JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
@@ -142,20 +115,17 @@ Tpersonpname_f::Tpersonpname_f(QWidget* parent) : widgets::Form(parent)
 
 void Tpersonpname_f::TabSheet1Show()
 {
-    person->setSql(grid::statementText(personpname_u::personMismatch().statement));
-    person->open();
+    shell::openStatement(person, personpname_u::personMismatch().statement);
 }
 
 void Tpersonpname_f::TabSheet2Show()
 {
-    patient->setSql(grid::statementText(personpname_u::patientMismatch().statement));
-    patient->open();
+    shell::openStatement(patient, personpname_u::patientMismatch().statement);
 }
 
 void Tpersonpname_f::FormShow()
 {
-    c_sex->setSql(grid::statementText(QStringLiteral("c_sex.sql")));
-    c_sex->open();
+    shell::openStatement(c_sex, checks::sexQuery().statement);
 }
 
 QString Tpersonpname_f::cxGrid1DBTableView1Column6GetDataText(int recordIndex) const

@@ -6,6 +6,7 @@
 #include "platform/widgets/error_box.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "shell/report_binding.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,20 +27,13 @@ grid::ReportDef servicesAfterDeath()
     r.statement = QStringLiteral("servicedeath_u_ovst_death.sql");
     r.parameters = QStringList{QStringLiteral(":startdate"), QStringLiteral(":enddate")};
 
-    auto column = [&r](const char* name, const QString& caption, const char* field, int width) {
-        grid::ColumnDef c;
-        c.name = QString::fromLatin1(name);
-        c.caption = caption;
-        c.field = QString::fromLatin1(field);
-        c.width = width;
-        c.readOnly = true;
-        r.columns << c;
-    };
-    column("cxGrid1DBTableView1Column1", QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104);
-    column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", -1);
-    column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ - สกุล"), "ptname", -1);
-    column("cxGrid1DBTableView1Column5", QStringLiteral("วันที่ให้บริการ"), "vstdate", -1);
-    column("cxGrid1DBTableView1Column4", QStringLiteral("วันที่เสียชีวิต"), "deathday", -1);
+    r.columns = grid::readOnlyColumns({
+        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104),
+        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid"),
+        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ - สกุล"), "ptname"),
+        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("วันที่ให้บริการ"), "vstdate"),
+        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("วันที่เสียชีวิต"), "deathday"),
+    });
     return r;
 }
 
@@ -100,8 +94,8 @@ Tservicedeath_f::Tservicedeath_f(QWidget* parent) : widgets::Form(parent)
     setWindowTitle(QStringLiteral("ให้บริการคนตาย"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    ovst_death = new db::Query(index_f->MyConnection1, this);
-    ovst_death->setObjectName(QStringLiteral("ovst_death"));
+    const grid::ReportDef def = servicedeath_u::servicesAfterDeath();
+    ovst_death = shell::reportQuery(def.queryName, this);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -126,10 +120,7 @@ Tservicedeath_f::Tservicedeath_f(QWidget* parent) : widgets::Form(parent)
     QWidget::setTabOrder(enddate, Button1);
     connect(Button1, &QPushButton::clicked, this, [this] { widgets::guarded([this] { Button1Click(); }, this); });
 
-    cxGrid1 = new grid::DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setColumns(servicedeath_u::servicesAfterDeath().columns);
-    cxGrid1->setSource(ovst_death);
+    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, ovst_death, {}, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,7 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "shell/index_u.h"
+#include "shell/report_binding.h"
 #include <QVBoxLayout>
 
 namespace dental {
@@ -19,24 +19,16 @@ grid::ReportDef reportDef(const Member& m)
 {
     Q_ASSERT(m.columnNames.size() == 9);
     auto column = [&](int i, const QString& caption, const QString& field, int width = -1) {
-        grid::ColumnDef c;
-        c.name = m.columnNames.at(i);
-        c.caption = caption;
-        c.field = field;
-        c.width = width;
-        c.readOnly = true;
-        return c;
+        return grid::column(m.columnNames.at(i), caption, field, width);
     };
-    grid::ColumnDef number = column(0, QStringLiteral("ลำดับ"), QString());
-    number.rowNumber = true;
 
     grid::ReportDef def;
     def.cliName = m.cliName;
     def.title = m.caption;
     def.queryName = m.queryName;
     def.statement = m.statement;
-    def.columns = {
-        number,
+    def.columns = grid::readOnlyColumns({
+        grid::rowNumberColumn(m.columnNames.at(0), QStringLiteral("ลำดับ")),
         column(1, QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
         column(2, QStringLiteral("คำนำหน้า"), QStringLiteral("pname")),
         column(3, QStringLiteral("ชื่อ"), QStringLiteral("fname")),
@@ -45,7 +37,7 @@ grid::ReportDef reportDef(const Member& m)
         column(6, QStringLiteral("ตรวจช่องปาก 2330011"), QStringLiteral("proced01"), m.oralWidth),
         column(7, QStringLiteral("ฝึกแปรงฟันแบบลงมือปฏิบัติ"), QStringLiteral("proced02"), m.brushingWidth),
         column(8, QStringLiteral("เคลือบ/ทา ฟลูออไรด์เฉพาะที่"), QStringLiteral("proced03"), m.fluorideWidth),
-    };
+    });
     return def;
 }
 
@@ -58,13 +50,8 @@ DentalAgeForm::DentalAgeForm(const Member& member, QWidget* parent)
     JvNavPanelHeader1 = new widgets::CaptionBar(member.header, this);
     JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
-    query_ = new db::Query(index_f->MyConnection1, this);
-    query_->setObjectName(member.queryName);
-
-    cxGrid1 = new grid::DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setColumns(reportDef(member).columns);
-    cxGrid1->setSource(query_);
+    query_ = shell::reportQuery(member.queryName, this);
+    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), reportDef(member), query_, {}, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -77,8 +64,7 @@ DentalAgeForm::~DentalAgeForm() = default;
 
 void DentalAgeForm::FormShow()
 {
-    query_->setSql(grid::statementText(member_.statement));
-    query_->open();
+    shell::openStatement(query_, member_.statement);
 }
 
 } // namespace dental

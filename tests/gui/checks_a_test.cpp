@@ -10,6 +10,7 @@
 #include "platform/widgets/page_control.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
@@ -22,17 +23,14 @@
 
 namespace {
 
-// A quiet stand-in for the audit window, which the main window opens when it is first shown.
-class Blank : public widgets::Form {};
-
-class ChecksWindows : public ::testing::Test {
+class ChecksWindows : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
-        auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
-        shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
-        clinic = std::make_unique<testdb::ClinicDb>();
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        quietAudit();
         clinic->exec(QStringLiteral(
             "INSERT INTO person (person_id, cid, pname, fname, lname, sex, birthdate, marrystatus, nationality,"
             " person_discharge_id, house_regist_type_id) VALUES"
@@ -50,71 +48,23 @@ protected:
             " ('1','3200000000001','นาง','เก้า','ฌ','2','1980-02-29','03','2005-06-01','Y'),"
             " ('2','3200000000002','นาย','สิบ','ญ','9','1975-01-01','99','2000-01-01','Y'),"
             " ('3','3200000000003','นาย','ออก','ฎ','1','1975-01-01','01','2000-01-01','N')"));
-        w = new Tindex_f;
-        w->Timer1->stop();
-        clinic->configure(*w->MyConnection1, QStringLiteral("2017-11-15 10:00:00"));
-        w->show();
-        QTest::qWait(0);
+        startMain();
     }
-    void TearDown() override
-    {
-        delete w;
-        QTest::qWait(0);
-        shell::registerForm(QStringLiteral("Topdaudit_f"), auditFactory_);
-    }
-
-    template <class T>
-    T* window() const
-    {
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<T*>(sub->widget()))
-                return f;
-        return nullptr;
-    }
-    template <class T>
-    int windowCount() const
-    {
-        int n = 0;
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            n += qobject_cast<T*>(sub->widget()) != nullptr;
-        return n;
-    }
-
-    std::unique_ptr<testdb::ClinicDb> clinic;
-    Tindex_f* w = nullptr;
-
-private:
-    shell::FormFactory auditFactory_;
 };
+
+using testsupport::captionsOf;
 
 // Each shown row as its cells' texts joined by '|', sorted (the statements have no order).
 QStringList rows(const grid::DataGrid* g)
 {
-    QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows) {
-        QStringList cells;
-        for (const QVariant& v : r.values)
-            cells << v.toString();
-        out << cells.join('|');
-    }
+    QStringList out = testsupport::joinedRows(g);
     out.sort();
     return out;
 }
 
 QStringList column(const grid::DataGrid* g, int c)
 {
-    QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows)
-        out << r.values.at(c).toString();
-    return out;
-}
-
-QStringList captionsOf(const grid::ReportDef& def)
-{
-    QStringList out;
-    for (const grid::ColumnDef& c : def.columns)
-        out << c.headerText();
-    return out;
+    return testsupport::columnTexts(g, c);
 }
 
 TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)

@@ -10,6 +10,7 @@
 #include "platform/widgets/page_control.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
@@ -23,17 +24,14 @@
 
 namespace {
 
-// A quiet stand-in for the audit window, which the main window opens when it is first shown.
-class Blank : public widgets::Form {};
-
-class ChecksBWindows : public ::testing::Test {
+class ChecksBWindows : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
-        auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
-        shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
-        clinic = std::make_unique<testdb::ClinicDb>();
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        quietAudit();
         clinic->exec(QStringLiteral(
             "INSERT INTO person (person_id, cid, pname, fname, lname, person_discharge_id, house_regist_type_id, death) VALUES"
             " (1,'1100000000001','นาย','หนึ่ง','ก',9,1,'N'),"
@@ -52,62 +50,16 @@ protected:
         clinic->exec(QStringLiteral(
             "INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES ('a','1','3100000000001','2017-03-10'),"
             " ('b','1','3100000000001','2017-03-12'), ('c','1','3100000000001','2017-07-01'), ('d','2','3100000000002','2016-07-01')"));
-        w = new Tindex_f;
-        w->Timer1->stop();
-        clinic->configure(*w->MyConnection1, QStringLiteral("2017-11-15 10:00:00"));
-        w->show();
-        QTest::qWait(0);
+        startMain();
     }
-    void TearDown() override
-    {
-        delete w;
-        QTest::qWait(0);
-        shell::registerForm(QStringLiteral("Topdaudit_f"), auditFactory_);
-    }
-
-    template <class T>
-    T* window() const
-    {
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<T*>(sub->widget()))
-                return f;
-        return nullptr;
-    }
-    template <class T>
-    int windowCount() const
-    {
-        int n = 0;
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            n += qobject_cast<T*>(sub->widget()) != nullptr;
-        return n;
-    }
-
-    std::unique_ptr<testdb::ClinicDb> clinic;
-    Tindex_f* w = nullptr;
-
-private:
-    shell::FormFactory auditFactory_;
 };
 
-// Each shown row as its cells' texts joined by '|', in shown order.
+using testsupport::captionsOf;
+
+// In shown order.
 QStringList rows(const grid::DataGrid* g)
 {
-    QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows) {
-        QStringList cells;
-        for (const QVariant& v : r.values)
-            cells << v.toString();
-        out << cells.join('|');
-    }
-    return out;
-}
-
-QStringList captionsOf(const grid::ReportDef& def)
-{
-    QStringList out;
-    for (const grid::ColumnDef& c : def.columns)
-        out << c.headerText();
-    return out;
+    return testsupport::joinedRows(g);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/widgets/caption_bar.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
@@ -61,17 +62,14 @@ QList<Member> members()
     };
 }
 
-// A quiet stand-in for the audit window, which the main window opens when it is first shown.
-class Blank : public widgets::Form {};
-
-class DentalWindows : public ::testing::Test {
+class DentalWindows : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
-        auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
-        shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
-        clinic = std::make_unique<testdb::ClinicDb>();
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        quietAudit();
         // one resident child per age group, a first grader of another house registration,
         // each with the one service that names it; the first grader also had an oral examination
         clinic->exec(QStringLiteral(
@@ -86,48 +84,16 @@ protected:
             "('v3','H3','2017-01-05'),('v4','H4','2016-06-01');"
             "INSERT INTO dtmain (vn, hn, icd9) VALUES ('v1','H1','2330011'),('v2','H2','2338610'),"
             "('v3','H3','2377021'),('v4','H4','2330011'),('v4','H4','2377020')"));
-        w = new Tindex_f;
-        w->Timer1->stop();
-        clinic->configure(*w->MyConnection1, kNow);
-        w->show();
-        QTest::qWait(0);
-    }
-    void TearDown() override
-    {
-        delete w;
-        QTest::qWait(0);
-        shell::registerForm(QStringLiteral("Topdaudit_f"), auditFactory_);
+        startMain(kNow);
     }
 
     dental::DentalAgeForm* window(const char* className) const
     {
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            if (sub->widget()->inherits(className))
-                return qobject_cast<dental::DentalAgeForm*>(sub->widget());
-        return nullptr;
+        return MainWindowTest::window<dental::DentalAgeForm>(className);
     }
-    int windowCount(const char* className) const
-    {
-        int n = 0;
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            n += sub->widget()->inherits(className);
-        return n;
-    }
-
-    std::unique_ptr<testdb::ClinicDb> clinic;
-    Tindex_f* w = nullptr;
-
-private:
-    shell::FormFactory auditFactory_;
 };
 
-QStringList rowTexts(const grid::GridSnapshot& s, int row)
-{
-    QStringList texts;
-    for (const QVariant& v : s.rows.at(row).values)
-        texts << v.toString();
-    return texts;
-}
+using testsupport::rowTexts;
 
 TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
 {

@@ -4,6 +4,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
 #include "shell/index_u.h"
+#include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
@@ -90,21 +91,21 @@ QStringList shownColumn(const grid::DataGrid* g, const QString& field)
     return out;
 }
 
-class AuditWindow : public ::testing::Test {
+class AuditWindow : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(home.isValid());
         savedHome_ = qgetenv("MIDRAS_HOME");
         qputenv("MIDRAS_HOME", home.path().toUtf8());
         opd_audit::setFileOpener([this](const QString& path) { opened << path; });
-        clinic = std::make_unique<testdb::ClinicDb>();
     }
     void TearDown() override
     {
-        delete w;
-        QTest::qWait(0);
+        MainWindowTest::TearDown();
         opd_audit::setFileOpener({});
         if (savedHome_.isNull())
             qunsetenv("MIDRAS_HOME");
@@ -125,29 +126,12 @@ protected:
     // The main window as the program starts it, but without the connection dialog.
     Topdaudit_f* start()
     {
-        w = new Tindex_f;
-        clinic->configure(*w->MyConnection1, kNow);
-        w->show();
-        // the first showing enables the timer again; stopped after it, no dialog interferes
-        w->Timer1->stop();
-        QTest::qWait(0);
+        startMain(kNow);
         return audit();
     }
 
-    Topdaudit_f* audit() const
-    {
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<Topdaudit_f*>(sub->widget()))
-                return f;
-        return nullptr;
-    }
-    int auditCount() const
-    {
-        int n = 0;
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            n += qobject_cast<Topdaudit_f*>(sub->widget()) != nullptr;
-        return n;
-    }
+    Topdaudit_f* audit() const { return window<Topdaudit_f>(); }
+    int auditCount() const { return windowCount<Topdaudit_f>(); }
 
     // Presses a button and dismisses the boxes it opens.
     QList<testsupport::ModalWatcher::Box> press(QPushButton* b)
@@ -161,8 +145,6 @@ protected:
     QString exported(const char* file) const { return QDir(home.path()).filePath(QString::fromLatin1(file)); }
 
     QTemporaryDir home;
-    std::unique_ptr<testdb::ClinicDb> clinic;
-    Tindex_f* w = nullptr;
     QStringList opened;
 
 private:

@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/settings/credential_store.h"
+#include "support/main_window_fixture.h"
 #include "support/test_db.h"
 #include <QFile>
 #include <QMdiArea>
@@ -63,9 +64,10 @@ void ShellFixture::standIn(const QString& cls, bool freeOnClose, bool readsRows,
 Tindex_f* ShellFixture::startMain(bool keepTimer)
 {
     main = std::make_unique<Tindex_f>();
-    main->show();
-    if (!keepTimer)
-        main->Timer1->stop();   // after the show handler, which would start it again
+    if (keepTimer)
+        main->show();
+    else
+        testsupport::showWithoutTimer(*main);
     return main.get();
 }
 
@@ -104,11 +106,7 @@ void ShellFixture::writeConfig(const QByteArray& text) const
 
 QList<ProbeForm*> ShellFixture::openProbes() const
 {
-    QList<ProbeForm*> probes;
-    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList(QMdiArea::CreationOrder))
-        if (auto* p = qobject_cast<ProbeForm*>(sub->widget()))
-            probes << p;
-    return probes;
+    return testsupport::mdiForms<ProbeForm>(*main);
 }
 
 } // namespace shelltest

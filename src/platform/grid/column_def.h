@@ -31,4 +31,42 @@ struct ColumnDef {
 
 using ColumnDefs = QList<ColumnDef>;
 
+// A column bound to a field.
+inline ColumnDef column(const QString& name, const QString& caption, const QString& field, int width = -1,
+                        bool readOnly = false)
+{
+    ColumnDef c;
+    c.name = name;
+    c.caption = caption;
+    c.field = field;
+    c.width = width;
+    c.readOnly = readOnly;
+    return c;
+}
+
+// A column that numbers the shown rows from 1; bound to no field.
+inline ColumnDef rowNumberColumn(const QString& name, const QString& caption, bool readOnly = false)
+{
+    ColumnDef c = column(name, caption, QString(), -1, readOnly);
+    c.rowNumber = true;
+    return c;
+}
+
+// A column showing, in place of its code, the name the lookup finds for it.
+inline ColumnDef lookupColumn(const QString& name, const QString& caption, const QString& field,
+                              const LookupDef& lookup, int width = -1, bool readOnly = false)
+{
+    ColumnDef c = column(name, caption, field, width, readOnly);
+    c.lookup = lookup;
+    return c;
+}
+
+// The same columns, none of them editable.
+inline ColumnDefs readOnlyColumns(ColumnDefs columns)
+{
+    for (ColumnDef& c : columns)
+        c.readOnly = true;
+    return columns;
+}
+
 } // namespace grid

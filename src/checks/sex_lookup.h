@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/grid/report_def.h"
+
+namespace checks {
+
+// Sex codes shown by their names, from the code table the cancer register uses.
+inline grid::LookupDef sexLookup()
+{
+    return {QStringLiteral("c_sex"), QStringLiteral("cancer_sex_id"), QStringLiteral("cancer_sex_name")};
+}
+
+inline grid::LookupQueryDef sexQuery()
+{
+    return {QStringLiteral("c_sex"), QStringLiteral("c_sex.sql")};
+}
+
+} // namespace checks

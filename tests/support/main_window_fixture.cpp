@@ -1,0 +1,91 @@
+#include "support/main_window_fixture.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/form.h"
+#include <QTest>
+#include <QTimer>
+
+namespace testsupport {
+
+namespace {
+
+// Shows nothing and reads nothing.
+class Blank : public widgets::Form {};
+
+QStringList texts(const grid::ShownRow& r)
+{
+    QStringList out;
+    for (const QVariant& v : r.values)
+        out << v.toString();
+    return out;
+}
+
+} // namespace
+
+void showWithoutTimer(Tindex_f& main)
+{
+    main.show();
+    main.Timer1->stop();
+}
+
+void MainWindowTest::SetUp()
+{
+    ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+    clinic = std::make_unique<testdb::ClinicDb>();
+}
+
+void MainWindowTest::TearDown()
+{
+    delete w;
+    w = nullptr;
+    QTest::qWait(0);   // deferred deletes
+    if (auditFactory_)
+        shell::registerForm(QStringLiteral("Topdaudit_f"), *auditFactory_);
+    auditFactory_.reset();
+}
+
+void MainWindowTest::quietAudit()
+{
+    if (!auditFactory_)
+        auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
+    shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
+}
+
+Tindex_f* MainWindowTest::startMain(const QString& now)
+{
+    w = new Tindex_f;
+    clinic->configure(*w->MyConnection1, now);
+    showWithoutTimer(*w);
+    QTest::qWait(0);
+    return w;
+}
+
+QStringList rowTexts(const grid::GridSnapshot& s, int row)
+{
+    return texts(s.rows.at(row));
+}
+
+QStringList joinedRows(const grid::DataGrid* g)
+{
+    QStringList out;
+    for (const grid::ShownRow& r : g->snapshot().rows)
+        out << texts(r).join('|');
+    return out;
+}
+
+QStringList columnTexts(const grid::DataGrid* g, int column)
+{
+    QStringList out;
+    for (const grid::ShownRow& r : g->snapshot().rows)
+        out << r.values.at(column).toString();
+    return out;
+}
+
+QStringList captionsOf(const grid::ReportDef& def)
+{
+    QStringList out;
+    for (const grid::ColumnDef& c : def.columns)
+        out << c.headerText();
+    return out;
+}
+
+} // namespace testsupport

@@ -1,0 +1,76 @@
+#pragma once
+#include "platform/grid/report_def.h"
+#include "shell/form_registry.h"
+#include "shell/index_u.h"
+#include "support/qt_print.h"
+#include "support/test_db.h"
+#include <QList>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace grid { class DataGrid; struct GridSnapshot; }
+
+namespace testsupport {
+
+inline const QString kPinnedNow = QStringLiteral("2017-11-15 10:00:00");
+
+// Shows the main window, then stops its connection timer: the first showing starts it again,
+// and its connection dialog would otherwise come up in the middle of a test.
+void showWithoutTimer(Tindex_f& main);
+
+// The main window's report windows of type T (and, when given, of that class), oldest first.
+template <class T = QWidget>
+QList<T*> mdiForms(const Tindex_f& main, const char* className = nullptr)
+{
+    QList<T*> out;
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList(QMdiArea::CreationOrder))
+        if (auto* f = qobject_cast<T*>(sub->widget()); f && (!className || f->inherits(className)))
+            out << f;
+    return out;
+}
+
+// A fresh clinic database on the test server and, once started, the main window connected to it.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;      // fails unless the test server answers
+    void TearDown() override;   // the main window first, then the audit window's registration
+
+    // An empty window in place of the audit window, which the main window opens at its first showing.
+    void quietAudit();
+    // The main window on the clinic database with now() pinned, shown, its timer stopped.
+    Tindex_f* startMain(const QString& now = kPinnedNow);
+
+    template <class T = QWidget>
+    T* window(const char* className = nullptr) const
+    {
+        const QList<T*> forms = mdiForms<T>(*w, className);
+        return forms.isEmpty() ? nullptr : forms.first();
+    }
+    template <class T = QWidget>
+    int windowCount(const char* className = nullptr) const
+    {
+        return int(mdiForms<T>(*w, className).size());
+    }
+
+    std::unique_ptr<testdb::ClinicDb> clinic;
+    Tindex_f* w = nullptr;
+
+private:
+    std::optional<shell::FormFactory> auditFactory_;
+};
+
+// The texts of one shown row's cells.
+QStringList rowTexts(const grid::GridSnapshot& s, int row);
+// Each shown row as its cells' texts joined by '|', in shown order.
+QStringList joinedRows(const grid::DataGrid* g);
+// The texts of one shown column, in shown order.
+QStringList columnTexts(const grid::DataGrid* g, int column);
+// What the headers of a report's columns read.
+QStringList captionsOf(const grid::ReportDef& def);
+
+} // namespace testsupport
