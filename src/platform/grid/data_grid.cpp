@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
@@ -463,10 +464,22 @@ bool GridHeader::onHandle(const QPoint& pos) const
 
 void GridHeader::paintSection(QPainter* p, const QRect& rect, int logical) const
 {
-    p->save();
-    QHeaderView::paintSection(p, rect, logical);
-    p->restore();
     const auto* d = grid_->d;
+    // The section without its label, then the label kept clear of the sort mark and the filter
+    // button, elided at its end when the column is too narrow.
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logical;
+    p->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, p, this);
+    bool sortedHere = false;
+    for (const auto& s : d->userSort) sortedHere = sortedHere || s.first == logical;
+    const QRect label = rect.adjusted(4, 0, -(kHandle + kFilterButton + (sortedHere ? 18 : 4)), 0);
+    const QString text = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    p->setPen(palette().color(QPalette::ButtonText));
+    p->drawText(label, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideRight, label.width()));
+    p->restore();
     const QColor ink = palette().color(QPalette::ButtonText);
     // Sort marks: an arrow, with its place when several columns sort.
     const auto sort = d->userSort;
