@@ -170,6 +170,14 @@ int main(int argc, char** argv)
     auto ratio = [&](double ours, double theirs) {
         return theirs < ratioFloor ? QByteArray("–") : QByteArray::number(ours / theirs, 'f', 2);
     };
+    // Client and ours ran back to back in each round: the median of the rounds' own ratios
+    // cancels most of the load that changes from round to round.
+    auto pairedRatio = [&](const std::vector<double>& ours, const std::vector<double>& theirs) {
+        if (median(theirs) < ratioFloor) return QByteArray("–");
+        std::vector<double> r;
+        for (size_t i = 0; i < ours.size(); ++i) r.push_back(ours[i] / std::max(theirs[i], 1e-6));
+        return QByteArray::number(median(r), 'f', 2);
+    };
     struct Check {
         const grid::ReportDef* def = nullptr;
         QString text;
@@ -259,12 +267,14 @@ int main(int argc, char** argv)
         sumModel += md;
         printf("| %s | %d | %lld | %.3f | %.3f | %.3f | %.3f | %+.1f | %s | %s | %.0f | %.2f |\n",
                qPrintable(k.def->cliName), k.rows, (long long)k.bytes, timer, wall, md, gr, (md - timer) * 1000,
-               ratio(md, timer).constData(), ratio(md, wall).constData(), peakKb, peakKb * 1024.0 / b);
+               pairedRatio(k.model, k.clientTimer).constData(), pairedRatio(k.model, k.clientWall).constData(), peakKb,
+               peakKb * 1024.0 / b);
     }
     printf("| all of them | | | %.3f | %.3f | %.3f | | %+.1f | %s | %s | | |\n", sumTimer, sumWall, sumModel,
            (sumModel - sumTimer) * 1000, ratio(sumModel, sumTimer).constData(), ratio(sumModel, sumWall).constData());
     printf("\nclient start-up and connect (median of 7 runs of SELECT 1), taken off the client's times: %.3f s\n"
-           "times and peak memory are medians of %d runs; no ratio (–) where the "
-           "client took under %.0f ms\n", clientStart, runs, ratioFloor * 1000);
+           "times and peak memory are medians of %d rounds; a check's ratios are medians of its rounds' "
+           "own ratios, the total's of the sums; no ratio (–) where the client took under %.0f ms\n",
+           clientStart, runs, ratioFloor * 1000);
     return 0;
 }

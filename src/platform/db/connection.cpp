@@ -16,19 +16,32 @@ Connection::~Connection()
     for (Query* q : std::as_const(queries_)) q->connection_ = nullptr;
 }
 
+void Connection::setCharset(const QString& v)
+{
+    charset_ = v;
+    const QString cs = v.toLower();
+    codec_ = cs == QLatin1String("tis620") ? Codec::Tis620
+             : cs.startsWith(QLatin1String("utf8")) ? Codec::Utf8
+                                                    : Codec::Latin1;
+}
+
 QByteArray Connection::encode(const QString& text) const
 {
-    const QString cs = charset_.toLower();
-    if (cs == QLatin1String("tis620")) return tis620::encode(text);
-    if (cs.startsWith(QLatin1String("utf8"))) return text.toUtf8();
+    switch (codec_) {
+    case Codec::Tis620: return tis620::encode(text);
+    case Codec::Utf8: return text.toUtf8();
+    case Codec::Latin1: break;
+    }
     return text.toLatin1();
 }
 
 QString Connection::decode(const char* data, qsizetype size) const
 {
-    const QString cs = charset_.toLower();
-    if (cs == QLatin1String("tis620")) return tis620::decode(data, size);
-    if (cs.startsWith(QLatin1String("utf8"))) return QString::fromUtf8(data, size);
+    switch (codec_) {
+    case Codec::Tis620: return tis620::decode(data, size);
+    case Codec::Utf8: return QString::fromUtf8(data, size);
+    case Codec::Latin1: break;
+    }
     return QString::fromLatin1(data, size);
 }
 

@@ -23,7 +23,7 @@ public:
     void setUserName(const QString& v) { userName_ = v; }
     void setPassword(const QString& v) { password_ = v; }
     void setPort(int v) { port_ = v; }
-    void setCharset(const QString& v) { charset_ = v; }
+    void setCharset(const QString& v);
     // Run after every connect (tests pin the server clock with "SET timestamp = ...").
     void setInitStatement(const QString& v) { initStatement_ = v; }
     // Seconds before an unreachable server gives up.
@@ -69,6 +69,7 @@ private:
     QString server_, database_, userName_, password_;
     int port_ = 3306;
     QString charset_ = QStringLiteral("tis620");
+    enum class Codec { Tis620, Utf8, Latin1 } codec_ = Codec::Tis620;   // from charset_, once
     QString initStatement_;
     int connectTimeout_ = 5;
     MYSQL* mysql_ = nullptr;
