@@ -94,17 +94,17 @@ struct GridWidgetTest : ::testing::Test {
 
 TEST_F(GridWidgetTest, HeaderClicksSort)
 {
-    using Spec = QList<QPair<int, Qt::SortOrder>>;
+    using SortList = QList<QPair<int, Qt::SortOrder>>;
     clickHeader(Fname);
-    EXPECT_EQ(grid->sortColumns(), (Spec{{Fname, Qt::AscendingOrder}}));
+    EXPECT_EQ(grid->sortColumns(), (SortList{{Fname, Qt::AscendingOrder}}));
     clickHeader(Fname);
-    EXPECT_EQ(grid->sortColumns(), (Spec{{Fname, Qt::DescendingOrder}}));
+    EXPECT_EQ(grid->sortColumns(), (SortList{{Fname, Qt::DescendingOrder}}));
     clickHeader(Age, Qt::ShiftModifier);
-    EXPECT_EQ(grid->sortColumns(), (Spec{{Fname, Qt::DescendingOrder}, {Age, Qt::AscendingOrder}}));
+    EXPECT_EQ(grid->sortColumns(), (SortList{{Fname, Qt::DescendingOrder}, {Age, Qt::AscendingOrder}}));
     clickHeader(Fname, Qt::ControlModifier);
-    EXPECT_EQ(grid->sortColumns(), (Spec{{Age, Qt::AscendingOrder}}));
+    EXPECT_EQ(grid->sortColumns(), (SortList{{Age, Qt::AscendingOrder}}));
     clickHeader(Cid);
-    EXPECT_EQ(grid->sortColumns(), (Spec{{Cid, Qt::AscendingOrder}}));
+    EXPECT_EQ(grid->sortColumns(), (SortList{{Cid, Qt::AscendingOrder}}));
 }
 
 TEST_F(GridWidgetTest, HeadersWidthsAndMoves)

@@ -220,7 +220,7 @@ struct DataGrid::Impl {
     QWidget* filterPanel = nullptr;
     QLabel* filterLabel = nullptr;
 
-    SortFilterModel::SortSpec userSort;       // columns not grouped
+    SortFilterModel::SortKeys userSort;       // columns not grouped
     QList<int> groupCols;
     QHash<int, Qt::SortOrder> groupOrder;
     QStringList expanded;                      // group paths kept across resets
@@ -228,25 +228,25 @@ struct DataGrid::Impl {
     bool validColumn(int c) const { return c >= 0 && c < columns->columns().size(); }
     QString caption(int c) const { return columns->columns()[c].headerText(); }
 
-    SortFilterModel::SortSpec effectiveSort() const
+    SortFilterModel::SortKeys effectiveSort() const
     {
-        SortFilterModel::SortSpec spec;
+        SortFilterModel::SortKeys keys;
         for (int c : groupCols)
-            spec.append({c, groupOrder.value(c, Qt::AscendingOrder)});
+            keys.append({c, groupOrder.value(c, Qt::AscendingOrder)});
         for (const auto& s : userSort)
             if (!groupCols.contains(s.first))
-                spec.append(s);
-        return spec;
+                keys.append(s);
+        return keys;
     }
     void applySort()
     {
-        sorted->setSortSpec(effectiveSort());
+        sorted->setSortKeys(effectiveSort());
         header->viewport()->update();
         groupPanel->update();
     }
     void applyGrouping()
     {
-        groups->setGroupColumns(groupCols, [this] { sorted->setSortSpec(effectiveSort()); });
+        groups->setGroupColumns(groupCols, [this] { sorted->setSortKeys(effectiveSort()); });
         updateShownColumns();
         groupPanel->update();
         header->viewport()->update();
@@ -981,7 +981,7 @@ void DataGrid::setColumns(const ColumnDefs& columns)
     d->groupCols.clear();
     d->groupOrder.clear();
     d->sorted->clearFilters();
-    d->groups->setGroupColumns({}, [this] { d->sorted->setSortSpec({}); });
+    d->groups->setGroupColumns({}, [this] { d->sorted->setSortKeys({}); });
     d->columns->setColumns(columns);
     for (int v = 0; v < d->header->count(); ++v)
         if (d->header->logicalIndex(v) != v)

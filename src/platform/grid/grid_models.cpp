@@ -746,11 +746,11 @@ void SortFilterModel::resort()
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void SortFilterModel::setSortSpec(const SortSpec& spec)
+void SortFilterModel::setSortKeys(const SortKeys& keys)
 {
-    if (spec == sort_)
+    if (keys == sort_)
         return;
-    sort_ = spec;
+    sort_ = keys;
     resort();
 }
 

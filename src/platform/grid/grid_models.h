@@ -90,9 +90,9 @@ public:
 
     void setSourceModel(QAbstractItemModel* source) override;
 
-    using SortSpec = QList<QPair<int, Qt::SortOrder>>;
-    void setSortSpec(const SortSpec& spec);
-    const SortSpec& sortSpec() const { return sort_; }
+    using SortKeys = QList<QPair<int, Qt::SortOrder>>;
+    void setSortKeys(const SortKeys& keys);
+    const SortKeys& sortSpec() const { return sort_; }
 
     void setFilter(int column, const ColumnFilter& filter);
     void clearFilter(int column);
@@ -120,7 +120,7 @@ private:
     void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br);
 
     QList<QMetaObject::Connection> connections_;
-    SortSpec sort_;
+    SortKeys sort_;
     QHash<int, ColumnFilter> filters_;
     std::vector<int> rows_;         // proxy row -> source row
     std::vector<int> inverse_;      // source row -> proxy row or -1
