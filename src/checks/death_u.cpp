@@ -46,12 +46,8 @@ Tdeath_f::Tdeath_f(QWidget* parent) : widgets::Form(parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedHeight(697);
 
-    TabSheet1 = new QWidget;
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, personnotdeath, {}, TabSheet1);
-    auto* sheet = new QVBoxLayout(TabSheet1);
-    sheet->setContentsMargins(0, 0, 0, 0);
-    sheet->addWidget(cxGrid1);
-    PageControl1->addSheet(QStringLiteral("TabSheet1"), QStringLiteral("บัญชี 1 ยังไม่ตาย"), TabSheet1);
+    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, personnotdeath);
+    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("บัญชี 1 ยังไม่ตาย"), cxGrid1);
     PageControl1->setActiveSheet(0);
 
     // aligned to the top at its fixed height; the rest of the window stays empty

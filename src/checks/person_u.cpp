@@ -60,19 +60,6 @@ grid::ReportDef invalidCid()
 
 } // namespace person_u
 
-namespace {
-
-QWidget* sheetWith(QWidget* content)
-{
-    auto* page = new QWidget;
-    auto* l = new QVBoxLayout(page);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(content);
-    return page;
-}
-
-} // namespace
-
 Tperson_f::Tperson_f(QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("person_f"));
@@ -89,10 +76,8 @@ Tperson_f::Tperson_f(QWidget* parent) : widgets::Form(parent)
 
     PageControl1 = new widgets::PageControl;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = sheetWith(cxGrid1);
-    TabSheet3 = sheetWith(cxGrid2);
-    PageControl1->addSheet(QStringLiteral("TabSheet1"), populationDef.title, TabSheet1, [this] { TabSheet1Show(); });
-    PageControl1->addSheet(QStringLiteral("TabSheet3"), invalidDef.title, TabSheet3, [this] { TabSheet3Show(); });
+    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), populationDef.title, cxGrid1, [this] { TabSheet1Show(); });
+    TabSheet3 = PageControl1->addSheetWith(QStringLiteral("TabSheet3"), invalidDef.title, cxGrid2, [this] { TabSheet3Show(); });
     PageControl1->setActiveSheet(1);
 
     Panel2 = new QWidget;

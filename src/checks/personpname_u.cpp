@@ -66,19 +66,6 @@ grid::ReportDef patientMismatch()
 
 } // namespace personpname_u
 
-namespace {
-
-QWidget* sheetWith(QWidget* content)
-{
-    auto* page = new QWidget;
-    auto* l = new QVBoxLayout(page);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(content);
-    return page;
-}
-
-} // namespace
-
 Tpersonpname_f::Tpersonpname_f(QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("personpname_f"));
@@ -100,10 +87,8 @@ Tpersonpname_f::Tpersonpname_f(QWidget* parent) : widgets::Form(parent)
 
     PageControl1 = new widgets::PageControl;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = sheetWith(cxGrid1);
-    TabSheet2 = sheetWith(cxGrid2);
-    PageControl1->addSheet(QStringLiteral("TabSheet1"), personDef.title, TabSheet1, [this] { TabSheet1Show(); });
-    PageControl1->addSheet(QStringLiteral("TabSheet2"), patientDef.title, TabSheet2, [this] { TabSheet2Show(); });
+    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), personDef.title, cxGrid1, [this] { TabSheet1Show(); });
+    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), patientDef.title, cxGrid2, [this] { TabSheet2Show(); });
     PageControl1->setActiveSheet(0);
 
     auto* layout = new QVBoxLayout(this);

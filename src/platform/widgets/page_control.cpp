@@ -1,4 +1,5 @@
 #include "platform/widgets/page_control.h"
+#include <QVBoxLayout>
 #include "platform/widgets/error_box.h"
 #include <QShowEvent>
 
@@ -19,6 +20,17 @@ int PageControl::addSheet(const QString& name, const QString& caption, QWidget* 
     const int index = addTab(page, caption);
     handlers_.insert(index, std::move(onShow));
     return index;
+}
+
+QWidget* PageControl::addSheetWith(const QString& name, const QString& caption, QWidget* content,
+                                   std::function<void()> onShow)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    addSheet(name, caption, page, std::move(onShow));
+    return page;
 }
 
 void PageControl::setActiveSheet(int index)

@@ -14,6 +14,9 @@ public:
     // Adds a tab sheet; its object name is `name` (e.g. "TabSheet1").
     int addSheet(const QString& name, const QString& caption, QWidget* page,
                  std::function<void()> onShow = {});
+    // A tab sheet that `content` fills; returns the sheet.
+    QWidget* addSheetWith(const QString& name, const QString& caption, QWidget* content,
+                          std::function<void()> onShow = {});
     void setActiveSheet(int index);   // before the first showing: no handler runs yet
 
 protected:
