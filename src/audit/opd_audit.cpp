@@ -116,15 +116,12 @@ QFrame* panel(const char* name, int height, QWidget* parent)
     return p;
 }
 
-grid::DataGrid* sheetGrid(const char* name, const char* viewName, const grid::ReportDef& def,
-                          db::Query* source, QWidget* page)
+// A sheet's grid, its table view named as the form names it.
+grid::DataGrid* sheetGrid(const char* name, const char* viewName, const grid::ReportDef& def, db::Query* source)
 {
-    auto* g = shell::reportGrid(QString::fromLatin1(name), def, source, {}, page);
+    auto* g = shell::reportGrid(QString::fromLatin1(name), def, source);
     if (g->view())
         g->view()->setObjectName(QString::fromLatin1(viewName));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(g);
     return g;
 }
 
@@ -147,12 +144,10 @@ Topdaudit_f::Topdaudit_f(QWidget* parent) : widgets::Form(parent)
 
     PageControl1 = new widgets::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = new QWidget;
-    TabSheet2 = new QWidget;
-    cxGrid1 = sheetGrid("cxGrid1", "cxGrid1DBTableView1", opd_audit::formA1(), audit_opd_card, TabSheet1);
-    cxGrid3 = sheetGrid("cxGrid3", "cxGrid3DBTableView1", opd_audit::formIcd(), audit_diag_vist, TabSheet2);
-    PageControl1->addSheet(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), TabSheet1);
-    PageControl1->addSheet(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), TabSheet2);
+    cxGrid1 = sheetGrid("cxGrid1", "cxGrid1DBTableView1", opd_audit::formA1(), audit_opd_card);
+    cxGrid3 = sheetGrid("cxGrid3", "cxGrid3DBTableView1", opd_audit::formIcd(), audit_diag_vist);
+    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), cxGrid1);
+    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), cxGrid3);
     PageControl1->setActiveSheet(0);
 
     Panel2 = panel("Panel2", 41, this);

@@ -137,16 +137,8 @@ TEST_F(ChecksWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClo
     EXPECT_EQ(rows(f->cxGrid2), QStringList({"1|3100000000001|นาย|เจ็ด|ช|หญิง|9/1|5"}));
 
     // closing minimises with the rows kept; the button restores without reading again
-    QPointer<Tpersonpname_f> kept = f;
-    f->subWindow()->close();
-    QTest::qWait(0);
-    ASSERT_FALSE(kept.isNull());
-    EXPECT_TRUE(f->subWindow()->isMinimized());
-    clinic->exec(QStringLiteral("DELETE FROM patient"));
-    w->dxBarButton8Click();
-    EXPECT_EQ(windowCount<Tpersonpname_f>(), 1);
-    EXPECT_FALSE(f->subWindow()->isMinimized());
-    EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+    closeChangeAndReopen(f, QStringLiteral("DELETE FROM patient"), [this] { w->dxBarButton8Click(); });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(f->cxGrid2->shownRowCount(), 1);
 }
 

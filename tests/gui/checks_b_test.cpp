@@ -200,15 +200,7 @@ TEST_F(ChecksBWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)
                                 "1100000000004|นาง|สี่|ง|ยังไม่คลอด|2017-09-01|38|"}));
 
     // closing minimises with the rows kept; the button restores without reading again
-    QPointer<Tlabornotmap_f> kept = f;
-    f->subWindow()->close();
-    QTest::qWait(0);
-    ASSERT_FALSE(kept.isNull());
-    EXPECT_TRUE(f->subWindow()->isMinimized());
-    clinic->exec(QStringLiteral("DELETE FROM person_anc"));
-    w->dxBarButton9Click();
-    EXPECT_EQ(windowCount<Tlabornotmap_f>(), 1);
-    EXPECT_FALSE(f->subWindow()->isMinimized());
-    EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+    closeChangeAndReopen(f, QStringLiteral("DELETE FROM person_anc"), [this] { w->dxBarButton9Click(); });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
 }

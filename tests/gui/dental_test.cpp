@@ -122,19 +122,10 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
             EXPECT_TRUE(c.readOnly) << c.name.toStdString();
 
         // closing minimises and keeps the rows; the button brings it back without reading again
-        QPointer<dental::DentalAgeForm> kept = f;
-        f->subWindow()->close();
-        QTest::qWait(0);
-        ASSERT_TRUE(kept);
-        EXPECT_TRUE(f->subWindow()->isMinimized());
-        EXPECT_EQ(f->cxGrid1->shownRowCount(), 1);
-
-        clinic->exec(QStringLiteral("UPDATE person SET fname = 'เปลี่ยน' WHERE cid = '%1'").arg(m.cid));
-        (w->*m.open)();
-        EXPECT_EQ(windowCount(m.className), 1);
-        EXPECT_EQ(window(m.className), f);
-        EXPECT_FALSE(f->subWindow()->isMinimized());
-        EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+        closeChangeAndReopen(
+            f, QStringLiteral("UPDATE person SET fname = 'เปลี่ยน' WHERE cid = '%1'").arg(m.cid),
+            [this, &m] { (w->*m.open)(); }, [f] { EXPECT_EQ(f->cxGrid1->shownRowCount(), 1); });
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(rowTexts(f->cxGrid1->snapshot(), 0).at(3), m.name);
     }
 }

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include "support/main_window_fixture.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/form.h"
@@ -41,6 +42,24 @@ void MainWindowTest::TearDown()
     if (auditFactory_)
         shell::registerForm(QStringLiteral("Topdaudit_f"), *auditFactory_);
     auditFactory_.reset();
+}
+
+void MainWindowTest::closeChangeAndReopen(widgets::Form* f, const QString& changeSql,
+                                          const std::function<void()>& reopen,
+                                          const std::function<void()>& whileMinimised)
+{
+    QPointer<widgets::Form> kept = f;
+    f->subWindow()->close();
+    QTest::qWait(0);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(f->subWindow()->isMinimized());
+    if (whileMinimised) whileMinimised();
+    clinic->exec(changeSql);
+    reopen();
+    EXPECT_EQ(windowCount(f->metaObject()->className()), 1);
+    EXPECT_EQ(window(f->metaObject()->className()), f);
+    EXPECT_FALSE(f->subWindow()->isMinimized());
+    EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
 }
 
 void MainWindowTest::quietAudit()

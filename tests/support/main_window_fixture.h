@@ -4,12 +4,14 @@
 #include "shell/index_u.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
+#include "platform/widgets/form.h"
 #include <QList>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +58,12 @@ protected:
     {
         return int(mdiForms<T>(*w, className).size());
     }
+
+    // A window that minimises on close: closing keeps it (whileMinimised runs then), the data
+    // changes by `changeSql`, and `reopen` (its ribbon button) brings the same window back,
+    // restored and in front, without reading again; the caller checks the rows after.
+    void closeChangeAndReopen(widgets::Form* f, const QString& changeSql, const std::function<void()>& reopen,
+                              const std::function<void()>& whileMinimised = {});
 
     std::unique_ptr<testdb::ClinicDb> clinic;
     Tindex_f* w = nullptr;

@@ -65,6 +65,15 @@ int draggedColumn(const QMimeData* mime, const DataGrid* grid, bool* fromGroupPa
     return parts[1].toInt();
 }
 
+// Header and group panel take only a column of their own grid.
+void acceptColumnDrag(QDragMoveEvent* e, const DataGrid* grid)
+{
+    if (draggedColumn(e->mimeData(), grid, nullptr) >= 0)
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
 QString cellText(QString s)
 {
     s.replace(QLatin1Char('\t'), QLatin1Char(' '));
@@ -576,18 +585,12 @@ void GridHeader::mouseDoubleClickEvent(QMouseEvent* e)
 
 void GridHeader::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (draggedColumn(e->mimeData(), grid_, nullptr) >= 0)
-        e->acceptProposedAction();
-    else
-        e->ignore();
+    acceptColumnDrag(e, grid_);
 }
 
 void GridHeader::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (draggedColumn(e->mimeData(), grid_, nullptr) >= 0)
-        e->acceptProposedAction();
-    else
-        e->ignore();
+    acceptColumnDrag(e, grid_);
 }
 
 int GridHeader::dropPosition(int x) const
@@ -721,18 +724,12 @@ void GroupPanel::mouseReleaseEvent(QMouseEvent* e)
 
 void GroupPanel::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (draggedColumn(e->mimeData(), grid_, nullptr) >= 0)
-        e->acceptProposedAction();
-    else
-        e->ignore();
+    acceptColumnDrag(e, grid_);
 }
 
 void GroupPanel::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (draggedColumn(e->mimeData(), grid_, nullptr) >= 0)
-        e->acceptProposedAction();
-    else
-        e->ignore();
+    acceptColumnDrag(e, grid_);
 }
 
 void GroupPanel::dropEvent(QDropEvent* e)
