@@ -89,9 +89,17 @@ void configure(db::Connection& c, const QCommandLineParser& p)
     }
     int portNumber = 0;
     try {
-        portNumber = settings::strToInt(port);
+        portNumber = settings::portNumber(port);
     } catch (const settings::ConvertError& e) {
         throw UsageError(e.what());
+    }
+    if (p.isSet(QStringLiteral("timeout"))) {
+        bool ok = false;
+        const int seconds = p.value(QStringLiteral("timeout")).toInt(&ok);
+        if (!ok || seconds < 1)
+            throw UsageError(QStringLiteral("--timeout takes a whole number of seconds above 0, not '%1'")
+                                 .arg(p.value(QStringLiteral("timeout"))).toStdString());
+        c.setReadTimeout(seconds);
     }
     c.setServer(server);
     c.setDatabase(database);
@@ -200,6 +208,7 @@ int runCommandLine(int argc, char** argv)
         {QStringLiteral("port"), QStringLiteral("Database port."), QStringLiteral("PORT")},
         {QStringLiteral("database"), QStringLiteral("Database name."), QStringLiteral("NAME")},
         {QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("USER")},
+        {QStringLiteral("timeout"), QStringLiteral("Seconds a statement may wait for the server (default 600)."), QStringLiteral("SECONDS")},
         {QStringLiteral("password-file"), QStringLiteral("File holding the password, readable by its owner only."), QStringLiteral("FILE")},
     });
     if (!p.parse(QCoreApplication::arguments())) {

@@ -179,6 +179,12 @@ void Topdaudit_f::FormShow()
     Button4->setEnabled(false);
 }
 
+void Topdaudit_f::runShowHandlersAgain()
+{
+    if (Button2->isEnabled())
+        widgets::guarded([this] { Button2Click(); }, this);
+}
+
 void Topdaudit_f::FormClose(CloseAction& action)
 {
     action = CloseAction::Free;

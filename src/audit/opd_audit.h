@@ -40,6 +40,8 @@ public:
     ~Topdaudit_f() override;
 
     bool hasCloseHandler() const override { return true; }
+    // F5 shows the two sheets again once a sample was made; FormShow would only disable the buttons.
+    void runShowHandlersAgain() override;
 
     QFrame* Panel1;
     QPushButton* Button1;

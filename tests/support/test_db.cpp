@@ -32,9 +32,18 @@ QString host()
     return h.isEmpty() ? QStringLiteral("127.0.0.1") : h;
 }
 
+bool strictServer()
+{
+    return qEnvironmentVariable("MIDRAS_TEST_SERVER") == QLatin1String("strict");
+}
+
 int port()
 {
     bool ok = false;
+    if (strictServer()) {
+        const int p = qEnvironmentVariable("MIDRAS_TEST_STRICT_PORT").toInt(&ok);
+        return ok ? p : 33307;
+    }
     const int p = qEnvironmentVariable("MIDRAS_TEST_PORT").toInt(&ok);
     return ok ? p : 33306;
 }
@@ -69,6 +78,10 @@ ClinicDb::ClinicDb(bool withCodes) : admin_(std::make_unique<db::Connection>())
                 .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
                 .arg(QRandomGenerator::global()->bounded(1000000));
     configureServer(*admin_);
+    // The clinic's rows load as on a server in MariaDB's default mode, whatever the test
+    // server's mode: only the program's own sessions meet the stricter one.
+    admin_->execute(QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
+                                   "NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION'"));
     admin_->execute(QStringLiteral("CREATE DATABASE %1 DEFAULT CHARACTER SET tis620 COLLATE tis620_thai_ci").arg(name_));
     admin_->execute(QStringLiteral("USE %1").arg(name_));
     admin_->setDatabase(name_);

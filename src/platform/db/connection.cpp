@@ -4,6 +4,7 @@
 #include "platform/db/tis620.h"
 #include <mysql.h>
 #include <errmsg.h>
+#include <QDateTime>
 #include <vector>
 
 namespace db {
@@ -45,17 +46,72 @@ QString Connection::decode(const char* data, qsizetype size) const
     return QString::fromLatin1(data, size);
 }
 
+namespace {
+
+bool sessionGone(unsigned int code)
+{
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+}
+
+// A user name or password goes out in TIS-620 when every character has a byte there (what
+// the clinic's accounts were made with); otherwise in UTF-8, so nothing turns into '?'.
+QByteArray credentialBytes(const QString& text)
+{
+    return tis620::canEncode(text) ? tis620::encode(text) : text.toUtf8();
+}
+
+} // namespace
+
+QString Connection::hostToConnect() const
+{
+    const QString h = server_.trimmed();
+    // "localhost" would make the client library take a local socket and ignore the port
+    if (h.isEmpty() || h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("127.0.0.1");
+    return h;
+}
+
+QString Connection::address() const
+{
+    return QStringLiteral("%1:%2").arg(hostToConnect()).arg(port_);
+}
+
 void Connection::raise()
 {
     const unsigned int code = mysql_ ? mysql_errno(mysql_) : 0;
     const char* text = mysql_ ? mysql_error(mysql_) : "Not connected";
     QString message = decode(text, qsizetype(qstrlen(text)));
-    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST) {
+    if (sessionGone(code)) {
         // The session is gone: the next query connects again. Results already read stay.
         mysql_close(mysql_);
         mysql_ = nullptr;
+        const qint64 waited = QDateTime::currentMSecsSinceEpoch() - sentAt_;
+        if (readTimeout_ > 0 && waited >= qint64(readTimeout_) * 1000 - 250)
+            message = QStringLiteral("The server did not answer for %1 seconds; the statement was given up (%2)")
+                          .arg(readTimeout_).arg(address());
+        else
+            message += QStringLiteral(" (%1)").arg(address());
     }
     throw DbError(message, code);
+}
+
+bool Connection::send(const QByteArray& bytes)
+{
+    open();
+    sentAt_ = QDateTime::currentMSecsSinceEpoch();
+    if (mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0)
+        return true;
+    if (!sessionGone(mysql_errno(mysql_)))
+        return false;
+    // only a session that went away at once (not one the server kept busy) is tried again
+    if (readTimeout_ > 0 && QDateTime::currentMSecsSinceEpoch() - sentAt_ >= qint64(readTimeout_) * 1000 - 250)
+        return false;
+    // closed without telling the queries: their rows were read and stay
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+    open();
+    sentAt_ = QDateTime::currentMSecsSinceEpoch();
+    return mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
 }
 
 void Connection::open()
@@ -65,37 +121,72 @@ void Connection::open()
     if (!m) throw DbError(QStringLiteral("Out of memory"));
     const QByteArray cs = charset_.toLatin1();
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, cs.constData());
-    unsigned int timeout = unsigned(connectTimeout_ > 0 ? connectTimeout_ : 5);
+    unsigned int timeout = unsigned(connectTimeout_ > 0 ? connectTimeout_ : 10);
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    if (readTimeout_ > 0) {
+        unsigned int io = unsigned(readTimeout_);
+        mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &io);
+        mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &io);
+    }
     my_bool reconnect = 0;
     mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
+    unsigned int protocol = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
 
-    const QByteArray host = encode(server_);
-    const QByteArray user = encode(userName_);
-    const QByteArray pass = encode(password_);
+    const QByteArray host = hostToConnect().toUtf8();
+    const QByteArray user = credentialBytes(userName_);
+    const QByteArray pass = credentialBytes(password_);
     const QByteArray dbname = encode(database_);
-    // An empty server name means this machine, as the client library reads it.
-    if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(),
-                            pass.constData(), dbname.isEmpty() ? nullptr : dbname.constData(),
-                            unsigned(port_), nullptr,
+    if (port_ < 1 || port_ > 65535) {
+        mysql_close(m);
+        throw DbError(QStringLiteral("The port must be a number from 1 to 65535, not %1").arg(port_));
+    }
+    if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
+                            dbname.isEmpty() ? nullptr : dbname.constData(), unsigned(port_), nullptr,
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
         const char* text = mysql_error(m);
         const unsigned int code = mysql_errno(m);
         QString message = decode(text, qsizetype(qstrlen(text)));
         mysql_close(m);
-        throw DbError(message, code);
+        throw DbError(QStringLiteral("%1 (%2)").arg(message, address()), code);
     }
     mysql_ = m;
-    if (!initStatement_.isEmpty()) {
-        try {
+    try {
+        relaxGroupBy();
+        if (!initStatement_.isEmpty())
             execute(initStatement_);
-        } catch (...) {
-            mysql_close(mysql_);
-            mysql_ = nullptr;
-            throw;
-        }
+    } catch (...) {
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+        throw;
     }
     emit opened();
+}
+
+void Connection::relaxGroupBy()
+{
+    const char* read = "SELECT @@SESSION.sql_mode";
+    if (mysql_real_query(mysql_, read, static_cast<unsigned long>(qstrlen(read))) != 0)
+        raise();
+    MYSQL_RES* res = mysql_store_result(mysql_);
+    if (!res) raise();
+    QByteArray mode;
+    if (MYSQL_ROW row = mysql_fetch_row(res))
+        mode = QByteArray(row[0] ? row[0] : "");
+    mysql_free_result(res);
+    QList<QByteArray> kept;
+    bool dropped = false;
+    for (const QByteArray& flag : mode.split(',')) {
+        if (flag.trimmed().compare("ONLY_FULL_GROUP_BY", Qt::CaseInsensitive) == 0)
+            dropped = true;
+        else if (!flag.isEmpty())
+            kept << flag;
+    }
+    if (!dropped) return;
+    // the flags are the server's own names (letters and underscores), so quoting is enough
+    const QByteArray set = "SET SESSION sql_mode = '" + kept.join(',') + "'";
+    if (mysql_real_query(mysql_, set.constData(), static_cast<unsigned long>(set.size())) != 0)
+        raise();
 }
 
 void Connection::close()
@@ -124,9 +215,7 @@ QString Connection::escape(const QString& value, QChar quote)
 
 void Connection::execute(const QString& sql)
 {
-    open();
-    const QByteArray bytes = encode(sql);
-    if (mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+    if (!send(encode(sql)))
         raise();
     for (;;) {
         if (MYSQL_RES* res = mysql_store_result(mysql_))

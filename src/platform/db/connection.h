@@ -28,6 +28,9 @@ public:
     void setInitStatement(const QString& v) { initStatement_ = v; }
     // Seconds before an unreachable server gives up.
     void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+    // Seconds a statement may wait for the server's next answer (or to send) before it fails.
+    void setReadTimeout(int seconds) { readTimeout_ = seconds; }
+    int readTimeout() const { return readTimeout_; }
 
     QString server() const { return server_; }
     QString database() const { return database_; }
@@ -37,7 +40,11 @@ public:
     QString charset() const { return charset_; }
     QString initStatement() const { return initStatement_; }
 
-    void open();            // throws DbError; no-op when open
+    // Connects over TCP to the server name and port (an empty name or "localhost" is
+    // 127.0.0.1), then drops ONLY_FULL_GROUP_BY from the session's sql_mode: the statements
+    // group rows without aggregating every column. Throws DbError naming host and port;
+    // no-op when open.
+    void open();
     void close();           // closes every query on the connection; no-op when closed
     bool isOpen() const { return mysql_ != nullptr; }
 
@@ -56,6 +63,9 @@ public:
 
     MYSQL* handle() const { return mysql_; }
 
+    // "127.0.0.1:3306": where open() connects.
+    QString address() const;
+
 signals:
     void opened();
     void closed();
@@ -65,13 +75,21 @@ private:
     void attach(Query* q) { queries_.insert(q); }
     void detach(Query* q) { queries_.remove(q); }
     [[noreturn]] void raise();
+    // Sends a statement text; when the session turns out to be gone (server restarted, session
+    // killed) before anything came back, connects again once and sends it again.
+    // False on failure, with the error left on the handle for raise().
+    bool send(const QByteArray& bytes);
+    QString hostToConnect() const;
+    void relaxGroupBy();
 
     QString server_, database_, userName_, password_;
     int port_ = 3306;
     QString charset_ = QStringLiteral("tis620");
     enum class Codec { Tis620, Utf8, Latin1 } codec_ = Codec::Tis620;   // from charset_, once
     QString initStatement_;
-    int connectTimeout_ = 5;
+    int connectTimeout_ = 10;
+    int readTimeout_ = 600;
+    qint64 sentAt_ = 0;   // when the last statement went out (ms since epoch)
     MYSQL* mysql_ = nullptr;
     QSet<Query*> queries_;
 };

@@ -176,12 +176,10 @@ void Query::open()
 {
     if (!connection_) throw DbError(QStringLiteral("The query has no connection"));
     close();
-    connection_->open();
     BusyCursor busy;
-    MYSQL* m = connection_->handle();
-    const QByteArray bytes = connection_->encode(sql_);
-    if (mysql_real_query(m, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+    if (!connection_->send(connection_->encode(sql_)))
         connection_->raise();
+    MYSQL* m = connection_->handle();
 
     // Rows are taken as they arrive (no buffered copy in the client library); of several
     // results the first with columns is kept and the others are read and dropped.

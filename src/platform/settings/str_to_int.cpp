@@ -48,4 +48,13 @@ int strToInt(const QString& text)
     return int(negative ? -value : value);
 }
 
+int portNumber(const QString& text)
+{
+    const int port = strToInt(text);
+    if (port < 1 || port > 65535)
+        throw ConvertError(QStringLiteral("port %1 is out of range: a port is a number from 1 to 65535")
+                               .arg(text.trimmed()).toStdString());
+    return port;
+}
+
 } // namespace settings

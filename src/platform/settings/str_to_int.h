@@ -9,6 +9,10 @@ namespace settings {
 // Anything else, or a value out of range, throws "'<text>' is not a valid integer value".
 int strToInt(const QString& text);
 
+// A TCP port: strToInt, then 1..65535; outside that throws a message naming the value
+// (never wrapped into range).
+int portNumber(const QString& text);
+
 class ConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

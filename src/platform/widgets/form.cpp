@@ -1,6 +1,8 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/error_box.h"
+#include "platform/widgets/page_control.h"
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QFont>
 #include <QMdiSubWindow>
 #include <QShowEvent>
@@ -42,6 +44,17 @@ private:
 Form::Form(QWidget* parent) : QWidget(parent)
 {
     installFontSubstitutions();
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, &Form::runShowHandlersAgain);
+}
+
+void Form::runShowHandlersAgain()
+{
+    for (PageControl* pages : findChildren<PageControl*>())
+        if (pages->isVisible())
+            pages->runActiveSheetHandler();
+    guarded([this] { FormShow(); }, this);
 }
 
 Form::~Form() = default;

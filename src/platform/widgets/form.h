@@ -26,6 +26,10 @@ public:
     // height in pixels. Those families are mapped onto fonts that have Thai glyphs.
     void setWindowFont(const QString& family, int pixelSize);
 
+    // F5: the show handlers again, in the order of the first showing (the visible sheet of
+    // each page control, then FormShow), so a window left empty by a failure can be filled.
+    virtual void runShowHandlersAgain();
+
 protected:
     virtual void FormShow() {}
     // Windows with a close handler override it (and hasCloseHandler) to set Free.

@@ -18,6 +18,8 @@ public:
     QWidget* addSheetWith(const QString& name, const QString& caption, QWidget* content,
                           std::function<void()> onShow = {});
     void setActiveSheet(int index);   // before the first showing: no handler runs yet
+    // Runs the visible sheet's handler again (F5 in the window).
+    void runActiveSheetHandler() { runSheetHandler(currentIndex()); }
 
 protected:
     void showEvent(QShowEvent* e) override;
