@@ -1,5 +1,6 @@
 #include "support/test_db.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -128,6 +129,18 @@ TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
         {"missing dates", {QStringLiteral("--check"), QStringLiteral("services-after-death")}, 2, QStringLiteral("needs --from")},
         {"connection refused", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("1")}, 1,
          QStringLiteral("Can't connect to server on '127.0.0.1'")},
+        {"connection refused names where", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--server"),
+                                            QStringLiteral("localhost"), QStringLiteral("--port"), QStringLiteral("1")}, 1,
+         QStringLiteral("(127.0.0.1:1)")},
+        // never wrapped into range (68858 would be 3322)
+        {"port above range", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("68858")}, 2,
+         QStringLiteral("port 68858 is out of range")},
+        {"negative port", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port=-1")}, 2,
+         QStringLiteral("port -1 is out of range")},
+        {"port zero", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("0")}, 2,
+         QStringLiteral("port 0 is out of range")},
+        {"timeout not a number", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--timeout"), QStringLiteral("soon")}, 2,
+         QStringLiteral("--timeout takes a whole number of seconds above 0, not 'soon'")},
         {"server error", {QStringLiteral("--check"), QStringLiteral("audit-a1")}, 1,
          QStringLiteral("result_audit_ruvo' doesn't exist")},
         {"unknown database", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--database"), QStringLiteral("no_such_db")}, 1,
@@ -171,4 +184,21 @@ TEST_F(CommandLine, AuditSampleBuildsTheTableThatTheSheetsRead)
     const QStringList lines = QString::fromUtf8(r.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\t1\t\t600101\t2017-01-01\t08:00:00"))) << lines[1].toStdString();
+}
+
+// A statement the server keeps waiting (its table locked by another session) gives up after
+// --timeout seconds with a message, instead of hanging.
+TEST_F(CommandLine, TimeoutEndsAStatementTheServerDoesNotAnswer)
+{
+    clinic->exec(QStringLiteral("LOCK TABLES doctor WRITE"));
+    QElapsedTimer t;
+    t.start();
+    const Outcome r = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--timeout"), QStringLiteral("2")});
+    const qint64 took = t.elapsed();
+    clinic->exec(QStringLiteral("UNLOCK TABLES"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("did not answer for 2 seconds"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port()))) << r.err.toStdString();
+    EXPECT_LT(took, 15000);
+    EXPECT_TRUE(r.out.isEmpty());
 }

@@ -193,9 +193,10 @@ TEST_F(DataLayer, ErrorTextsReachTheCallerUnchanged)
         {"missing table", [](Connection&) {}, QStringLiteral("SELECT * FROM nosuch"),
          QStringLiteral("Table '%1.nosuch' doesn't exist").arg(db)},
         {"unknown database", [](Connection& c) { c.setDatabase(QStringLiteral("no_such_clinic")); }, QStringLiteral("SELECT 1"),
-         QStringLiteral("Unknown database 'no_such_clinic'")},
+         QStringLiteral("Unknown database 'no_such_clinic' (%1:%2)").arg(testdb::host()).arg(testdb::port())},
         {"wrong password", [](Connection& c) { c.setPassword(QStringLiteral("wrong")); }, QStringLiteral("SELECT 1"),
-         QStringLiteral("Access denied for user '%1'@'127.0.0.1' (using password: YES)").arg(testdb::user())},
+         QStringLiteral("Access denied for user '%1'@'127.0.0.1' (using password: YES) (%2:%3)")
+             .arg(testdb::user(), testdb::host()).arg(testdb::port())},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);

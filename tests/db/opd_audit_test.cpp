@@ -256,6 +256,20 @@ TEST_F(AuditStatements, FormA1NumbersTheVisitsFromOneOnEveryShowStep)
     EXPECT_EQ(a.value(2, "notep"), QVariant(QString()));
 }
 
+// The sample table's rows stored out of visit order: Form A1 still comes in visit order,
+// numbered 1..n in that order.
+TEST_F(AuditStatements, FormA1NumbersFollowTheVisitOrderNotTheStorageOrder)
+{
+    runSample();   // an empty sample table of the right shape
+    clinic->exec(QStringLiteral("INSERT INTO result_audit_ruvo (hn, vn, vstdate) VALUES "
+                                "('5','V50','2017-01-05'),('1','V10','2017-01-01'),('4','V40','2017-01-04'),"
+                                "('2','V20','2017-01-02'),('6','V60','2017-01-06'),('3','V30','2017-01-03')"));
+    Query a(conn.get());
+    show(a, opd_audit::formA1());
+    EXPECT_EQ(columnOf(a, "vn"), QStringList({"V10", "V20", "V30", "V40", "V50", "V60"}));
+    EXPECT_EQ(numbersOf(a), oneTo(6));
+}
+
 TEST_F(AuditStatements, FormIcdListsEveryCodeOfASampledVisitPrincipalFirst)
 {
     clinic->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('1','นาย','สมชาย','ใจดี');") +

@@ -3,6 +3,7 @@
 #include "platform/db/query.h"
 #include "support/test_db.h"
 #include <QMap>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,4 +179,28 @@ TEST_F(PopulationStatement, ShownFieldsComeFromTheStatements)
         for (const auto& col : def.columns)
             EXPECT_GE(q.fieldIndex(col.field), 0) << def.cliName.toStdString() << " " << col.field.toStdString();
     }
+}
+
+// Stored out of age order (the clustered key runs oldest first): the list comes youngest
+// first, empty birth dates before all, and `number` counts the rows in that order.
+TEST_F(PopulationStatement, NumbersFollowTheAgeOrderNotTheStorageOrder)
+{
+    testdb::ClinicDb clinic;
+    clinic.exec(QStringLiteral(
+        "INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES"
+        " (1,'born-1950','1950-06-01',9,1), (2,'no-birthdate-a',NULL,9,1), (3,'born-2010','2010-02-02',9,3),"
+        " (4,'born-1980','1980-01-01',9,1), (5,'no-birthdate-b',NULL,9,3), (6,'born-2000','2000-05-05',9,1),"
+        " (7,'born-2016','2016-01-01',9,1), (8,'born-1990','1990-03-03',9,1)"));
+    auto conn = clinic.connection("2017-11-15 10:00:00");
+    db::Query q(conn.get());
+    openPopulation(q);
+    ASSERT_EQ(q.recordCount(), 8);
+    QStringList cids;
+    for (int i = 0; i < q.recordCount(); ++i) {
+        EXPECT_EQ(q.value(i, "number").toLongLong(), i + 1);
+        cids << q.value(i, "cid").toString();
+    }
+    std::sort(cids.begin(), cids.begin() + 2);   // the two without a birth date tie
+    EXPECT_EQ(cids, QStringList({"no-birthdate-a", "no-birthdate-b", "born-2016", "born-2010", "born-2000",
+                                 "born-1990", "born-1980", "born-1950"}));
 }

@@ -40,12 +40,13 @@ bool strictServer()
 int port()
 {
     bool ok = false;
+    int p = qEnvironmentVariable("MIDRAS_TEST_PORT").toInt(&ok);
+    if (!ok) p = 33306;
     if (strictServer()) {
-        const int p = qEnvironmentVariable("MIDRAS_TEST_STRICT_PORT").toInt(&ok);
-        return ok ? p : 33307;
+        const int strict = qEnvironmentVariable("MIDRAS_TEST_STRICT_PORT").toInt(&ok);
+        return ok ? strict : p + 10;
     }
-    const int p = qEnvironmentVariable("MIDRAS_TEST_PORT").toInt(&ok);
-    return ok ? p : 33306;
+    return p;
 }
 
 QString user()

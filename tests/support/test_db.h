@@ -11,7 +11,7 @@ namespace testdb {
 // The private test server that scripts/test starts (env MIDRAS_TEST_HOST, MIDRAS_TEST_PORT,
 // MIDRAS_TEST_USER; defaults 127.0.0.1, 33306, root). Password is empty.
 // With MIDRAS_TEST_SERVER=strict the second server, whose global sql_mode is MySQL 5.7/8.0's
-// default (env MIDRAS_TEST_STRICT_PORT; default 33307).
+// default (env MIDRAS_TEST_STRICT_PORT; default the first port + 10).
 QString host();
 int port();
 bool strictServer();

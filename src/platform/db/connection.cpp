@@ -120,7 +120,10 @@ void Connection::open()
     MYSQL* m = mysql_init(nullptr);
     if (!m) throw DbError(QStringLiteral("Out of memory"));
     const QByteArray cs = charset_.toLatin1();
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, cs.constData());
+    // The server reads the user name in the handshake's character set: a name that TIS-620
+    // cannot hold goes out in UTF-8 under a UTF-8 handshake, and the session's set follows.
+    const bool utf8Login = codec_ == Codec::Tis620 && !tis620::canEncode(userName_);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, utf8Login ? "utf8mb4" : cs.constData());
     unsigned int timeout = unsigned(connectTimeout_ > 0 ? connectTimeout_ : 10);
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     if (readTimeout_ > 0) {
@@ -152,6 +155,8 @@ void Connection::open()
     }
     mysql_ = m;
     try {
+        if (utf8Login && mysql_set_character_set(mysql_, cs.constData()) != 0)
+            raise();
         relaxGroupBy();
         if (!initStatement_.isEmpty())
             execute(initStatement_);

@@ -1,0 +1,190 @@
+// How the program's sessions are made: TCP, the session's sql_mode, a lost session taken up
+// again, the read timeout and the character set of the credentials.
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "support/test_db.h"
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using db::Connection;
+using db::DbError;
+using db::Query;
+
+namespace {
+
+class Sessions : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(testdb::serverAvailable()) << "test server not running"; }
+};
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QVariant one(Connection& c, const QString& sql)
+{
+    Query q(&c);
+    q.setSql(sql);
+    q.open();
+    return q.value(0, 0);
+}
+
+QString where() { return QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port()); }
+
+} // namespace
+
+// The session keeps the server's mode less ONLY_FULL_GROUP_BY, so a grouping that leaves a
+// column without an aggregate runs on a server in MySQL 5.7/8.0's default mode too.
+TEST_F(Sessions, SessionModeIsTheServersWithoutOnlyFullGroupBy)
+{
+    testdb::ClinicDb clinic;
+    auto c = clinic.connection();
+    const QStringList global = one(*c, QStringLiteral("SELECT @@GLOBAL.sql_mode")).toString().split(u',', Qt::SkipEmptyParts);
+    QStringList expected = global;
+    expected.removeAll(QStringLiteral("ONLY_FULL_GROUP_BY"));
+    EXPECT_EQ(one(*c, QStringLiteral("SELECT @@SESSION.sql_mode")).toString().split(u',', Qt::SkipEmptyParts), expected);
+    if (testdb::strictServer())
+        EXPECT_TRUE(global.contains(QStringLiteral("ONLY_FULL_GROUP_BY"))) << "the strict server runs in MySQL's mode";
+
+    Query q(c.get());
+    q.setSql(QStringLiteral("SELECT code, name FROM marrystatus GROUP BY left(code, 0)"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+}
+
+// An empty server name and "localhost" are 127.0.0.1 over TCP at the given port (the client
+// library would take a local socket and drop the port); errors name where they tried.
+TEST_F(Sessions, AlwaysTcpAndErrorsNameHostAndPort)
+{
+    testdb::ClinicDb clinic;
+    for (const QString& name : {QString(), QStringLiteral("localhost"), QStringLiteral("LOCALHOST")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto c = clinic.connection();
+        c->setServer(name);
+        EXPECT_EQ(one(*c, QStringLiteral("SELECT host FROM information_schema.processlist WHERE id = connection_id()"))
+                      .toString()
+                      .section(u':', 0, 0),
+                  QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(c->address(), QStringLiteral("127.0.0.1:%1").arg(testdb::port()));
+    }
+
+    struct Case { const char* what; std::function<void(Connection&)> setup; QString start; QString end; };
+    const std::vector<Case> cases = {
+        {"closed port", [](Connection& c) { c.setServer(QStringLiteral("localhost")); c.setPort(1); },
+         QStringLiteral("Can't connect to server on '127.0.0.1'"), QStringLiteral("(127.0.0.1:1)")},
+        {"wrong password", [](Connection& c) { c.setPassword(QStringLiteral("wrong")); },
+         QStringLiteral("Access denied for user '%1'@'127.0.0.1' (using password: YES)").arg(testdb::user()), where()},
+        {"port out of range", [](Connection& c) { c.setPort(68858); },
+         QStringLiteral("The port must be a number from 1 to 65535, not 68858"), QStringLiteral("68858")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = clinic.connection();
+        k.setup(*c);
+        const QString err = errorOf([&] { c->open(); });
+        EXPECT_TRUE(err.startsWith(k.start)) << err.toStdString();
+        EXPECT_TRUE(err.endsWith(k.end)) << err.toStdString();
+        EXPECT_FALSE(c->isOpen());
+    }
+}
+
+// A session the server ended (KILL, as a restart does) is taken up again once, for a query and
+// for an executed text; rows read before stay. When the second connect fails too, its error
+// reaches the caller.
+TEST_F(Sessions, LostSessionConnectsAgainOnce)
+{
+    testdb::ClinicDb clinic;
+    auto c = clinic.connection();
+    Query before(c.get());
+    before.setSql(QStringLiteral("SELECT code FROM sex"));
+    before.open();
+    ASSERT_EQ(before.recordCount(), 2);
+
+    for (const char* step : {"query", "execute"}) {
+        SCOPED_TRACE(step);
+        const qlonglong id = one(*c, QStringLiteral("SELECT connection_id()")).toLongLong();
+        clinic.exec(QStringLiteral("KILL %1").arg(id));
+        if (QByteArray(step) == "query") {
+            Query q(c.get());
+            q.setSql(QStringLiteral("SELECT code FROM marrystatus"));
+            q.open();
+            EXPECT_EQ(q.recordCount(), 6);
+        } else {
+            c->execute(QStringLiteral("CREATE TABLE again (SELECT code FROM sex)"));
+            EXPECT_EQ(one(*c, QStringLiteral("SELECT count(*) FROM again")).toLongLong(), 2);
+        }
+        EXPECT_NE(one(*c, QStringLiteral("SELECT connection_id()")).toLongLong(), id);
+        EXPECT_EQ(before.recordCount(), 2);
+    }
+
+    // an account whose password changed while its session was killed: the one retry fails
+    const QString user = QStringLiteral("lost_%1").arg(QRandomGenerator::global()->bounded(1000000));
+    clinic.exec(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'first'; GRANT SELECT ON %2.* TO '%1'@'%'")
+                    .arg(user, clinic.name()));
+    auto u = clinic.connection();
+    u->setUserName(user);
+    u->setPassword(QStringLiteral("first"));
+    const qlonglong id = one(*u, QStringLiteral("SELECT connection_id()")).toLongLong();
+    clinic.exec(QStringLiteral("ALTER USER '%1'@'%' IDENTIFIED BY 'second'; KILL %2").arg(user).arg(id));
+    const QString err = errorOf([&] { one(*u, QStringLiteral("SELECT 1")); });
+    clinic.exec(QStringLiteral("DROP USER '%1'@'%'").arg(user));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Access denied for user '%1'").arg(user))) << err.toStdString();
+    EXPECT_TRUE(err.endsWith(where())) << err.toStdString();
+    EXPECT_FALSE(u->isOpen());
+}
+
+// A statement that gets no answer within the read timeout fails with a message, is not sent
+// again, and the connection works afterwards.
+TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
+{
+    testdb::ClinicDb clinic;
+    auto c = clinic.connection();
+    EXPECT_EQ(c->readTimeout(), 600);
+    c->setReadTimeout(1);
+    Query q(c.get());
+    q.setSql(QStringLiteral("SELECT SLEEP(6)"));
+    QElapsedTimer t;
+    t.start();
+    const QString err = errorOf([&] { q.open(); });
+    EXPECT_LT(t.elapsed(), 5000) << "waited for the statement";
+    EXPECT_EQ(err, QStringLiteral("The server did not answer for 1 seconds; the statement was given up %1").arg(where()));
+    EXPECT_FALSE(q.isOpen());
+    EXPECT_EQ(one(*c, QStringLiteral("SELECT 7")).toLongLong(), 7);
+}
+
+// A user name or password goes out in TIS-620 when it can (accounts made by the clinic's
+// TIS-620 tools), else in UTF-8; never with '?' in place of a character.
+TEST_F(Sessions, CredentialsGoOutInTis620OrElseUtf8)
+{
+    testdb::ClinicDb clinic;
+    struct Case { const char* what; QString user; QString password; const char* madeWith; };
+    const int n = QRandomGenerator::global()->bounded(1000000);
+    const std::vector<Case> cases = {
+        {"Thai name and password", QStringLiteral("พยาบาล%1").arg(n), QStringLiteral("รหัสผ่าน"), "tis620"},
+        {"password TIS-620 cannot hold", QStringLiteral("nurse%1").arg(n), QStringLiteral("pässwörd"), "utf8mb4"},
+        {"name TIS-620 cannot hold", QStringLiteral("José%1").arg(n), QStringLiteral("secret"), "utf8mb4"},
+        {"both, with Thai", QStringLiteral("หมอ_é%1").arg(n), QStringLiteral("ยา-ü"), "utf8mb4"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Connection admin;
+        clinic.configure(admin);
+        admin.setCharset(QString::fromLatin1(k.madeWith));
+        admin.execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(k.user, k.password));
+        auto c = clinic.connection();
+        c->setDatabase(QString());
+        c->setUserName(k.user);
+        c->setPassword(k.password);
+        const QString got = errorOf([&] { EXPECT_EQ(one(*c, QStringLiteral("SELECT 1")).toLongLong(), 1); });
+        admin.execute(QStringLiteral("DROP USER '%1'@'%'").arg(k.user));
+        EXPECT_EQ(got, QStringLiteral("<no error>"));
+    }
+}

@@ -1,0 +1,157 @@
+// The password store with a real Secret Service: the keyring daemon that scripts/test starts
+// in a private session bus and unlocks. Registered apart (MIDRAS_NO_KEYCHAIN=0), one at a time.
+#include "platform/db/connection.h"
+#include "platform/settings/credential_store.h"
+#include "shell/connect_u.h"
+#include "shell_fixture.h"
+#include "support/modal_watcher.h"
+#include "support/test_db.h"
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <signal.h>
+
+using namespace shelltest;
+using testsupport::ModalWatcher;
+
+namespace {
+
+const QString Connected = QStringLiteral("เชื่อมต่อสำเร็จ");
+
+class Keyring : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        bool ok = false;
+        daemon = qEnvironmentVariable("MIDRAS_TEST_KEYRING_PID").toInt(&ok);
+        ASSERT_TRUE(ok && daemon > 0) << "no Secret Service: these tests run through scripts/test, which starts one";
+        ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+        // an account of its own, with a Thai password, so nothing from another run is found
+        user = QStringLiteral("kr%1").arg(QRandomGenerator::global()->bounded(100000000));
+        pass = QStringLiteral("รหัส-%1").arg(QRandomGenerator::global()->bounded(1000000));
+        useTestServer(admin);
+        admin.execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(user, pass));
+        startMain();
+    }
+    void TearDown() override
+    {
+        try {
+            admin.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user));
+        } catch (...) {
+        }
+        ShellFixture::TearDown();
+    }
+    std::unique_ptr<Tconnect_f> openDialog()
+    {
+        auto d = std::make_unique<Tconnect_f>(main.get());
+        d->show();
+        return d;
+    }
+    QByteArray config(const QString& port, const QString& password = {}) const
+    {
+        QString text = QStringLiteral("[setting]\nserver=%1\ndatabase=mysql\nusername=%2\nport=%3\n")
+                           .arg(testdb::host(), user, port);
+        if (!password.isNull())
+            text += QStringLiteral("password=%1\n").arg(password);
+        return text.toUtf8();
+    }
+    // Connects with what the dialog shows; one box, the connected one.
+    void connectWith(Tconnect_f& d)
+    {
+        ModalWatcher watcher;
+        d.Button1->click();
+        ASSERT_EQ(watcher.boxes().size(), 1);
+        EXPECT_EQ(watcher.boxes()[0].text, Connected);
+        EXPECT_TRUE(main->MyConnection1->isOpen());
+    }
+    // What a later start of the program would find: nothing kept in memory, not connected.
+    void forgetSession()
+    {
+        settings::CredentialStore::instance().clearMemory();
+        main->MyConnection1->close();
+    }
+
+    int daemon = 0;
+    QString user, pass;
+    db::Connection admin;
+};
+
+TEST_F(Keyring, PasswordStoredAtConnectIsReadBackByServerPortAndUser)
+{
+    const QString port = QString::number(testdb::port());
+    auto d = openDialog();
+    EXPECT_TRUE(d->keychainNote->isHidden());
+    d->server->setText(testdb::host());
+    d->database->setText(QStringLiteral("mysql"));
+    d->username->setText(user);
+    d->password->setText(pass);
+    d->port->setText(port);
+    connectWith(*d);
+    EXPECT_FALSE(configText().contains(QStringLiteral("password")));
+    d.reset();
+    forgetSession();
+
+    auto again = openDialog();
+    EXPECT_EQ(again->password->text(), pass);
+    EXPECT_TRUE(again->keychainNote->isHidden());
+    connectWith(*again);
+    again.reset();
+    forgetSession();
+
+    // another port or another user is another key: the installed default comes instead
+    for (const QByteArray& other : {config(QStringLiteral("3306")),
+                                    QByteArray(config(port)).replace(user.toUtf8(), "someone_else")}) {
+        writeConfig(other);
+        auto d2 = openDialog();
+        EXPECT_EQ(d2->password->text(), QStringLiteral("sa")) << other.toStdString();
+    }
+}
+
+TEST_F(Keyring, OldConfigPasswordMovesIntoTheStoreAndLeavesTheFile)
+{
+    const QString port = QString::number(testdb::port());
+    writeConfig(config(port, pass));
+    auto d = openDialog();
+    EXPECT_EQ(d->password->text(), pass);
+    connectWith(*d);
+    EXPECT_EQ(configText(), QString::fromUtf8(config(port)));
+    d.reset();
+    forgetSession();
+
+    auto again = openDialog();
+    EXPECT_EQ(again->password->text(), pass);
+}
+
+// A daemon that takes the call and never answers (stopped): the dialog comes up within the
+// two seconds with its note, and the password is kept for the running program.
+TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
+{
+    writeConfig(config(QString::number(testdb::port())));
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    struct Resume {
+        int pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{daemon};
+
+    QElapsedTimer t;
+    t.start();
+    auto d = openDialog();
+    const qint64 took = t.elapsed();
+    EXPECT_LT(took, 2800);
+    EXPECT_FALSE(d->keychainNote->isHidden());
+    d->password->setText(pass);
+    connectWith(*d);
+    d.reset();
+    main->MyConnection1->close();
+
+    t.restart();
+    auto again = openDialog();
+    EXPECT_LT(t.elapsed(), 500) << "the store is not asked again";
+    EXPECT_EQ(again->password->text(), pass);
+    EXPECT_FALSE(again->keychainNote->isHidden());
+}
+
+} // namespace
