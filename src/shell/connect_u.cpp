@@ -158,8 +158,6 @@ void Tconnect_f::FormShow()
 
 void Tconnect_f::Button1Click()
 {
-    // a port that is no port stops here, before anything is closed or written
-    const int portNumber = settings::portNumber(port->text());
     db::Connection& conn = sharedConnection();
     conn.close();
 
@@ -180,7 +178,7 @@ void Tconnect_f::Button1Click()
     conn.setDatabase(database->text());
     conn.setUserName(username->text());
     conn.setPassword(password->text());
-    conn.setPort(portNumber);
+    conn.setPort(settings::portNumber(port->text()));
     conn.open();
 
     if (conn.isOpen()) {

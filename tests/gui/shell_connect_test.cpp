@@ -230,6 +230,8 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
     const BadInput cases[] = {
         {"non-numeric port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("33o6")); },
          [](const QString& t) { return t == QStringLiteral("'33o6' is not a valid integer value."); }},
+        {"port out of range (never wrapped)", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("68858")); },
+         [](const QString& t) { return t == QStringLiteral("port 68858 is out of range: a port is a number from 1 to 65535."); }},
         {"unreachable server",
          [](Tconnect_f& d, const QString&) {
              d.server->setText(QStringLiteral("127.0.0.1"));
