@@ -261,12 +261,13 @@ TEST_F(AuditStatements, FormA1NumbersTheVisitsFromOneOnEveryShowStep)
 TEST_F(AuditStatements, FormA1NumbersFollowTheVisitOrderNotTheStorageOrder)
 {
     runSample();   // an empty sample table of the right shape
-    clinic->exec(QStringLiteral("INSERT INTO result_audit_ruvo (hn, vn, vstdate) VALUES "
-                                "('5','V50','2017-01-05'),('1','V10','2017-01-01'),('4','V40','2017-01-04'),"
-                                "('2','V20','2017-01-02'),('6','V60','2017-01-06'),('3','V30','2017-01-03')"));
+    QStringList rows;
+    for (const char* n : {"5", "1", "4", "2", "6", "3"})
+        rows << QStringLiteral("('%1','V%1','2017-01-0%1',NULL,'','','','','','','','','')").arg(QLatin1String(n));
+    clinic->exec(QStringLiteral("INSERT INTO result_audit_ruvo VALUES ") + rows.join(u','));
     Query a(conn.get());
     show(a, opd_audit::formA1());
-    EXPECT_EQ(columnOf(a, "vn"), QStringList({"V10", "V20", "V30", "V40", "V50", "V60"}));
+    EXPECT_EQ(columnOf(a, "vn"), QStringList({"V1", "V2", "V3", "V4", "V5", "V6"}));
     EXPECT_EQ(numbersOf(a), oneTo(6));
 }
 

@@ -188,8 +188,8 @@ TEST_F(PopulationStatement, NumbersFollowTheAgeOrderNotTheStorageOrder)
     testdb::ClinicDb clinic;
     clinic.exec(QStringLiteral(
         "INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES"
-        " (1,'born-1950','1950-06-01',9,1), (2,'no-birthdate-a',NULL,9,1), (3,'born-2010','2010-02-02',9,3),"
-        " (4,'born-1980','1980-01-01',9,1), (5,'no-birthdate-b',NULL,9,3), (6,'born-2000','2000-05-05',9,1),"
+        " (1,'born-1950','1950-06-01',9,1), (2,'nobirth-a',NULL,9,1), (3,'born-2010','2010-02-02',9,3),"
+        " (4,'born-1980','1980-01-01',9,1), (5,'nobirth-b',NULL,9,3), (6,'born-2000','2000-05-05',9,1),"
         " (7,'born-2016','2016-01-01',9,1), (8,'born-1990','1990-03-03',9,1)"));
     auto conn = clinic.connection("2017-11-15 10:00:00");
     db::Query q(conn.get());
@@ -201,6 +201,6 @@ TEST_F(PopulationStatement, NumbersFollowTheAgeOrderNotTheStorageOrder)
         cids << q.value(i, "cid").toString();
     }
     std::sort(cids.begin(), cids.begin() + 2);   // the two without a birth date tie
-    EXPECT_EQ(cids, QStringList({"no-birthdate-a", "no-birthdate-b", "born-2016", "born-2010", "born-2000",
+    EXPECT_EQ(cids, QStringList({"nobirth-a", "nobirth-b", "born-2016", "born-2010", "born-2000",
                                  "born-1990", "born-1980", "born-1950"}));
 }

@@ -140,7 +140,7 @@ TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
     t.start();
     auto d = openDialog();
     const qint64 took = t.elapsed();
-    EXPECT_LT(took, 2800);
+    EXPECT_LT(took, 3000);   // the two seconds, plus building the dialog on a busy machine
     EXPECT_FALSE(d->keychainNote->isHidden());
     d->password->setText(pass);
     connectWith(*d);

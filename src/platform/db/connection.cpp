@@ -154,6 +154,7 @@ void Connection::open()
         throw DbError(QStringLiteral("%1 (%2)").arg(message, address()), code);
     }
     mysql_ = m;
+    sentAt_ = QDateTime::currentMSecsSinceEpoch();
     try {
         if (utf8Login && mysql_set_character_set(mysql_, cs.constData()) != 0)
             raise();
@@ -161,7 +162,7 @@ void Connection::open()
         if (!initStatement_.isEmpty())
             execute(initStatement_);
     } catch (...) {
-        mysql_close(mysql_);
+        if (mysql_) mysql_close(mysql_);
         mysql_ = nullptr;
         throw;
     }
