@@ -52,7 +52,7 @@ protected:
     }
     QByteArray config(const QString& port, const QString& password = {}) const
     {
-        QString text = QStringLiteral("[setting]\nserver=%1\ndatabase=mysql\nusername=%2\nport=%3\n")
+        QString text = QStringLiteral("[setting]\nserver=%1\ndatabase=information_schema\nusername=%2\nport=%3\n")
                            .arg(testdb::host(), user, port);
         if (!password.isNull())
             text += QStringLiteral("password=%1\n").arg(password);
@@ -85,7 +85,7 @@ TEST_F(Keyring, PasswordStoredAtConnectIsReadBackByServerPortAndUser)
     auto d = openDialog();
     EXPECT_TRUE(d->keychainNote->isHidden());
     d->server->setText(testdb::host());
-    d->database->setText(QStringLiteral("mysql"));
+    d->database->setText(QStringLiteral("information_schema"));
     d->username->setText(user);
     d->password->setText(pass);
     d->port->setText(port);
