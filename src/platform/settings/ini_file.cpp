@@ -1,27 +1,34 @@
 #include "platform/settings/ini_file.h"
 #include "platform/db/tis620.h"
+#include "platform/settings/safe_file.h"
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <optional>
 
 namespace settings {
 
-IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)).toStdString()),
+IniWriteError::IniWriteError(const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("Unable to write to %1: %2")
+                             .arg(QDir::toNativeSeparators(path), reason)
+                             .toStdString()),
       path_(path)
 {
 }
 
 namespace {
 
-// "[name]" -> name (trimmed), or nothing when the line is no section header.
+// "[name]" -> name (trimmed), or nothing when the line is no section header. Looks at the
+// first character before making any copy: a large file is scanned line by line.
 std::optional<QString> sectionName(const QString& line)
 {
-    const QString t = line.trimmed();
-    if (!t.startsWith(u'['))
+    qsizetype i = 0;
+    while (i < line.size() && line[i].isSpace())
+        ++i;
+    if (i == line.size() || line[i] != u'[')
         return std::nullopt;
+    const QString t = line.trimmed();
     const qsizetype end = t.lastIndexOf(u']');
     return (end < 0 ? t.mid(1) : t.mid(1, end - 1)).trimmed();
 }
@@ -93,79 +100,87 @@ int findKey(const QStringList& lines, Range r, const QString& key)
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
-QStringList IniFile::readLines(QString* eol) const
+namespace {
+
+// A control character other than tab, line ends, form feed or the old end-of-file mark:
+// a binary file, not one to read keys from (or to rewrite line by line).
+bool looksBinary(const QByteArray& bytes)
 {
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void IniFile::load() const
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
     QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.exists()) {
+        state_ = State::Missing;
+        return;
+    }
+    if (QFileInfo(path_).isDir()) {
+        state_ = State::Unreadable;
+        problem_ = QStringLiteral("it is a folder");
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        state_ = State::Unreadable;
+        problem_ = f.errorString();
+        return;
+    }
     QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        state_ = State::Unreadable;
+        problem_ = f.errorString();
+        return;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
+    if (looksBinary(bytes)) {
+        state_ = State::NotText;
+        problem_ = QStringLiteral("it is not a text file");
+        return;
+    }
+    state_ = State::Read;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (utf8.hasError())
         text = db::tis620::decode(bytes);
-    if (eol)
-        *eol = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QString();
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();   // the final line break
-    return lines;
+    bytes.clear();
+    eol_ = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QString();
+    if (!eol_.isEmpty())
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines_ = text.split(u'\n');
+    if (!lines_.isEmpty() && lines_.back().isEmpty())
+        lines_.removeLast();   // the final line break
 }
 
-void IniFile::writeLines(const QStringList& lines, const QString& eol)
+IniFile::State IniFile::state() const
 {
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IniWriteError(path_);
-    QString text;
-    for (const QString& l : lines)
-        text += l + eol;
-    f.write(text.toUtf8());
-    if (!f.commit())
-        throw IniWriteError(path_);
+    load();
+    return state_;
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+QString IniFile::problem() const
 {
-    const QStringList lines = readLines(nullptr);
-    const Range r = findSection(lines, section);
-    if (r.begin < 0)
-        return defaultValue;
-    const int i = findKey(lines, r, key);
-    if (i < 0)
-        return defaultValue;
-    return profileValue(entryOf(lines[i])->value);
+    load();
+    return problem_;
 }
 
-bool IniFile::sectionExists(const QString& section) const
+void IniFile::save()
 {
-    return findSection(readLines(nullptr), section).begin >= 0;
-}
-
-bool IniFile::valueExists(const QString& section, const QString& key) const
-{
-    const QStringList lines = readLines(nullptr);
-    const Range r = findSection(lines, section);
-    return r.begin >= 0 && findKey(lines, r, key) >= 0;
-}
-
-QStringList IniFile::readSection(const QString& section) const
-{
-    const QStringList lines = readLines(nullptr);
-    const Range r = findSection(lines, section);
-    QStringList keys;
-    for (int i = r.begin + 1; r.begin >= 0 && i < r.end; ++i)
-        if (const auto e = entryOf(lines[i]))
-            keys << e->key;
-    return keys;
-}
-
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
-{
-    QString eol;
-    QStringList lines = readLines(&eol);
+    load();
+    if (!dirty_)
+        return;
+    QString eol = eol_;
     if (eol.isEmpty()) {
 #ifdef Q_OS_WIN
         eol = QStringLiteral("\r\n");
@@ -173,39 +188,110 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         eol = QStringLiteral("\n");
 #endif
     }
-    Range r = findSection(lines, section);
+    QString text;
+    for (const QString& l : std::as_const(lines_))
+        text += l + eol;
+    if (state_ == State::Unreadable || state_ == State::NotText) {
+        // what could not be read is kept, not overwritten
+        const QString kept = path_ + QStringLiteral(".bak");
+        QFile::remove(kept);
+        if (!QFile::rename(path_, kept))
+            throw IniWriteError(path_, QStringLiteral("the unreadable file could not be moved to %1")
+                                           .arg(QDir::toNativeSeparators(kept)));
+        state_ = State::Missing;
+        problem_.clear();
+    }
+    try {
+        writeFile(path_, text.toUtf8());
+    } catch (const FileError& e) {
+        throw IniWriteError(path_, e.reason());
+    }
+    state_ = State::Read;
+    dirty_ = false;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    load();
+    const Range r = findSection(lines_, section);
+    if (r.begin < 0)
+        return defaultValue;
+    const int i = findKey(lines_, r, key);
+    if (i < 0)
+        return defaultValue;
+    return profileValue(entryOf(lines_[i])->value);
+}
+
+bool IniFile::sectionExists(const QString& section) const
+{
+    load();
+    return findSection(lines_, section).begin >= 0;
+}
+
+bool IniFile::valueExists(const QString& section, const QString& key) const
+{
+    load();
+    const Range r = findSection(lines_, section);
+    return r.begin >= 0 && findKey(lines_, r, key) >= 0;
+}
+
+QStringList IniFile::readSection(const QString& section) const
+{
+    load();
+    const Range r = findSection(lines_, section);
+    QStringList keys;
+    for (int i = r.begin + 1; r.begin >= 0 && i < r.end; ++i)
+        if (const auto e = entryOf(lines_[i]))
+            keys << e->key;
+    return keys;
+}
+
+void IniFile::setString(const QString& section, const QString& key, const QString& value)
+{
+    load();
+    dirty_ = true;
+    Range r = findSection(lines_, section);
     if (r.begin < 0) {
-        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
-            lines << QString();
-        lines << QStringLiteral("[%1]").arg(section) << key + u'=' + value;
-        writeLines(lines, eol);
+        if (!lines_.isEmpty() && !lines_.back().trimmed().isEmpty())
+            lines_ << QString();
+        lines_ << QStringLiteral("[%1]").arg(section) << key + u'=' + value;
         return;
     }
-    const int i = findKey(lines, r, key);
+    const int i = findKey(lines_, r, key);
     if (i >= 0) {
-        lines[i] = entryOf(lines[i])->key + u'=' + value;
+        lines_[i] = entryOf(lines_[i])->key + u'=' + value;
     } else {
         // after the section's last entry, before the blank lines that part it from the next
         int at = r.end;
-        while (at > r.begin + 1 && lines[at - 1].trimmed().isEmpty())
+        while (at > r.begin + 1 && lines_[at - 1].trimmed().isEmpty())
             --at;
-        lines.insert(at, key + u'=' + value);
+        lines_.insert(at, key + u'=' + value);
     }
-    writeLines(lines, eol);
+}
+
+void IniFile::removeKey(const QString& section, const QString& key)
+{
+    load();
+    const Range r = findSection(lines_, section);
+    if (r.begin < 0)
+        return;
+    const int i = findKey(lines_, r, key);
+    if (i < 0)
+        return;
+    lines_.removeAt(i);
+    dirty_ = true;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    setString(section, key, value);
+    save();
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    QString eol;
-    QStringList lines = readLines(&eol);
-    const Range r = findSection(lines, section);
-    if (r.begin < 0)
-        return;
-    const int i = findKey(lines, r, key);
-    if (i < 0)
-        return;
-    lines.removeAt(i);
-    writeLines(lines, eol.isEmpty() ? QStringLiteral("\n") : eol);
+    removeKey(section, key);
+    save();
 }
 
 } // namespace settings
