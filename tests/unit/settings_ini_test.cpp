@@ -141,7 +141,9 @@ TEST_F(SettingsIniFileTest, UnwritableFolderRaisesUnableToWrite)
         ini.writeString(QStringLiteral("setting"), QStringLiteral("server"), QStringLiteral("x"));
         FAIL() << "no error";
     } catch (const settings::IniWriteError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + p);
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Unable to write to %1: The folder \"%2\" does not exist.")
+                      .arg(p, dir.filePath(QStringLiteral("no/such/folder"))));
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
 }
@@ -253,8 +255,8 @@ TEST_F(SettingsIniFileTest, ConnectionSettingsNameTheFileAndWhatIsMissing)
         EXPECT_EQ(loaded.missingKeys, c.missing);
         EXPECT_EQ(loaded.values.server, QString::fromUtf8(c.server));
         if (*c.says) {
-            EXPECT_TRUE(loaded.problem.contains(path())) << loaded.problem;
-            EXPECT_TRUE(loaded.problem.contains(QString::fromUtf8(c.says))) << loaded.problem;
+            EXPECT_TRUE(loaded.problem.contains(path())) << loaded.problem.toStdString();
+            EXPECT_TRUE(loaded.problem.contains(QString::fromUtf8(c.says))) << loaded.problem.toStdString();
         } else {
             EXPECT_EQ(loaded.problem, QString());
         }
