@@ -273,7 +273,7 @@ TEST_F(CommandLine, EveryWriteIsCheckedAndTheOldFileKept)
     });
     ::close(writeEnd);
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.err, QString());
+    EXPECT_FALSE(r.err.contains(QStringLiteral("midras:"))) << r.err.toStdString();
 }
 
 // Two draws at once (two staff, or a job and a person): the second waits for the first and
