@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QStringView>
+#include <list>
 #include <stdexcept>
 
 namespace settings {
@@ -56,13 +59,28 @@ public:
     // Writes the file when something changed. Throws IniWriteError.
     void save();
 
+    // Line indexes [begin, end) of a section, its header first; -1 when there is none.
+    struct Range {
+        int begin = -1;
+        int end = -1;
+    };
+
 private:
     void load() const;
+    Range findSection(const QString& section) const;
+    QStringView own(QString line);   // a new line, kept alive for the views
     QString path_;
     mutable bool loaded_ = false;
     mutable State state_ = State::Missing;
     mutable QString problem_;
-    mutable QStringList lines_;
+    // The file's text once, its lines as views into it or into owned_ (lines written since).
+    mutable QString text_;
+    std::list<QString> owned_;
+    mutable QList<QStringView> lines_;
+    mutable bool rangeValid_ = false;
+    mutable QString rangeSection_;
+    mutable int rangeBegin_ = -1;
+    mutable int rangeEnd_ = -1;
     mutable QString eol_;   // the file's own line end; empty when it had none
     bool dirty_ = false;
 };
