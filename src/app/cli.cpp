@@ -5,7 +5,6 @@
 #include "platform/db/connection.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
-#include "platform/settings/ini_file.h"
 #include "platform/settings/safe_file.h"
 #include "platform/settings/str_to_int.h"
 #include "platform/xls/grid_export.h"
@@ -68,9 +67,7 @@ void configure(db::Connection& c, const QCommandLineParser& p)
         s.password = settings::readPasswordFile(p.value(QStringLiteral("password-file")));
     } else if (p.isSet(QStringLiteral("server")) || p.isSet(QStringLiteral("port")) || p.isSet(QStringLiteral("user"))) {
         // another key for the store than the file's: looked up again, in the same order
-        const settings::IniFile ini(path);
-        s.password = settings::storedPassword(s.server, s.port, s.userName,
-                                              ini.readString(QStringLiteral("setting"), QStringLiteral("password"), QString()));
+        s.password = settings::storedPassword(s.server, s.port, s.userName, loaded.oldIniPassword);
     }
     int portNumber = 0;
     try {

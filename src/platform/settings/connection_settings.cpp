@@ -66,8 +66,8 @@ LoadedSettings loadConnectionSettings(const QString& path)
     v.database = ini.readString(Section, QStringLiteral("database"), QString());
     v.userName = ini.readString(Section, QStringLiteral("username"), QString());
     v.port = ini.readString(Section, QStringLiteral("port"), QString());
-    const QString oldPassword = ini.readString(Section, QStringLiteral("password"), QString());
-    v.password = storedPassword(v.server, v.port, v.userName, oldPassword);
+    out.oldIniPassword = ini.readString(Section, QStringLiteral("password"), QString());
+    v.password = storedPassword(v.server, v.port, v.userName, out.oldIniPassword);
     if (!ini.sectionExists(Section)) {
         out.missingKeys = RequiredKeys;
         out.problem = QStringLiteral("The settings file %1 has no [setting] section.").arg(file);

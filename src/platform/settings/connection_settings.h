@@ -23,6 +23,9 @@ struct LoadedSettings {
     // Keys of [setting] that are not in the file ("password" is never required); all four
     // when the section is missing. Their fields are empty.
     QStringList missingKeys;
+    // An old clear-text "password" key, for storedPassword when the server, port or user
+    // change after the read (the command line's options).
+    QString oldIniPassword;
     // The message for the user naming the file and what is wrong; empty when all is well.
     QString problem;
 };

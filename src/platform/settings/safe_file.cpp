@@ -180,6 +180,12 @@ void writeFile(const QString& givenPath, const QByteArray& data)
     if (!file.commit())
         throw cannotWrite(path, file.errorString());
 #else
+    // /dev/stdout and its kind stand for a descriptor the caller already holds (a shell's
+    // redirection): written through, never replaced by what the link happens to point at
+    if (givenPath.startsWith(QLatin1String("/dev/"))) {
+        writeThrough(givenPath, data);
+        return;
+    }
     struct stat st {};
     const QByteArray name = QFile::encodeName(path);
     if (::stat(name.constData(), &st) == 0) {
