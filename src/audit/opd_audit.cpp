@@ -41,11 +41,11 @@ QString lockName(const QString& database)
     return QStringLiteral("midras.result_audit_ruvo.%1").arg(database).left(64);
 }
 
-void drawSample(db::Connection& c, const std::function<void()>& run)
+void drawSample(db::Connection& c, const std::function<void()>& run, int waitSeconds)
 {
     const QString name = c.escape(lockName(c.database()), QLatin1Char('\''));
     db::Query lock(&c);
-    lock.setSql(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(name).arg(LockWaitSeconds));
+    lock.setSql(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(name).arg(waitSeconds));
     lock.open();
     if (lock.recordCount() != 1 || lock.value(0, 0).toLongLong() != 1)
         throw db::DbError(QStringLiteral("มีผู้อื่นกำลังสุ่มเวชระเบียนอยู่ กรุณาลองใหม่ภายหลัง"));

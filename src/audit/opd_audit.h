@@ -34,7 +34,7 @@ void setFileOpener(FileOpener opener);
 // after the statement, also when it fails.
 inline constexpr int LockWaitSeconds = 60;
 QString lockName(const QString& database);
-void drawSample(db::Connection& c, const std::function<void()>& run = {});
+void drawSample(db::Connection& c, const std::function<void()>& run = {}, int waitSeconds = LockWaitSeconds);
 
 // Where an export of `fileName` goes: the program's folder (config.ini's folder).
 QString exportPath(const QString& fileName);
