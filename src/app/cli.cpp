@@ -3,21 +3,19 @@
 #include "app/report_runner.h"
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
-#include "platform/settings/credential_store.h"
+#include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
-#include "platform/settings/ini_file.h"
+#include "platform/settings/safe_file.h"
 #include "platform/settings/str_to_int.h"
 #include "platform/xls/grid_export.h"
 #include "platform/xls/text_export.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
-#include <QTextStream>
+#include <csignal>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace app {
 namespace {
@@ -27,69 +25,53 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Standard output, every write checked: a failure throws (settings::BrokenPipe when the
+// reader has gone, which ends the run quietly).
 void printOut(const QByteArray& bytes)
 {
-    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    fflush(stdout);
+    settings::writeStandardOutput(bytes);
 }
 
 void printErr(const QString& text)
 {
     const QByteArray b = (QStringLiteral("midras: ") + text + QLatin1Char('\n')).toUtf8();
     fwrite(b.constData(), 1, size_t(b.size()), stderr);
-}
-
-QString readPasswordFile(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
-        throw std::runtime_error(QStringLiteral("cannot read the password file %1").arg(path).toStdString());
-    if ((st.st_mode & 077) != 0)
-        throw std::runtime_error(QStringLiteral("the password file %1 may be read by others; "
-                                                "make it readable by its owner only (chmod 600)")
-                                     .arg(path).toStdString());
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("cannot read the password file %1: %2").arg(path, f.errorString()).toStdString());
-    QByteArray line = f.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    return QString::fromUtf8(line);
+    fflush(stderr);
 }
 
 // The connection as the dialog would make it: the configuration file, then the options.
 void configure(db::Connection& c, const QCommandLineParser& p)
 {
-    const settings::ConnectionDefaults defaults = settings::connectionDefaults();
-    QString server = QStringLiteral("127.0.0.1"), database = QStringLiteral("hosxp_pcu");
-    QString user = defaults.userName, port = QStringLiteral("3306"), oldPassword;
     const QString path = settings::configFilePath();
-    if (QFileInfo::exists(path)) {
-        settings::IniFile ini(path);
-        server = ini.readString(QStringLiteral("setting"), QStringLiteral("server"), QString());
-        database = ini.readString(QStringLiteral("setting"), QStringLiteral("database"), QString());
-        user = ini.readString(QStringLiteral("setting"), QStringLiteral("username"), QString());
-        port = ini.readString(QStringLiteral("setting"), QStringLiteral("port"), QString());
-        oldPassword = ini.readString(QStringLiteral("setting"), QStringLiteral("password"), QString());
-    }
-    if (p.isSet(QStringLiteral("server"))) server = p.value(QStringLiteral("server"));
-    if (p.isSet(QStringLiteral("port"))) port = p.value(QStringLiteral("port"));
-    if (p.isSet(QStringLiteral("database"))) database = p.value(QStringLiteral("database"));
-    if (p.isSet(QStringLiteral("user"))) user = p.value(QStringLiteral("user"));
+    const settings::LoadedSettings loaded = settings::loadConnectionSettings(path);
+    settings::ConnectionSettings s = loaded.values;
 
-    QString password;
+    // what the file lacks is an error only when no option stands in for it
+    const QList<std::pair<QString, QString>> keyOption = {{QStringLiteral("server"), QStringLiteral("server")},
+                                                          {QStringLiteral("database"), QStringLiteral("database")},
+                                                          {QStringLiteral("username"), QStringLiteral("user")},
+                                                          {QStringLiteral("port"), QStringLiteral("port")}};
+    bool needed = false;
+    for (const auto& [key, option] : keyOption)
+        if ((loaded.unreadable || loaded.missingKeys.contains(key)) && !p.isSet(option))
+            needed = true;
+    if (needed && !loaded.problem.isEmpty())
+        throw std::runtime_error(loaded.problem.toStdString());
+
+    if (p.isSet(QStringLiteral("server"))) s.server = p.value(QStringLiteral("server"));
+    if (p.isSet(QStringLiteral("port"))) s.port = p.value(QStringLiteral("port"));
+    if (p.isSet(QStringLiteral("database"))) s.database = p.value(QStringLiteral("database"));
+    if (p.isSet(QStringLiteral("user"))) s.userName = p.value(QStringLiteral("user"));
+
     if (p.isSet(QStringLiteral("password-file"))) {
-        password = readPasswordFile(p.value(QStringLiteral("password-file")));
-    } else if (auto stored = settings::CredentialStore::instance().readPassword(server, port, user)) {
-        password = *stored;
-    } else if (!oldPassword.isEmpty()) {
-        password = oldPassword;
-    } else {
-        password = defaults.password;
+        s.password = settings::readPasswordFile(p.value(QStringLiteral("password-file")));
+    } else if (p.isSet(QStringLiteral("server")) || p.isSet(QStringLiteral("port")) || p.isSet(QStringLiteral("user"))) {
+        // another key for the store than the file's: looked up again, in the same order
+        s.password = settings::storedPassword(s.server, s.port, s.userName, loaded.oldIniPassword);
     }
     int portNumber = 0;
     try {
-        portNumber = settings::portNumber(port);
+        portNumber = settings::portNumber(s.port);
     } catch (const settings::ConvertError& e) {
         throw UsageError(e.what());
     }
@@ -101,10 +83,10 @@ void configure(db::Connection& c, const QCommandLineParser& p)
                                  .arg(p.value(QStringLiteral("timeout"))).toStdString());
         c.setReadTimeout(seconds);
     }
-    c.setServer(server);
-    c.setDatabase(database);
-    c.setUserName(user);
-    c.setPassword(password);
+    c.setServer(s.server);
+    c.setDatabase(s.database);
+    c.setUserName(s.userName);
+    c.setPassword(s.password);
     c.setPort(portNumber);
 }
 
@@ -141,31 +123,21 @@ int runCheck(const QCommandLineParser& p)
     } else if (p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to"))) {
         throw UsageError(QStringLiteral("%1 takes no dates").arg(name).toStdString());
     }
-    const QString format = p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format")).toLower()
-                                                            : QStringLiteral("csv");
-    if (format != QLatin1String("csv") && format != QLatin1String("tsv") && format != QLatin1String("xls"))
-        throw UsageError(QStringLiteral("--format takes csv, tsv or xls, not '%1'").arg(format).toStdString());
+    const QString formatName = p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format"))
+                                                                : QStringLiteral("csv");
+    const std::optional<xls::Format> format = xls::formatNamed(formatName);
+    if (!format)
+        throw UsageError(QStringLiteral("--format takes csv, tsv or xls, not '%1'").arg(formatName).toStdString());
     const QString out = p.value(QStringLiteral("out"));
-    if (format == QLatin1String("xls") && (out.isEmpty() || out == QLatin1String("-")))
+    if (*format == xls::Format::Xls && (out.isEmpty() || out == QLatin1String("-")))
         throw UsageError("--format xls needs --out FILE");
+    if (!out.isEmpty())
+        xls::checkTarget(out);   // a wrong name fails before the statement runs
 
     db::Connection c;
     configure(c, p);
     const grid::GridSnapshot snap = runReport(c, *def, values);
-
-    if (format == QLatin1String("xls")) {
-        xls::exportGrid(snap, out);
-        return 0;
-    }
-    QList<QVariantList> rows;
-    rows.reserve(snap.rows.size());
-    for (const auto& r : snap.rows) rows << (r.isGroup ? QVariantList{r.groupText} : r.values);
-    const bool csv = format == QLatin1String("csv");
-    const QByteArray bytes = xls::toDelimited(snap.captions, rows, csv ? QLatin1Char(',') : QLatin1Char('\t'), csv);
-    if (out.isEmpty() || out == QLatin1String("-"))
-        printOut(bytes);
-    else
-        xls::writeFileAtomically(out, bytes);
+    xls::writeSnapshot(snap, out.isEmpty() ? QStringLiteral("-") : out, *format);
     return 0;
 }
 
@@ -173,7 +145,7 @@ int auditSample(const QCommandLineParser& p)
 {
     db::Connection c;
     configure(c, p);
-    c.execute(grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile)));
+    opd_audit::drawSample(c);
     printErr(QStringLiteral("the audit sample table result_audit_ruvo was built"));
     return 0;
 }
@@ -211,12 +183,23 @@ int runCommandLine(int argc, char** argv)
         {QStringLiteral("timeout"), QStringLiteral("Seconds a statement may wait for the server (default 600)."), QStringLiteral("SECONDS")},
         {QStringLiteral("password-file"), QStringLiteral("File holding the password, readable by its owner only."), QStringLiteral("FILE")},
     });
+#ifdef SIGPIPE
+    // a closed pipe is reported by write() as EPIPE, and handled, rather than killing us
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     if (!p.parse(QCoreApplication::arguments())) {
         printErr(p.errorText());
         return 2;
     }
     if (p.isSet(QStringLiteral("help"))) {
-        printOut(p.helpText().toUtf8());
+        try {
+            printOut(p.helpText().toUtf8());
+        } catch (const settings::BrokenPipe&) {
+            return 1;
+        } catch (const settings::FileError& e) {
+            printErr(e.message());
+            return 1;
+        }
         return 0;
     }
     if (!p.positionalArguments().isEmpty()) {
@@ -233,6 +216,11 @@ int runCommandLine(int argc, char** argv)
     } catch (const UsageError& e) {
         printErr(QString::fromUtf8(e.what()));
         return 2;
+    } catch (const settings::BrokenPipe&) {
+        return 1;   // the reader took what it wanted (| head): nothing to say
+    } catch (const xls::XlsError& e) {
+        printErr(e.message());
+        return 1;
     } catch (const std::exception& e) {
         printErr(QString::fromUtf8(e.what()));
         return 1;

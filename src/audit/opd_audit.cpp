@@ -1,4 +1,6 @@
 #include "audit/opd_audit.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/settings/folders.h"
@@ -31,6 +33,38 @@ FileOpener& fileOpener()
 void setFileOpener(FileOpener opener)
 {
     fileOpener() = std::move(opener);
+}
+
+QString lockName(const QString& database)
+{
+    // a lock name holds at most 64 characters
+    return QStringLiteral("midras.result_audit_ruvo.%1").arg(database).left(64);
+}
+
+void drawSample(db::Connection& c, const std::function<void()>& run, int waitSeconds)
+{
+    const QString name = c.escape(lockName(c.database()), QLatin1Char('\''));
+    db::Query lock(&c);
+    lock.setSql(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(name).arg(waitSeconds));
+    lock.open();
+    if (lock.recordCount() != 1 || lock.value(0, 0).toLongLong() != 1)
+        throw db::DbError(QStringLiteral("มีผู้อื่นกำลังสุ่มเวชระเบียนอยู่ กรุณาลองใหม่ภายหลัง"));
+    lock.close();
+    const auto release = [&] { c.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(name)); };
+    try {
+        if (run)
+            run();
+        else
+            c.execute(grid::statementText(QString::fromLatin1(sampleStatementFile)));
+    } catch (...) {
+        try {
+            release();
+        } catch (const std::exception&) {
+            // the statement's own error is the one to show; a lost connection frees the lock anyway
+        }
+        throw;
+    }
+    release();
 }
 
 QString exportPath(const QString& fileName)
@@ -193,7 +227,7 @@ void Topdaudit_f::FormClose(CloseAction& action)
 void Topdaudit_f::Button1Click()
 {
     create_table_audit->setSql(grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile)));
-    create_table_audit->execute();
+    opd_audit::drawSample(*create_table_audit->connection(), [this] { create_table_audit->execute(); });
     widgets::showMessage(QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  "), this);
     Button2->setEnabled(true);
 }

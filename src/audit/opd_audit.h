@@ -6,7 +6,7 @@
 
 class QFrame;
 class QPushButton;
-namespace db { class Query; }
+namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
 namespace widgets { class PageControl; }
 
@@ -26,6 +26,15 @@ grid::ReportDef formIcd();   // sheet "Form ICD": one row per code of each sampl
 // QDesktopServices; tests put a recorder here so that nothing is launched.
 using FileOpener = std::function<void(const QString& path)>;
 void setFileOpener(FileOpener opener);
+
+// Builds a new result_audit_ruvo on `c`: `run` (by default the sample statement as it stands)
+// runs while this connection holds the server's named lock for the database, so that two
+// draws at once run one after the other and the table always holds one whole draw. Waits
+// up to LockWaitSeconds for the lock, then fails with a Thai message; the lock is released
+// after the statement, also when it fails.
+inline constexpr int LockWaitSeconds = 60;
+QString lockName(const QString& database);
+void drawSample(db::Connection& c, const std::function<void()>& run = {}, int waitSeconds = LockWaitSeconds);
 
 // Where an export of `fileName` goes: the program's folder (config.ini's folder).
 QString exportPath(const QString& fileName);

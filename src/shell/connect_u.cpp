@@ -2,7 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/settings/credential_store.h"
 #include "platform/settings/folders.h"
-#include "platform/settings/ini_file.h"
+#include "platform/settings/connection_settings.h"
 #include "platform/settings/str_to_int.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/error_box.h"
@@ -19,7 +19,6 @@
 Tconnect_f* connect_f = nullptr;
 
 namespace {
-const QString Section = QStringLiteral("setting");
 
 db::Connection& sharedConnection()
 {
@@ -123,31 +122,22 @@ Tconnect_f::~Tconnect_f()
 void Tconnect_f::FormCreate()
 {
     file_config = settings::configFilePath();
-    if (!QFileInfo(file_config).isFile()) {
+    // one read of the file; the store first for the password, then an old INI key
+    const settings::LoadedSettings loaded = settings::loadConnectionSettings(file_config);
+    if (!QFileInfo::exists(file_config) || loaded.unreadable) {
         updateKeychainNote();
+        if (!loaded.problem.isEmpty())
+            widgets::showErrorBox(loaded.problem, this);
         return;
     }
-    const settings::IniFile controlstrorel(file_config);
-    const QString serverText = controlstrorel.readString(Section, QStringLiteral("server"), QString());
-    const QString databaseText = controlstrorel.readString(Section, QStringLiteral("database"), QString());
-    const QString userText = controlstrorel.readString(Section, QStringLiteral("username"), QString());
-    const QString portText = controlstrorel.readString(Section, QStringLiteral("port"), QString());
-    QString passwordText;
-    if (controlstrorel.valueExists(Section, QStringLiteral("password"))) {
-        // a file of the old kind: its clear-text password is taken once and removed at the next connect
-        passwordText = controlstrorel.readString(Section, QStringLiteral("password"), QString());
-    } else {
-        // Nothing kept for this server and user: the installed default, as on a first start.
-        passwordText = settings::CredentialStore::instance()
-                           .readPassword(serverText, portText, userText)
-                           .value_or(settings::connectionDefaults().password);
-    }
-    server->setText(serverText);
-    database->setText(databaseText);
-    username->setText(userText);
-    password->setText(passwordText);
-    port->setText(portText);
+    server->setText(loaded.values.server);
+    database->setText(loaded.values.database);
+    username->setText(loaded.values.userName);
+    password->setText(loaded.values.password);
+    port->setText(loaded.values.port);
     updateKeychainNote();
+    if (!loaded.problem.isEmpty())
+        widgets::showErrorBox(loaded.problem, this);
 }
 
 void Tconnect_f::FormShow()
@@ -162,16 +152,9 @@ void Tconnect_f::Button1Click()
     conn.close();
 
     file_config = settings::configFilePath();
-    {
-        settings::IniFile controlstrorel(file_config);
-        controlstrorel.writeString(Section, QStringLiteral("server"), server->text());
-        controlstrorel.writeString(Section, QStringLiteral("database"), database->text());
-        controlstrorel.writeString(Section, QStringLiteral("username"), username->text());
-        settings::CredentialStore::instance().writePassword(server->text(), port->text(), username->text(),
-                                                            password->text());
-        controlstrorel.deleteKey(Section, QStringLiteral("password"));
-        controlstrorel.writeString(Section, QStringLiteral("port"), port->text());
-    }
+    // a failed write stops here with the system's reason: nothing is connected
+    settings::saveConnectionSettings(file_config, {server->text(), database->text(), username->text(),
+                                                   password->text(), port->text()});
     updateKeychainNote();
 
     conn.setServer(server->text());

@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,11 +45,14 @@ protected:
                     .arg(testdb::host(), clinic->name(), testdb::user(), port).toUtf8());
     }
 
-    Outcome midras(QStringList args)
+    // `prepare` sets up the child's standard output or limits before it starts.
+    Outcome midras(QStringList args, const std::function<void(QProcess&)>& prepare = {})
     {
         if (!args.contains(QStringLiteral("--password-file")))
             args << QStringLiteral("--password-file") << emptyPassword;
         QProcess p;
+        if (prepare)
+            prepare(p);
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
         env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
@@ -201,4 +209,146 @@ TEST_F(CommandLine, TimeoutEndsAStatementTheServerDoesNotAnswer)
     EXPECT_TRUE(r.err.contains(QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port()))) << r.err.toStdString();
     EXPECT_LT(took, 15000);
     EXPECT_TRUE(r.out.isEmpty());
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The child's files may not grow past `bytes` (a full disk); SIGXFSZ ignored, so writes fail.
+std::function<void(QProcess&)> fileSizeLimit(rlim_t bytes)
+{
+    return [bytes](QProcess& p) {
+        p.setChildProcessModifier([bytes] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit rl {};
+            ::getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        });
+    };
+}
+
+bool isCharDevice(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+} // namespace
+
+// Output that never lies: a failed write is status 1 with the system's reason and the old
+// file as it was; devices are written, never replaced; a closed pipe ends quietly.
+TEST_F(CommandLine, EveryWriteIsCheckedAndTheOldFileKept)
+{
+    const QString keep = home.filePath(QStringLiteral("keep.csv"));
+    const QString keepXls = home.filePath(QStringLiteral("keep.xls"));
+    const QByteArray old = QByteArray("an old export that must survive\n").repeated(20);
+    const QStringList providers = {QStringLiteral("--check"), QStringLiteral("invalid-cid")};
+    struct Case {
+        const char* what;
+        QStringList args;
+        std::function<void(QProcess&)> prepare;
+        int status;
+        QString errPart;
+    };
+    const std::vector<Case> cases = {
+        {"csv over a tiny limit", providers + QStringList{QStringLiteral("--out"), keep}, fileSizeLimit(8), 1,
+         QStringLiteral("File too large")},
+        {"xls over a limit", providers + QStringList{QStringLiteral("--format"), QStringLiteral("xls"),
+                                                     QStringLiteral("--out"), keepXls},
+         fileSizeLimit(2048), 1, QStringLiteral("File too large")},
+        {"standard output on a full disk", providers,
+         [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }, 1,
+         QStringLiteral("No space left on device")},
+        {"the list on a full disk", {QStringLiteral("--list")},
+         [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }, 1,
+         QStringLiteral("No space left on device")},
+        {"a folder as the file", providers + QStringList{QStringLiteral("--out"), home.path()}, {}, 1,
+         QStringLiteral("folder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& path : {keep, keepXls}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        const Outcome r = midras(c.args, c.prepare);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(c.errPart)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Unknown error"))) << r.err.toStdString();
+        EXPECT_EQ(bytesOf(keep), old);
+        EXPECT_EQ(bytesOf(keepXls), old);
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+                  QStringList());
+    }
+
+    // a device is written through and stays a device
+    Outcome r = midras(providers + QStringList{QStringLiteral("--out"), QStringLiteral("/dev/null")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(isCharDevice("/dev/null"));
+
+    // a reader that has gone (| head): no message, a non-zero status
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const int writeEnd = fds[1];
+    r = midras(providers, [writeEnd](QProcess& p) {
+        p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    });
+    ::close(writeEnd);
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("midras:"))) << r.err.toStdString();
+}
+
+// Two draws at once (two staff, or a job and a person): the second waits for the first and
+// both succeed; the table then holds one whole draw, each sampled visit once.
+TEST_F(CommandLine, DrawsAtOnceRunOneAfterTheOther)
+{
+    QStringList visits;
+    for (int i = 1; i <= 12; ++i)
+        visits << QStringLiteral("('7001%1','%1','2017-02-%1','08:00:00','J00','1')").arg(i, 2, 10, QLatin1Char('0'));
+    clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES ") +
+                 visits.join(QLatin1Char(',')));
+    const QString program = QStringLiteral(MIDRAS_BINARY_DIR "/midras");
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
+    env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
+    const QStringList args = {QStringLiteral("--audit-sample"), QStringLiteral("--password-file"), emptyPassword};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QProcess a, b;
+        a.setProcessEnvironment(env);
+        b.setProcessEnvironment(env);
+        a.start(program, args);
+        b.start(program, args);
+        ASSERT_TRUE(a.waitForFinished(120000));
+        ASSERT_TRUE(b.waitForFinished(120000));
+        EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+        EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+        const Outcome sheet = midras({QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"),
+                                      QStringLiteral("tsv")});
+        ASSERT_EQ(sheet.status, 0) << sheet.err.toStdString();
+        QStringList vns;
+        for (const QString& line : QString::fromUtf8(sheet.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
+            vns << line.section(QLatin1Char('\t'), 3, 3);
+        vns.sort();
+        EXPECT_EQ(vns.size(), 12);
+        EXPECT_EQ(vns.removeDuplicates(), 0);
+    }
+
+    // while another session holds the lock, a draw waits for it
+    clinic->exec(QStringLiteral("DO GET_LOCK('midras.result_audit_ruvo.%1', 0)").arg(clinic->name()));
+    QProcess waiting;
+    waiting.setProcessEnvironment(env);
+    waiting.start(program, args);
+    EXPECT_FALSE(waiting.waitForFinished(2000));
+    clinic->exec(QStringLiteral("DO RELEASE_LOCK('midras.result_audit_ruvo.%1')").arg(clinic->name()));
+    ASSERT_TRUE(waiting.waitForFinished(60000));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
 }

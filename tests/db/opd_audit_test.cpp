@@ -1,5 +1,6 @@
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/grid/report_def.h"
 #include "support/qt_print.h"
@@ -168,6 +169,38 @@ TEST_F(AuditStatements, SampleReplacesTheTableAndAnEmptyYearGivesAnEmptyOne)
     // and again, now that the table is ours
     runSample();
     EXPECT_EQ(sample()->recordCount(), 0);
+}
+
+// The draw's server lock: another session holding it stops the draw with the Thai message and
+// leaves the table as it was; a failing statement still gives the lock back.
+TEST_F(AuditStatements, DrawTakesTheServerLockAndAlwaysGivesItBack)
+{
+    clinic->exec(QStringLiteral("CREATE TABLE result_audit_ruvo (vn varchar(13));"
+                                "INSERT INTO result_audit_ruvo VALUES ('kept');"));
+    const QString name = opd_audit::lockName(clinic->name());
+    auto other = clinic->connection();
+    const auto lockFree = [&] {
+        Query q(other.get());
+        q.setSql(QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(name));
+        q.open();
+        return q.value(0, 0).toLongLong() == 1;
+    };
+    other->execute(QStringLiteral("DO GET_LOCK('%1', 0)").arg(name));
+    try {
+        opd_audit::drawSample(*conn, {}, 1);
+        ADD_FAILURE() << "drew while another held the lock";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("มีผู้อื่นกำลังสุ่มเวชระเบียนอยู่ กรุณาลองใหม่ภายหลัง"));
+    }
+    EXPECT_EQ(columnOf(*sample(), QStringLiteral("vn")), QStringList{QStringLiteral("kept")});
+    other->execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(name));
+
+    EXPECT_THROW(opd_audit::drawSample(*conn, [&] { conn->execute(QStringLiteral("SELECT * FROM no_such_table")); }),
+                 db::DbError);
+    EXPECT_TRUE(lockFree());
+    opd_audit::drawSample(*conn);
+    EXPECT_TRUE(lockFree());
+    EXPECT_EQ(sample()->recordCount(), 0);   // the real draw ran: no visits in the year
 }
 
 TEST_F(AuditStatements, SampleKeepsAtMostFortyVisitsInAll)

@@ -4,8 +4,10 @@
 #include "platform/db/query.h"
 #include "shell/connect_u.h"
 #include "shell_fixture.h"
+#include "support/child_process.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,14 +131,19 @@ TEST_F(ShellConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
     main->MyConnection1->setPort(4321);
     ModalWatcher watcher;
     auto d = openDialog();
+    // the dialog opens with what it could read, after a box that names the file and the key
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QDir::toNativeSeparators(home.filePath(QStringLiteral("config.ini")))))
+        << watcher.boxes()[0].text.toStdString();
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("lacks the key \"port\"")));
     EXPECT_EQ(d->server->text(), QStringLiteral("10.1.1.1"));
     // no key and nothing stored: the installed default, as on a first start
     EXPECT_EQ(d->password->text(), settings::connectionDefaults().password);
     EXPECT_EQ(d->port->text(), QString());
     d->Button1->click();
-    ASSERT_EQ(watcher.boxes().size(), 1);
-    EXPECT_EQ(watcher.boxes()[0].text, QStringLiteral("'' is not a valid integer value."));
-    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    ASSERT_EQ(watcher.boxes().size(), 2);
+    EXPECT_EQ(watcher.boxes()[1].text, QStringLiteral("'' is not a valid integer value."));
+    EXPECT_EQ(watcher.boxes()[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(configText().endsWith(QStringLiteral("username=u1\r\nport=\r\n")));
     EXPECT_EQ(main->MyConnection1->server(), QStringLiteral("10.1.1.1"));   // set before the conversion
     EXPECT_EQ(main->MyConnection1->port(), 4321);                           // kept
@@ -245,7 +252,10 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
          [](const QString& t) { return t.contains(QStringLiteral("Unknown database")); }},
         {"unwritable folder",
          [](Tconnect_f&, const QString& home) { qputenv("MIDRAS_HOME", (home + "/missing/folder").toUtf8()); },
-         [](const QString& t) { return t.startsWith(QStringLiteral("Unable to write to ")) && t.endsWith(QStringLiteral("/missing/folder/config.ini.")); }},
+         [](const QString& t) {
+             return t.startsWith(QStringLiteral("Unable to write to ")) &&
+                    t.contains(QStringLiteral("/missing/folder/config.ini: ")) && t.contains(QStringLiteral("does not exist"));
+         }},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +281,28 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
         EXPECT_TRUE(main->MyConnection1->isOpen());
         main->MyConnection1->close();
     }
+}
+
+// A full disk at connect: an error box with the system's reason, never "connected"; the old
+// file stays as it was and nothing is connected.
+TEST_F(ShellConnectTest, AFailedWriteOfTheSettingsIsAnErrorNotASuccess)
+{
+    const QByteArray old = "[setting]\nserver=10.9.9.9\ndatabase=d\nusername=u\nport=3306\n";
+    writeConfig(old);
+    ModalWatcher watcher;
+    auto d = openDialog();
+    d->server->setText(QStringLiteral("127.0.0.1"));
+    {
+        testsupport::FileSizeLimit diskFull(8);
+        d->Button1->click();
+    }
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("File too large"))) << watcher.boxes()[0].text.toStdString();
+    EXPECT_NE(watcher.boxes()[0].text, Connected);
+    EXPECT_EQ(configText().toUtf8(), old);
+    EXPECT_FALSE(main->MyConnection1->isOpen());
+    EXPECT_TRUE(d->isVisible());
 }
 
 TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)

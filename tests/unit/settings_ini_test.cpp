@@ -1,3 +1,4 @@
+#include "platform/settings/connection_settings.h"
 #include "platform/settings/credential_store.h"
 #include "platform/settings/folders.h"
 #include "platform/settings/ini_file.h"
@@ -140,7 +141,9 @@ TEST_F(SettingsIniFileTest, UnwritableFolderRaisesUnableToWrite)
         ini.writeString(QStringLiteral("setting"), QStringLiteral("server"), QStringLiteral("x"));
         FAIL() << "no error";
     } catch (const settings::IniWriteError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + p);
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Unable to write to %1: The folder \"%2\" does not exist.")
+                      .arg(p, dir.filePath(QStringLiteral("no/such/folder"))));
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
 }
@@ -221,3 +224,50 @@ TEST(SettingsCredentialStore, WithoutAStoreKeepsPasswordsInMemoryByServerPortAnd
 }
 
 } // namespace
+
+// A config.ini that is garbage or incomplete: the message names the file and what is
+// missing, and what could be read is still read.
+TEST_F(SettingsIniFileTest, ConnectionSettingsNameTheFileAndWhatIsMissing)
+{
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool unreadable;
+        QStringList missing;
+        const char* server;   // as loaded
+        const char* says;
+    } cases[] = {
+        {"complete", "[setting]\nserver=10.0.0.2\ndatabase=d\nusername=u\nport=3306\n", false, {}, "10.0.0.2", ""},
+        {"binary", QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00 [setting]\nserver=x\n", 30), true, {}, "127.0.0.1",
+         "it is not a text file"},
+        {"no section", "[other]\nserver=10.0.0.3\n", false, {"server", "database", "username", "port"}, "",
+         "has no [setting] section"},
+        {"no port", "[Setting]\nServer=10.0.0.4\ndatabase=d\nusername=u\n", false, {"port"}, "10.0.0.4",
+         "lacks the key \"port\""},
+        {"two keys", "[setting]\nserver=10.0.0.5\nport=1\n", false, {"database", "username"}, "10.0.0.5",
+         "lacks the keys \"database\", \"username\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(path(), c.file);
+        const settings::LoadedSettings loaded = settings::loadConnectionSettings(path());
+        EXPECT_EQ(loaded.unreadable, c.unreadable);
+        EXPECT_EQ(loaded.missingKeys, c.missing);
+        EXPECT_EQ(loaded.values.server, QString::fromUtf8(c.server));
+        if (*c.says) {
+            EXPECT_TRUE(loaded.problem.contains(path())) << loaded.problem.toStdString();
+            EXPECT_TRUE(loaded.problem.contains(QString::fromUtf8(c.says))) << loaded.problem.toStdString();
+        } else {
+            EXPECT_EQ(loaded.problem, QString());
+        }
+    }
+    QFile::remove(path());
+    EXPECT_EQ(settings::loadConnectionSettings(path()).problem, QString());   // no file: no message
+
+    // a binary file is kept aside, not mangled, when the settings are saved
+    const QByteArray binary("\x00\x01\x02garbage", 10);
+    spit(path(), binary);
+    settings::saveConnectionSettings(path(), {"10.0.0.6", "d", "u", "pw", "3306"});
+    EXPECT_EQ(QFileInfo(path() + QStringLiteral(".bak")).size(), binary.size());
+    EXPECT_EQ(slurp(path()), QStringLiteral("[setting]\nserver=10.0.0.6\ndatabase=d\nusername=u\nport=3306\n"));
+}

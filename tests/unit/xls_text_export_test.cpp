@@ -82,3 +82,35 @@ TEST(TextExport, AtomicWriteReplacesOrReportsThePath)
         }
     }
 }
+
+// Text a spreadsheet would run as a formula is shown as text; numbers stay numbers, in text
+// cells too, and a cell that is a number type is never touched.
+TEST(TextExport, FormulaLikeTextGetsAnApostrophe)
+{
+    const struct {
+        QVariant value;
+        QByteArray csv;
+    } cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\",\"click\")"), "\"'=HYPERLINK(\"\"http://x\"\",\"\"click\"\")\""},
+        {QStringLiteral("@SUM(1+1)"), "'@SUM(1+1)"},
+        {QStringLiteral("+66 81 234 5678"), "'+66 81 234 5678"},
+        {QStringLiteral("-2+3"), "'-2+3"},
+        {QStringLiteral("\tcmd"), "'\tcmd"},
+        {QStringLiteral("\r=1"), "\"'\r=1\""},
+        {QByteArray("=1+1"), "'=1+1"},
+        {QStringLiteral("-2"), "-2"},
+        {QStringLiteral("+3.5"), "+3.5"},
+        {QStringLiteral("-1e5"), "-1e5"},
+        {qlonglong(-2), "-2"},
+        {-2.5, "-2.5"},
+        {QStringLiteral("a=b"), "a=b"},
+        {QStringLiteral("สมชาย"), "สมชาย"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(oneField(c.value, u','), c.csv);
+    }
+    // the same rule in TSV, where the tab itself calls for quotes
+    EXPECT_EQ(oneField(QStringLiteral("=1"), u'\t'), QByteArray("'=1"));
+    EXPECT_EQ(oneField(QStringLiteral("\t=1"), u'\t'), QByteArray("\"'\t=1\""));
+}

@@ -1,4 +1,5 @@
 #include "platform/xls/grid_export.h"
+#include "support/child_process.h"
 #include "platform/xls/xls_writer.h"
 
 #include <QCryptographicHash>
@@ -449,8 +450,11 @@ TEST(XlsWriter, FileProblemsNameThePathAndKeepTheOldFile)
     EXPECT_EQ(readBack(existing, QStringLiteral("edges"))[QStringLiteral("nrows")].toInt(), 2);
 }
 
+// Permissions bind only an ordinary user: as root the test runs again as "nobody".
 TEST(XlsWriter, UnwritableFolderLeavesTheOldFileIntact)
 {
+    if (testsupport::rerunAsUnprivilegedUser())
+        return;
     QTemporaryDir dir;
     const QString locked = dir.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(locked));
@@ -461,17 +465,13 @@ TEST(XlsWriter, UnwritableFolderLeavesTheOldFileIntact)
         f.write("an old export");
     }
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool stillWritable = QFileInfo(locked).isWritable();
-    if (!stillWritable) {
-        try {
-            writeWorkbook(path, Sheet{QStringLiteral("S"), {QStringLiteral("a")}, {{1}}, {}});
-            ADD_FAILURE() << "written into a read-only folder";
-        } catch (const XlsError& e) {
-            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
-        }
-        EXPECT_EQ(readFile(path), QByteArray("an old export"));
+    try {
+        writeWorkbook(path, Sheet{QStringLiteral("S"), {QStringLiteral("a")}, {{1}}, {}});
+        ADD_FAILURE() << "written into a read-only folder";
+    } catch (const XlsError& e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Permission denied"))) << e.what();
     }
+    EXPECT_EQ(readFile(path), QByteArray("an old export"));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (stillWritable)
-        GTEST_SKIP() << "folder permissions do not bind this user (root)";
 }

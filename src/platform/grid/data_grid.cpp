@@ -3,7 +3,6 @@
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
 #include "platform/xls/grid_export.h"
-#include "platform/xls/text_export.h"
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QMenu>
@@ -1115,17 +1114,7 @@ QString DataGrid::copyText() const
 
 void DataGrid::exportTo(const QString& path) const
 {
-    const GridSnapshot snap = snapshot();
-    if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
-        xls::exportGrid(snap, path);
-        return;
-    }
-    const bool tsv = path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ||
-                     path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
-    QList<QVariantList> rows;
-    rows.reserve(snap.rows.size());
-    for (const ShownRow& r : snap.rows) rows << (r.isGroup ? QVariantList{r.groupText} : r.values);
-    xls::writeFileAtomically(path, xls::toDelimited(snap.captions, rows, tsv ? QLatin1Char('\t') : QLatin1Char(','), !tsv));
+    xls::writeSnapshot(snapshot(), path, xls::formatOfPath(path));
 }
 
 void DataGrid::copyToClipboard() const

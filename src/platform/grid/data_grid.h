@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/grid/column_def.h"
 #include "platform/grid/filter_def.h"
+#include "platform/grid/grid_snapshot.h"
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -10,18 +11,6 @@ class QAbstractItemModel;
 class QTreeView;
 
 namespace grid {
-
-// What an export or a copy takes: the grid as the user sees it, every group expanded.
-struct ShownRow {
-    bool isGroup = false;
-    int level = 0;               // nesting depth of a group row (0 = outermost)
-    QString groupText;           // "Caption : value (n)" for a group row
-    QVariantList values;         // typed values of the shown columns (edits included)
-};
-struct GridSnapshot {
-    QStringList captions;        // header texts of the shown columns, in shown order
-    QList<ShownRow> rows;
-};
 
 // The data grid of every report window: declared columns over a source model
 // (normally a db::Query), with row numbers, lookups, in-grid edits, sorting,

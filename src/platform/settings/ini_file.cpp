@@ -1,66 +1,70 @@
 #include "platform/settings/ini_file.h"
 #include "platform/db/tis620.h"
+#include "platform/settings/safe_file.h"
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
+#include <cstring>
 #include <optional>
 
 namespace settings {
 
-IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)).toStdString()),
+IniWriteError::IniWriteError(const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("Unable to write to %1: %2")
+                             .arg(QDir::toNativeSeparators(path), reason)
+                             .toStdString()),
       path_(path)
 {
 }
 
+using Range = IniFile::Range;
+
 namespace {
 
-// "[name]" -> name (trimmed), or nothing when the line is no section header.
-std::optional<QString> sectionName(const QString& line)
+// "[name]" -> name (trimmed), or nothing when the line is no section header. Looks at the
+// first character before anything else: a large file is scanned line by line.
+std::optional<QStringView> sectionName(QStringView line)
 {
-    const QString t = line.trimmed();
-    if (!t.startsWith(u'['))
+    qsizetype i = 0;
+    while (i < line.size() && line[i].isSpace())
+        ++i;
+    if (i == line.size() || line[i] != u'[')
         return std::nullopt;
+    const QStringView t = line.trimmed();
     const qsizetype end = t.lastIndexOf(u']');
     return (end < 0 ? t.mid(1) : t.mid(1, end - 1)).trimmed();
 }
 
 struct Entry {
-    QString key;
-    QString value;
+    QStringView key;
+    QStringView value;
 };
 
 // A line inside a section: "key = value" or a bare key. Blank lines are no entry.
-std::optional<Entry> entryOf(const QString& line)
+std::optional<Entry> entryOf(QStringView line)
 {
-    const QString t = line.trimmed();
+    const QStringView t = line.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     const qsizetype eq = t.indexOf(u'=');
     if (eq < 0)
-        return Entry{t, QString()};
+        return Entry{t, QStringView()};
     return Entry{t.left(eq).trimmed(), t.mid(eq + 1).trimmed()};
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QString profileValue(QString v)
+QString profileValue(QStringView v)
 {
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     if (v.size() > IniFile::MaxValueLength)
         v.truncate(IniFile::MaxValueLength);
-    return v;
+    return v.toString();
 }
 
-// Line index range [begin, end) of the first section of that name; begin is the header.
-struct Range {
-    int begin = -1;
-    int end = -1;
-};
-
-Range findSection(const QStringList& lines, const QString& section)
+Range scanForSection(const QList<QStringView>& lines, QStringView section)
 {
     Range r;
     for (int i = 0; i < lines.size(); ++i) {
@@ -79,7 +83,7 @@ Range findSection(const QStringList& lines, const QString& section)
     return r;
 }
 
-int findKey(const QStringList& lines, Range r, const QString& key)
+int findKey(const QList<QStringView>& lines, Range r, QStringView key)
 {
     for (int i = r.begin + 1; i < r.end; ++i) {
         const auto e = entryOf(lines[i]);
@@ -93,79 +97,109 @@ int findKey(const QStringList& lines, Range r, const QString& key)
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
-QStringList IniFile::readLines(QString* eol) const
+namespace {
+
+// A NUL anywhere, or near the start a control character other than tab, line ends, form feed
+// or the old end-of-file mark: a binary file, not one to read keys from (or to rewrite line
+// by line). Only the start is looked at closely, as a large file should not cost much more
+// than its reading.
+bool looksBinary(const QByteArray& bytes)
 {
+    if (std::memchr(bytes.constData(), 0, size_t(bytes.size())))
+        return true;
+    const qsizetype head = qMin<qsizetype>(bytes.size(), 64 * 1024);
+    for (qsizetype i = 0; i < head; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void IniFile::load() const
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
     QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = f.readAll();
+    if (!f.exists()) {
+        state_ = State::Missing;
+        return;
+    }
+    if (QFileInfo(path_).isDir()) {
+        state_ = State::Unreadable;
+        problem_ = QStringLiteral("it is a folder");
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        state_ = State::Unreadable;
+        problem_ = f.errorString();
+        return;
+    }
+    // a mapped file is decoded straight from the page cache, without a copy of its bytes
+    QByteArray bytes;
+    if (f.size() > 0) {
+        if (uchar* mapped = f.map(0, f.size()))
+            bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), f.size());
+        else
+            bytes = f.readAll();
+    }
+    if (f.error() != QFileDevice::NoError) {
+        state_ = State::Unreadable;
+        problem_ = f.errorString();
+        return;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
+        bytes = QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3);
+    if (looksBinary(bytes)) {
+        state_ = State::NotText;
+        problem_ = QStringLiteral("it is not a text file");
+        return;
+    }
+    state_ = State::Read;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
+    text_ = utf8(bytes);
     if (utf8.hasError())
-        text = db::tis620::decode(bytes);
-    if (eol)
-        *eol = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QString();
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();   // the final line break
-    return lines;
+        text_ = db::tis620::decode(bytes);
+    bytes = QByteArray();
+    f.close();   // unmaps
+    // lines are views into the one text: no copy per line of a large file. The first line
+    // tells the line end the file uses.
+    const QStringView text(text_);
+    const qsizetype firstEnd = text.indexOf(u'\n');
+    eol_ = firstEnd > 0 && text[firstEnd - 1] == u'\r' ? QStringLiteral("\r\n") : QString();
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf(u'\n', at);
+        if (end < 0)
+            end = text.size();
+        QStringView line = text.mid(at, end - at);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        lines_.append(line);
+        at = end + 1;
+    }
 }
 
-void IniFile::writeLines(const QStringList& lines, const QString& eol)
+IniFile::State IniFile::state() const
 {
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IniWriteError(path_);
-    QString text;
-    for (const QString& l : lines)
-        text += l + eol;
-    f.write(text.toUtf8());
-    if (!f.commit())
-        throw IniWriteError(path_);
+    load();
+    return state_;
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+QString IniFile::problem() const
 {
-    const QStringList lines = readLines(nullptr);
-    const Range r = findSection(lines, section);
-    if (r.begin < 0)
-        return defaultValue;
-    const int i = findKey(lines, r, key);
-    if (i < 0)
-        return defaultValue;
-    return profileValue(entryOf(lines[i])->value);
+    load();
+    return problem_;
 }
 
-bool IniFile::sectionExists(const QString& section) const
+void IniFile::save()
 {
-    return findSection(readLines(nullptr), section).begin >= 0;
-}
-
-bool IniFile::valueExists(const QString& section, const QString& key) const
-{
-    const QStringList lines = readLines(nullptr);
-    const Range r = findSection(lines, section);
-    return r.begin >= 0 && findKey(lines, r, key) >= 0;
-}
-
-QStringList IniFile::readSection(const QString& section) const
-{
-    const QStringList lines = readLines(nullptr);
-    const Range r = findSection(lines, section);
-    QStringList keys;
-    for (int i = r.begin + 1; r.begin >= 0 && i < r.end; ++i)
-        if (const auto e = entryOf(lines[i]))
-            keys << e->key;
-    return keys;
-}
-
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
-{
-    QString eol;
-    QStringList lines = readLines(&eol);
+    load();
+    if (!dirty_)
+        return;
+    QString eol = eol_;
     if (eol.isEmpty()) {
 #ifdef Q_OS_WIN
         eol = QStringLiteral("\r\n");
@@ -173,39 +207,135 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         eol = QStringLiteral("\n");
 #endif
     }
-    Range r = findSection(lines, section);
+    QString text;
+    for (const QStringView l : std::as_const(lines_)) {
+        text += l;
+        text += eol;
+    }
+    if (state_ == State::Unreadable || state_ == State::NotText) {
+        // what could not be read is kept, not overwritten
+        const QString kept = path_ + QStringLiteral(".bak");
+        QFile::remove(kept);
+        if (!QFile::rename(path_, kept))
+            throw IniWriteError(path_, QStringLiteral("the unreadable file could not be moved to %1")
+                                           .arg(QDir::toNativeSeparators(kept)));
+        state_ = State::Missing;
+        problem_.clear();
+    }
+    try {
+        writeFile(path_, text.toUtf8());
+    } catch (const FileError& e) {
+        throw IniWriteError(path_, e.reason());
+    }
+    state_ = State::Read;
+    dirty_ = false;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    load();
+    const Range r = findSection(section);
+    if (r.begin < 0)
+        return defaultValue;
+    const int i = findKey(lines_, r, key);
+    if (i < 0)
+        return defaultValue;
+    return profileValue(entryOf(lines_[i])->value);
+}
+
+bool IniFile::sectionExists(const QString& section) const
+{
+    load();
+    return findSection(section).begin >= 0;
+}
+
+bool IniFile::valueExists(const QString& section, const QString& key) const
+{
+    load();
+    const Range r = findSection(section);
+    return r.begin >= 0 && findKey(lines_, r, key) >= 0;
+}
+
+QStringList IniFile::readSection(const QString& section) const
+{
+    load();
+    const Range r = findSection(section);
+    QStringList keys;
+    for (int i = r.begin + 1; r.begin >= 0 && i < r.end; ++i)
+        if (const auto e = entryOf(lines_[i]))
+            keys << e->key.toString();
+    return keys;
+}
+
+void IniFile::setString(const QString& section, const QString& key, const QString& value)
+{
+    load();
+    dirty_ = true;
+    rangeValid_ = false;
+    Range r = findSection(section);
     if (r.begin < 0) {
-        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
-            lines << QString();
-        lines << QStringLiteral("[%1]").arg(section) << key + u'=' + value;
-        writeLines(lines, eol);
+        if (!lines_.isEmpty() && !lines_.back().trimmed().isEmpty())
+            lines_ << QStringView();
+        lines_ << own(QStringLiteral("[%1]").arg(section)) << own(key + u'=' + value);
         return;
     }
-    const int i = findKey(lines, r, key);
+    const int i = findKey(lines_, r, key);
     if (i >= 0) {
-        lines[i] = entryOf(lines[i])->key + u'=' + value;
+        lines_[i] = own(entryOf(lines_[i])->key.toString() + u'=' + value);
     } else {
         // after the section's last entry, before the blank lines that part it from the next
         int at = r.end;
-        while (at > r.begin + 1 && lines[at - 1].trimmed().isEmpty())
+        while (at > r.begin + 1 && lines_[at - 1].trimmed().isEmpty())
             --at;
-        lines.insert(at, key + u'=' + value);
+        lines_.insert(at, own(key + u'=' + value));
     }
-    writeLines(lines, eol);
+}
+
+// The last section looked up is remembered until the lines change: reading the four keys of
+// one section scans a large file once.
+Range IniFile::findSection(const QString& section) const
+{
+    if (!rangeValid_ || rangeSection_ != section) {
+        const Range r = scanForSection(lines_, section);
+        rangeSection_ = section;
+        rangeBegin_ = r.begin;
+        rangeEnd_ = r.end;
+        rangeValid_ = true;
+    }
+    return Range{rangeBegin_, rangeEnd_};
+}
+
+QStringView IniFile::own(QString line)
+{
+    rangeValid_ = false;
+    owned_.push_back(std::move(line));
+    return owned_.back();
+}
+
+void IniFile::removeKey(const QString& section, const QString& key)
+{
+    load();
+    rangeValid_ = false;
+    const Range r = findSection(section);
+    if (r.begin < 0)
+        return;
+    const int i = findKey(lines_, r, key);
+    if (i < 0)
+        return;
+    lines_.removeAt(i);
+    dirty_ = true;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    setString(section, key, value);
+    save();
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    QString eol;
-    QStringList lines = readLines(&eol);
-    const Range r = findSection(lines, section);
-    if (r.begin < 0)
-        return;
-    const int i = findKey(lines, r, key);
-    if (i < 0)
-        return;
-    lines.removeAt(i);
-    writeLines(lines, eol.isEmpty() ? QStringLiteral("\n") : eol);
+    removeKey(section, key);
+    save();
 }
 
 } // namespace settings

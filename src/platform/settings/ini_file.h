@@ -1,14 +1,18 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QStringView>
+#include <list>
 #include <stdexcept>
 
 namespace settings {
 
-// Raised when an INI file cannot be written; the text is "Unable to write to <path>".
+// Raised when an INI file cannot be written; the text is "Unable to write to <path>: <the
+// system's reason>".
 class IniWriteError : public std::runtime_error {
 public:
-    explicit IniWriteError(const QString& path);
+    IniWriteError(const QString& path, const QString& reason);
     const QString& path() const { return path_; }
 private:
     QString path_;
@@ -21,14 +25,24 @@ private:
 // - a write replaces that one key (or adds it, with its section and the file when missing)
 //   and keeps every other line of the file as it was; values are written as given,
 //   unquoted and unescaped.
-// The file is read on every call and written through a temporary file and a rename (UTF-8).
-// A file that is not valid UTF-8 is read as Windows code page 874 (Thai ANSI).
+// The file is read once, at the first call, and kept in memory; every write goes out whole
+// through a temporary file and a rename (UTF-8), each step checked. A file that is not valid
+// UTF-8 is read as Windows code page 874 (Thai ANSI).
 class IniFile {
 public:
     static constexpr int MaxValueLength = 2047;
 
+    // How the read went. A file that could not be read, or is not text, reads as empty; the
+    // next write first moves it aside to "<name>.bak", so nothing of it is lost.
+    enum class State { Read, Missing, Unreadable, NotText };
+
     explicit IniFile(QString path);
     const QString& fileName() const { return path_; }
+
+    State state() const;
+    // Why the file reads as empty, for a message ("Permission denied", "it is not a text
+    // file"); empty when it was read or is missing.
+    QString problem() const;
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     bool sectionExists(const QString& section) const;
@@ -39,10 +53,36 @@ public:
     // Removes a key; nothing happens (and nothing is written) when it is not there.
     void deleteKey(const QString& section, const QString& key);
 
+    // The same two changes kept in memory, for several keys written as one file by save().
+    void setString(const QString& section, const QString& key, const QString& value);
+    void removeKey(const QString& section, const QString& key);
+    // Writes the file when something changed. Throws IniWriteError.
+    void save();
+
+    // Line indexes [begin, end) of a section, its header first; -1 when there is none.
+    struct Range {
+        int begin = -1;
+        int end = -1;
+    };
+
 private:
-    QStringList readLines(QString* eol) const;
-    void writeLines(const QStringList& lines, const QString& eol);
+    void load() const;
+    Range findSection(const QString& section) const;
+    QStringView own(QString line);   // a new line, kept alive for the views
     QString path_;
+    mutable bool loaded_ = false;
+    mutable State state_ = State::Missing;
+    mutable QString problem_;
+    // The file's text once, its lines as views into it or into owned_ (lines written since).
+    mutable QString text_;
+    std::list<QString> owned_;
+    mutable QList<QStringView> lines_;
+    mutable bool rangeValid_ = false;
+    mutable QString rangeSection_;
+    mutable int rangeBegin_ = -1;
+    mutable int rangeEnd_ = -1;
+    mutable QString eol_;   // the file's own line end; empty when it had none
+    bool dirty_ = false;
 };
 
 } // namespace settings

@@ -1,6 +1,8 @@
 #pragma once
-#include "platform/grid/data_grid.h"
+#include "platform/grid/grid_snapshot.h"
 #include "platform/xls/xls_writer.h"
+
+#include <optional>
 
 namespace xls {
 
@@ -8,7 +10,21 @@ namespace xls {
 // a group row becomes one text cell indented by its level.
 Sheet sheetFromGrid(const grid::GridSnapshot& snap, const QString& sheetName = QStringLiteral("Sheet1"));
 
-// Writes sheetFromGrid(snap) to an .xls file; throws XlsError.
+enum class Format { Csv, Tsv, Xls };
+
+// "csv", "tsv", "xls" in any case; nothing for another name.
+std::optional<Format> formatNamed(const QString& name);
+// By the file's ending: .xls, .tsv or .txt (TSV), anything else CSV.
+Format formatOfPath(const QString& path);
+
+// The one way a grid leaves the program, for the grid's menu, the audit window and the
+// command line: CSV (with a byte-order mark, for Excel), TSV or .xls, written by
+// writeFileAtomically ("-" is standard output). Throws XlsError, or settings::BrokenPipe
+// when standard output is a pipe whose reader has gone.
+void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format format,
+                   const QString& sheetName = QStringLiteral("Sheet1"));
+
+// writeSnapshot as .xls.
 void exportGrid(const grid::GridSnapshot& snap, const QString& path,
                 const QString& sheetName = QStringLiteral("Sheet1"));
 

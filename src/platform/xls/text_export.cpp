@@ -1,11 +1,12 @@
 #include "platform/xls/text_export.h"
+#include "platform/settings/safe_file.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QTime>
 
 namespace xls {
@@ -50,6 +51,20 @@ void appendField(QString& out, const QString& text, QChar sep)
     out += u'"';
 }
 
+// Text a spreadsheet would take for a formula: '=', '+', '-', '@', a tab or a CR in front,
+// unless the whole text is a plain number ("-2" stays a number).
+bool looksLikeFormula(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c != u'=' && c != u'+' && c != u'-' && c != u'@' && c != u'\t' && c != u'\r')
+        return false;
+    static const QRegularExpression plainNumber(
+        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return !plainNumber.match(text).hasMatch();
+}
+
 void appendLine(QString& out, const QStringList& fields, QChar sep)
 {
     for (int i = 0; i < fields.size(); ++i) {
@@ -62,16 +77,28 @@ void appendLine(QString& out, const QStringList& fields, QChar sep)
 
 } // namespace
 
+QString safeFieldText(const QVariant& v)
+{
+    QString text = fieldText(v);
+    const int type = v.typeId();
+    if ((type == QMetaType::QString || type == QMetaType::QByteArray) && looksLikeFormula(text))
+        text.prepend(u'\'');
+    return text;
+}
+
 QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep,
                        bool bom)
 {
     QString text;
-    appendLine(text, header, sep);
+    QStringList captions;
+    for (const QString& caption : header)
+        captions.append(safeFieldText(caption));
+    appendLine(text, captions, sep);
     QStringList fields;
     for (const QVariantList& row : rows) {
         fields.clear();
         for (const QVariant& v : row)
-            fields.append(fieldText(v));
+            fields.append(safeFieldText(v));
         appendLine(text, fields, sep);
     }
     QByteArray out = bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
@@ -79,41 +106,24 @@ QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& row
     return out;
 }
 
-namespace {
-
-XlsError cannotCreate(const QString& path, const QString& reason)
-{
-    return XlsError(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), reason));
-}
-
-} // namespace
-
 void checkTarget(const QString& path)
 {
-    if (path.isEmpty())
-        throw cannotCreate(path, QStringLiteral("No file name was given."));
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists())
-        throw cannotCreate(path, QStringLiteral("The folder \"%1\" does not exist.")
-                                     .arg(QDir::toNativeSeparators(info.absolutePath())));
-    if (info.isDir())
-        throw cannotCreate(path, QStringLiteral("A folder of that name is in the way."));
+    try {
+        settings::checkTarget(path);
+    } catch (const settings::FileError& e) {
+        throw XlsError(e.message());
+    }
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& data)
 {
-    checkTarget(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotCreate(path, file.errorString());
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw cannotCreate(path, reason);
+    try {
+        settings::writeFile(path, data);
+    } catch (const settings::BrokenPipe&) {
+        throw;
+    } catch (const settings::FileError& e) {
+        throw XlsError(e.message());
     }
-    if (!file.commit())
-        throw cannotCreate(path, file.errorString());
 }
 
 } // namespace xls

@@ -11,16 +11,21 @@ namespace xls {
 
 // A header line and the rows as delimited UTF-8 text (CSV with ',' or TSV with '\t'),
 // lines ended by CR LF. A field holding the separator, a quote, CR or LF is quoted, its
-// quotes doubled. Dates read yyyy-mm-dd, times hh:mm:ss; NULL is an empty field.
+// quotes doubled. Dates read yyyy-mm-dd, times hh:mm:ss; NULL is an empty field. Text that a
+// spreadsheet would run as a formula gets an apostrophe in front (safeFieldText).
 QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep,
                        bool bom);
 
 // The text of one value as toDelimited writes it (unquoted).
 QString fieldText(const QVariant& value);
 
-// Writes through a temporary file in the same folder and renames it into place: an
-// existing file is replaced whole or left as it was. Throws XlsError naming the path
-// and the reason.
+// fieldText, with an apostrophe in front of a text (not a number) that begins with '=', '+',
+// '-', '@', a tab or a CR and is not a plain number: a spreadsheet then shows it as text.
+QString safeFieldText(const QVariant& value);
+
+// settings::writeFile: a regular file through a temporary file and a rename (replaced whole
+// or left as it was), a device or pipe written in place, "-" standard output. Throws
+// XlsError naming the path and the system's reason (settings::BrokenPipe for a closed pipe).
 void writeFileAtomically(const QString& path, const QByteArray& data);
 
 // The failures writeFileAtomically can tell before any work: no name, no folder, a

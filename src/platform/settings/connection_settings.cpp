@@ -1,0 +1,125 @@
+#include "platform/settings/connection_settings.h"
+#include "platform/settings/credential_store.h"
+#include "platform/settings/folders.h"
+#include "platform/settings/ini_file.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace settings {
+
+namespace {
+const QString Section = QStringLiteral("setting");
+const QStringList RequiredKeys = {QStringLiteral("server"), QStringLiteral("database"),
+                                  QStringLiteral("username"), QStringLiteral("port")};
+
+QString quotedList(const QStringList& keys)
+{
+    QStringList q;
+    for (const QString& k : keys)
+        q << QLatin1Char('"') + k + QLatin1Char('"');
+    return q.join(QStringLiteral(", "));
+}
+} // namespace
+
+ConnectionSettings startingSettings()
+{
+    const ConnectionDefaults defaults = connectionDefaults();
+    return {QStringLiteral("127.0.0.1"), QStringLiteral("hosxp_pcu"), defaults.userName, defaults.password,
+            QStringLiteral("3306")};
+}
+
+QString storedPassword(const QString& server, const QString& port, const QString& user, const QString& oldIniPassword)
+{
+    if (auto stored = CredentialStore::instance().readPassword(server, port, user))
+        return *stored;
+    if (!oldIniPassword.isEmpty())
+        return oldIniPassword;
+    return connectionDefaults().password;
+}
+
+LoadedSettings loadConnectionSettings(const QString& path)
+{
+    LoadedSettings out;
+    out.values = startingSettings();
+    const IniFile ini(path);
+    const QString file = QDir::toNativeSeparators(path);
+    switch (ini.state()) {
+    case IniFile::State::Missing:
+        out.values.password = storedPassword(out.values.server, out.values.port, out.values.userName, QString());
+        return out;
+    case IniFile::State::Unreadable:
+    case IniFile::State::NotText:
+        out.unreadable = true;
+        out.problem = QStringLiteral("The settings file %1 could not be read (%2); the starting values are shown.")
+                          .arg(file, ini.problem());
+        return out;
+    case IniFile::State::Read:
+        break;
+    }
+    ConnectionSettings& v = out.values;
+    v.server = ini.readString(Section, QStringLiteral("server"), QString());
+    v.database = ini.readString(Section, QStringLiteral("database"), QString());
+    v.userName = ini.readString(Section, QStringLiteral("username"), QString());
+    v.port = ini.readString(Section, QStringLiteral("port"), QString());
+    out.oldIniPassword = ini.readString(Section, QStringLiteral("password"), QString());
+    v.password = storedPassword(v.server, v.port, v.userName, out.oldIniPassword);
+    if (!ini.sectionExists(Section)) {
+        out.missingKeys = RequiredKeys;
+        out.problem = QStringLiteral("The settings file %1 has no [setting] section.").arg(file);
+        return out;
+    }
+    for (const QString& key : RequiredKeys)
+        if (!ini.valueExists(Section, key))
+            out.missingKeys << key;
+    if (!out.missingKeys.isEmpty())
+        out.problem = QStringLiteral("The settings file %1 lacks %2 %3 in its [setting] section.")
+                          .arg(file, out.missingKeys.size() == 1 ? QStringLiteral("the key") : QStringLiteral("the keys"),
+                               quotedList(out.missingKeys));
+    return out;
+}
+
+void saveConnectionSettings(const QString& path, const ConnectionSettings& s)
+{
+    IniFile ini(path);
+    ini.setString(Section, QStringLiteral("server"), s.server);
+    ini.setString(Section, QStringLiteral("database"), s.database);
+    ini.setString(Section, QStringLiteral("username"), s.userName);
+    // an old file's clear-text password leaves it; the store keeps the password
+    ini.removeKey(Section, QStringLiteral("password"));
+    ini.setString(Section, QStringLiteral("port"), s.port);
+    ini.save();
+    CredentialStore::instance().writePassword(s.server, s.port, s.userName, s.password);
+}
+
+QString readPasswordFile(const QString& path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        throw std::runtime_error(QStringLiteral("cannot read the password file %1").arg(file).toStdString());
+#ifdef Q_OS_UNIX
+    // group or others may read it: refused. The mode bits are what binds here.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & 077) != 0)
+        throw std::runtime_error(QStringLiteral("the password file %1 may be read by others; "
+                                                "make it readable by its owner only (chmod 600)")
+                                     .arg(file).toStdString());
+#endif
+    // Elsewhere the file's rights are access lists that Qt's permission bits do not show (every
+    // file would read as open to others); a file in the user's own profile is private there.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("cannot read the password file %1: %2").arg(file, f.errorString()).toStdString());
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace settings

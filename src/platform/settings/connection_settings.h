@@ -1,0 +1,54 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace settings {
+
+// The five parameters of the clinic database as the connection dialog shows them; the port
+// stays text until it is converted for the connection.
+struct ConnectionSettings {
+    QString server;
+    QString database;
+    QString userName;
+    QString password;
+    QString port;
+};
+
+// What reading config.ini found.
+struct LoadedSettings {
+    ConnectionSettings values;
+    // The file could not be read or is not text: values are the starting ones.
+    bool unreadable = false;
+    // Keys of [setting] that are not in the file ("password" is never required); all four
+    // when the section is missing. Their fields are empty.
+    QStringList missingKeys;
+    // An old clear-text "password" key, for storedPassword when the server, port or user
+    // change after the read (the command line's options).
+    QString oldIniPassword;
+    // The message for the user naming the file and what is wrong; empty when all is well.
+    QString problem;
+};
+
+// The starting values of the dialog: 127.0.0.1, hosxp_pcu, the installed defaults, 3306.
+ConnectionSettings startingSettings();
+
+// Reads config.ini at `path` once. No file: the starting values, no problem. Otherwise the
+// four keys of [setting] (a missing one empty) and the password found by storedPassword.
+LoadedSettings loadConnectionSettings(const QString& path);
+
+// The one order for a password: the credential store (keyed by server, port and user), then
+// an old clear-text "password" key of config.ini, then the installed default.
+QString storedPassword(const QString& server, const QString& port, const QString& user,
+                       const QString& oldIniPassword);
+
+// Writes server, database, username and port into config.ini as one file and drops an old
+// "password" key; then hands the password to the credential store. Throws IniWriteError
+// (the store is left alone then).
+void saveConnectionSettings(const QString& path, const ConnectionSettings& s);
+
+// The first line of a password file, which must be readable by its owner only. Throws
+// std::runtime_error naming the file.
+QString readPasswordFile(const QString& path);
+
+} // namespace settings

@@ -1,0 +1,46 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace settings {
+
+// A file that could not be written. message() names the file and the reason; reason() is
+// the system's own text ("No space left on device", "File too large").
+class FileError : public std::runtime_error {
+public:
+    FileError(const QString& message, const QString& reason)
+        : std::runtime_error(message.toStdString()), message_(message), reason_(reason) {}
+    const QString& message() const { return message_; }
+    const QString& reason() const { return reason_; }
+
+private:
+    QString message_;
+    QString reason_;
+};
+
+// The reader of standard output went away (a pipe into `head`). Not worth a message.
+class BrokenPipe : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// The system's text for an error number, never empty.
+QString systemReason(int errorNumber);
+
+// What writeFile can tell before any work: no name, no folder, a folder in the way.
+void checkTarget(const QString& path);
+
+// Writes the whole of `data` to `path`, every write, flush and rename checked:
+// - "-": standard output;
+// - a device, a named pipe or a socket: opened and written as it is, never replaced;
+// - a regular file or a new name: a temporary file beside it, synced, then renamed over
+//   it, so the old file stays exactly as it was unless the new one is complete. The new
+//   file keeps the old one's permissions (a new one gets the usual ones).
+// Throws FileError (BrokenPipe for a closed pipe on standard output).
+void writeFile(const QString& path, const QByteArray& data);
+
+// Writes to standard output; throws FileError or BrokenPipe.
+void writeStandardOutput(const QByteArray& data);
+
+} // namespace settings
