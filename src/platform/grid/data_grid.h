@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 
 class QAbstractItemModel;
 class QTreeView;
@@ -85,7 +86,7 @@ private:
     friend class GroupPanel;
     friend class GridView;
     struct Impl;
-    Impl* d;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace grid
