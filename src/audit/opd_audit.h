@@ -6,8 +6,9 @@
 
 class QFrame;
 class QPushButton;
-namespace db { class Query; }
+namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 namespace widgets { class PageControl; }
 
 namespace opd_audit {
@@ -36,10 +37,8 @@ QString exportPath(const QString& fileName);
 class Topdaudit_f : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Topdaudit_f(QWidget* parent = nullptr);
+    explicit Topdaudit_f(db::Connection& connection, QWidget* parent = nullptr);
     ~Topdaudit_f() override;
-
-    bool hasCloseHandler() const override { return true; }
 
     QFrame* Panel1;
     QPushButton* Button1;
@@ -67,4 +66,7 @@ protected:
 
 private:
     void exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName);
+
+    shell::ReportPane* formA1Pane_;
+    shell::ReportPane* formIcdPane_;
 };

@@ -1,6 +1,7 @@
 #include "checks/death_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/value_text.h"
 #include "support/test_db.h"
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ std::vector<Row> rowsOf(db::Query& q)
 {
     std::vector<Row> out;
     for (int i = 0; i < q.recordCount(); ++i)
-        out.push_back({q.value(i, "cid").toString(), db::displayText(q.value(i, "death_date"))});
+        out.push_back({q.value(i, "cid").toString(), db::valueText(q.value(i, "death_date"))});
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "checks/provider_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/value_text.h"
 #include "support/test_db.h"
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST_F(ProviderStatement, ListsActiveProvidersWithTheirEightFields)
     for (int i = 0; i < q.recordCount(); ++i) {
         QStringList values;
         for (int f = 0; f < q.fieldCount(); ++f)
-            values << db::displayText(q.value(i, f));
+            values << db::valueText(q.value(i, f));
         rows << values.join('|');
     }
     rows.sort();

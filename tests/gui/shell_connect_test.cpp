@@ -8,6 +8,7 @@
 #include "support/test_db.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,7 +29,7 @@ protected:
     // A dialog as the ribbon builds it, shown without its own modal loop so the test drives it.
     std::unique_ptr<Tconnect_f> openDialog()
     {
-        auto d = std::make_unique<Tconnect_f>(main.get());
+        auto d = std::make_unique<Tconnect_f>(*main->MyConnection1, main.get());
         d->show();
         return d;
     }
@@ -275,9 +276,10 @@ TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
 {
     ModalWatcher watcher;
     QStringList servers;
+    QList<QPointer<QDialog>> dialogs;
     watcher.setDialogAction("Tconnect_f", [&](QDialog* dlg) {
         auto* d = qobject_cast<Tconnect_f*>(dlg);
-        EXPECT_EQ(connect_f, d);
+        dialogs << dlg;
         EXPECT_TRUE(d->isModal());
         servers << d->server->text();
         d->server->setText(QStringLiteral("not kept"));
@@ -286,7 +288,9 @@ TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
     main->dxBarButton2Click();
     main->dxBarButton2Click();
     EXPECT_EQ(servers, QStringList({"127.0.0.1", "127.0.0.1"}));
-    EXPECT_EQ(connect_f, nullptr);
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_TRUE(dialogs[0].isNull());   // freed when its modal run ended
+    EXPECT_TRUE(dialogs[1].isNull());
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "app/windows.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     // Tests never touch a real keyring.
     qputenv("MIDRAS_NO_KEYCHAIN", "1");
     ::testing::InitGoogleTest(&argc, argv);
+    app::registerWindows();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     return RUN_ALL_TESTS();

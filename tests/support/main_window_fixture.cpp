@@ -66,7 +66,7 @@ void MainWindowTest::quietAudit()
 {
     if (!auditFactory_)
         auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
-    shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
+    shell::registerForm(QStringLiteral("Topdaudit_f"), [](db::Connection&) { return new Blank; });
 }
 
 Tindex_f* MainWindowTest::startMain(const QString& now)

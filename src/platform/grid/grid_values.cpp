@@ -1,4 +1,5 @@
 #include "platform/grid/grid_values.h"
+#include "platform/db/value_text.h"
 #include "platform/grid/value_keys_p.h"
 #include <QCollator>
 #include <QDate>
@@ -149,25 +150,6 @@ const QCollator& thaiCollator()
 {
     static const QCollator collator(QLocale(QLocale::Thai, QLocale::Thailand));
     return collator;
-}
-
-QString valueText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
-    }
 }
 
 bool isBlank(const QVariant& v)

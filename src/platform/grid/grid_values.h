@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/value_text.h"
 #include <QString>
 #include <QVariant>
 
@@ -14,8 +15,8 @@ enum Role {
     GroupTextRole,                  // GroupModel: "Caption : value (n)"
 };
 
-// Display text of a typed value: dates yyyy-MM-dd, times hh:mm:ss, NULL empty.
-QString valueText(const QVariant& v);
+// Display text of a typed value: the one rule of the data layer.
+using db::valueText;
 bool isBlank(const QVariant& v);      // NULL or empty text
 // Identity of a value for distinct lists, grouping and lookups: 1, 1.0 and "1" are one value.
 QString valueKey(const QVariant& v);

@@ -1,4 +1,5 @@
 #include "platform/xls/text_export.h"
+#include "platform/db/value_text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,27 +10,6 @@
 #include <QTime>
 
 namespace xls {
-
-QString fieldText(const QVariant& v)
-{
-    if (!v.isValid())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(v.toByteArray());
-    default:
-        return v.toString();
-    }
-}
 
 namespace {
 
@@ -71,7 +51,7 @@ QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& row
     for (const QVariantList& row : rows) {
         fields.clear();
         for (const QVariant& v : row)
-            fields.append(fieldText(v));
+            fields.append(db::valueText(v));
         appendLine(text, fields, sep);
     }
     QByteArray out = bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();

@@ -15,9 +15,6 @@ namespace xls {
 QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep,
                        bool bom);
 
-// The text of one value as toDelimited writes it (unquoted).
-QString fieldText(const QVariant& value);
-
 // Writes through a temporary file in the same folder and renames it into place: an
 // existing file is replaced whole or left as it was. Throws XlsError naming the path
 // and the reason.
