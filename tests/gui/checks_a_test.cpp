@@ -52,7 +52,6 @@ protected:
     }
 };
 
-using testsupport::captionsOf;
 
 // Each shown row as its cells' texts joined by '|', sorted (the statements have no order).
 QStringList rows(const grid::DataGrid* g)
@@ -87,7 +86,10 @@ TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopula
     EXPECT_EQ(f->numberrow->text(), QString());
 
     f->PageControl1->setCurrentIndex(0);
-    EXPECT_EQ(f->cxGrid1->snapshot().captions, captionsOf(person_u::population()));
+    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "อายุ",
+                           "เป้าหมายคัดกรอง Special 9 เดือน", "เป้าหมายคัดกรอง Special 18 เดือน",
+                           "เป้าหมายคัดกรอง Special 30 เดือน", "เป้าหมายคัดกรอง Special 42 เดือน"}));
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 3);
     EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2", "3"}));
     // the number is the statement's, so it is not pinned here; age 1, a 9-month target

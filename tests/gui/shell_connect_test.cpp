@@ -231,6 +231,8 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
     const BadInput cases[] = {
         {"non-numeric port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("33o6")); },
          [](const QString& t) { return t == QStringLiteral("'33o6' is not a valid integer value."); }},
+        {"Thai digits in the port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("๓๓๐๖")); },
+         [](const QString& t) { return t == QStringLiteral("'๓๓๐๖' is not a valid integer value."); }},
         {"unreachable server",
          [](Tconnect_f& d, const QString&) {
              d.server->setText(QStringLiteral("127.0.0.1"));
