@@ -64,19 +64,3 @@ TEST(DeathsLiving, ListsDeathRecordsOfLivingResidentsLatestFirstUndatedLast)
     EXPECT_EQ(q.value(0, "fname").toString(), QStringLiteral("หนึ่ง"));
     EXPECT_EQ(q.value(0, "lname").toString(), QStringLiteral("ทดสอบ"));
 }
-
-TEST(DeathsLiving, EveryShownFieldComesFromTheStatement)
-{
-    ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
-    testdb::ClinicDb clinic;
-    auto c = clinic.connection();
-    db::Query q(c.get());
-    const grid::ReportDef def = death_u::deathsLiving();
-    q.setSql(grid::statementText(def.statement));
-    q.open();
-    for (const auto& col : def.columns) {
-        if (!col.rowNumber) {
-            EXPECT_GE(q.fieldIndex(col.field), 0) << col.field.toStdString();
-        }
-    }
-}

@@ -166,17 +166,3 @@ TEST_F(PopulationStatement, InvalidCidListsThaiPersonsWhoseNumberBeginsWithZero)
     EXPECT_EQ(got.value("0100000000003").sex, QString());
     EXPECT_EQ(got.value("0100000000003").address, QString());   // village without a thaiaddress row
 }
-
-TEST_F(PopulationStatement, ShownFieldsComeFromTheStatements)
-{
-    testdb::ClinicDb clinic;
-    auto conn = clinic.connection();
-    for (const grid::ReportDef& def : {person_u::population(), person_u::invalidCid()}) {
-        db::Query q(conn.get());
-        q.setSql(grid::statementText(def.statement));
-        q.open();
-        EXPECT_EQ(q.recordCount(), 0);
-        for (const auto& col : def.columns)
-            EXPECT_GE(q.fieldIndex(col.field), 0) << def.cliName.toStdString() << " " << col.field.toStdString();
-    }
-}

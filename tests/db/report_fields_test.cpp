@@ -66,6 +66,7 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
         db::Query l(conn.get());
         l.setSql(grid::statementText(lookup->statement));
         l.open();
+        EXPECT_GT(l.recordCount(), 0) << lookup->name.toStdString();
         EXPECT_GE(l.fieldIndex(col.lookup->keyField), 0) << col.lookup->keyField.toStdString();
         EXPECT_GE(l.fieldIndex(col.lookup->listField), 0) << col.lookup->listField.toStdString();
     }
