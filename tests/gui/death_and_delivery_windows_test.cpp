@@ -24,7 +24,7 @@
 
 namespace {
 
-class ChecksBWindows : public testsupport::MainWindowTest {
+class DeathAndDeliveryWindows : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
     {
@@ -64,7 +64,7 @@ QStringList rows(const grid::DataGrid* g)
 
 } // namespace
 
-TEST_F(ChecksBWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
+TEST_F(DeathAndDeliveryWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
 {
     w->dxBarButton4Click();
     auto* f = window<Tdeath_f>();
@@ -95,7 +95,7 @@ TEST_F(ChecksBWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
     EXPECT_EQ(window<Tdeath_f>()->cxGrid1->shownRowCount(), 2);
 }
 
-TEST_F(ChecksBWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty)
+TEST_F(DeathAndDeliveryWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty)
 {
     clinic->exec(QStringLiteral("DROP TABLE person_death"));
     testsupport::ModalWatcher watcher;
@@ -108,7 +108,7 @@ TEST_F(ChecksBWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty)
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
 }
 
-TEST_F(ChecksBWindows, ServiceDeathWindowSearchesTheEnteredRange)
+TEST_F(DeathAndDeliveryWindows, ServiceDeathWindowSearchesTheEnteredRange)
 {
     w->dxBarButton5Click();
     auto* f = window<Tservicedeath_f>();
@@ -157,7 +157,7 @@ TEST_F(ChecksBWindows, ServiceDeathWindowSearchesTheEnteredRange)
     EXPECT_EQ(window<Tservicedeath_f>()->cxGrid1->shownRowCount(), 0);
 }
 
-TEST_F(ChecksBWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmptiesTheGrid)
+TEST_F(DeathAndDeliveryWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmptiesTheGrid)
 {
     w->dxBarButton5Click();
     auto* f = window<Tservicedeath_f>();
@@ -177,7 +177,7 @@ TEST_F(ChecksBWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmptiesTheGrid
     EXPECT_NE(window<Tservicedeath_f>(), nullptr);
 }
 
-TEST_F(ChecksBWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)
+TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)
 {
     w->dxBarButton9Click();
     auto* f = window<Tlabornotmap_f>();

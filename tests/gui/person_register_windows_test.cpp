@@ -23,7 +23,7 @@
 
 namespace {
 
-class ChecksWindows : public testsupport::MainWindowTest {
+class PersonRegisterWindows : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
     {
@@ -66,7 +66,7 @@ QStringList column(const grid::DataGrid* g, int c)
     return testsupport::columnTexts(g, c);
 }
 
-TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)
+TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)
 {
     w->dxBarButton1Click();
     auto* f = window<Tperson_f>();
@@ -116,7 +116,7 @@ TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopula
     EXPECT_TRUE(gone.isNull());
 }
 
-TEST_F(ChecksWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClose)
+TEST_F(PersonRegisterWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClose)
 {
     w->dxBarButton8Click();
     auto* f = window<Tpersonpname_f>();
@@ -144,7 +144,7 @@ TEST_F(ChecksWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClo
     EXPECT_EQ(f->cxGrid2->shownRowCount(), 1);
 }
 
-TEST_F(ChecksWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
+TEST_F(PersonRegisterWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
 {
     w->dxBarButton6Click();
     auto* f = window<Tmarry_person>();
@@ -162,7 +162,7 @@ TEST_F(ChecksWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
     EXPECT_EQ(window<Tmarry_person>()->cxGrid1->shownRowCount(), 2);
 }
 
-TEST_F(ChecksWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
+TEST_F(PersonRegisterWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
 {
     w->dxBarButton3Click();
     auto* f = window<Tprovider_f>();
@@ -185,7 +185,7 @@ TEST_F(ChecksWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
 }
 
 // A failing lookup shows the server's error; the list stays, the later lookup is not read.
-TEST_F(ChecksWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
+TEST_F(PersonRegisterWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
 {
     clinic->exec(QStringLiteral("DROP TABLE cancer_sex"));
     testsupport::ModalWatcher watcher;
@@ -201,7 +201,7 @@ TEST_F(ChecksWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
 }
 
 // A failing tab statement leaves the other tab's rows in place.
-TEST_F(ChecksWindows, AFailingTabStatementLeavesTheOtherTabsRows)
+TEST_F(PersonRegisterWindows, AFailingTabStatementLeavesTheOtherTabsRows)
 {
     w->dxBarButton1Click();
     auto* f = window<Tperson_f>();
