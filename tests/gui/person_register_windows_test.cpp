@@ -68,7 +68,7 @@ QStringList column(const grid::DataGrid* g, int c)
 
 TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)
 {
-    w->dxBarButton1Click();
+    press("dxBarButton1");
     auto* f = window<Tperson_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลประชากร"));
@@ -107,7 +107,7 @@ TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsT
     EXPECT_EQ(f->numberrow->text(), QStringLiteral("4"));
 
     // the button only brings it forward
-    w->dxBarButton1Click();
+    press("dxBarButton1");
     EXPECT_EQ(windowCount<Tperson_f>(), 1);
 
     QPointer<Tperson_f> gone = f;
@@ -118,7 +118,7 @@ TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsT
 
 TEST_F(PersonRegisterWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClose)
 {
-    w->dxBarButton8Click();
+    press("dxBarButton8");
     auto* f = window<Tpersonpname_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าไม่ตรงเพศ "));
@@ -139,14 +139,14 @@ TEST_F(PersonRegisterWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimi
     EXPECT_EQ(rows(f->cxGrid2), QStringList({"1|3100000000001|นาย|เจ็ด|ช|หญิง|9/1|5"}));
 
     // closing minimises with the rows kept; the button restores without reading again
-    closeChangeAndReopen(f, QStringLiteral("DELETE FROM patient"), [this] { w->dxBarButton8Click(); });
+    closeChangeAndReopen(f, QStringLiteral("DELETE FROM patient"), [this] { press("dxBarButton8"); });
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(f->cxGrid2->shownRowCount(), 1);
 }
 
 TEST_F(PersonRegisterWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
 {
-    w->dxBarButton6Click();
+    press("dxBarButton6");
     auto* f = window<Tmarry_person>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ"));
@@ -157,14 +157,14 @@ TEST_F(PersonRegisterWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCod
     f->subWindow()->close();
     QTest::qWait(0);
     EXPECT_TRUE(gone.isNull());
-    w->dxBarButton6Click();
+    press("dxBarButton6");
     EXPECT_EQ(windowCount<Tmarry_person>(), 1);
     EXPECT_EQ(window<Tmarry_person>()->cxGrid1->shownRowCount(), 2);
 }
 
 TEST_F(PersonRegisterWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
 {
-    w->dxBarButton3Click();
+    press("dxBarButton3");
     auto* f = window<Tprovider_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลผู้ให้บริการ"));
@@ -189,7 +189,7 @@ TEST_F(PersonRegisterWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
 {
     clinic->exec(QStringLiteral("DROP TABLE cancer_sex"));
     testsupport::ModalWatcher watcher;
-    w->dxBarButton3Click();
+    press("dxBarButton3");
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("cancer_sex"))) << watcher.boxes()[0].text.toStdString();
@@ -203,7 +203,7 @@ TEST_F(PersonRegisterWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
 // A failing tab statement leaves the other tab's rows in place.
 TEST_F(PersonRegisterWindows, AFailingTabStatementLeavesTheOtherTabsRows)
 {
-    w->dxBarButton1Click();
+    press("dxBarButton1");
     auto* f = window<Tperson_f>();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->cxGrid2->shownRowCount(), 2);
