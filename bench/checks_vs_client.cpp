@@ -8,6 +8,7 @@
 #include "app/catalog.h"
 #include "app/report_runner.h"
 #include "checks/servicedeath_u.h"
+#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
@@ -194,7 +195,7 @@ int main(int argc, char** argv)
         Check k;
         k.def = &def;
         k.text = grid::statementText(def.statement);
-        if (!def.parameters.isEmpty()) k.text = servicedeath_u::bindParameters(c, k.text, def.parameters, dates);
+        if (!def.parameters.isEmpty()) k.text = db::bindParameters(c, k.text, def.parameters, dates);
         k.wire = c.encode(k.text);
         k.bytes = runClient(clientArgs, k.wire, Mode::Count).bytes;
         checks.push_back(std::move(k));

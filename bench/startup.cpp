@@ -5,6 +5,7 @@
 // exec and loading of the libraries included. The connection dialog (half a second after start-up) is not waited for.
 //
 //   startup [--runs N]      (QT_QPA_PLATFORM chooses the display; offscreen when unset)
+#include "app/windows.h"
 #include "platform/widgets/form.h"
 #include "shell/index_u.h"
 #include <QApplication>
@@ -49,6 +50,7 @@ int child(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("midras"));
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     widgets::installFontSubstitutions();
+    app::registerWindows();
     const qint64 appNs = sinceMain.nsecsElapsed();
 
     new Tindex_f;

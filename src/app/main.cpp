@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "app/windows.h"
 #include "platform/widgets/form.h"
 #include "shell/index_u.h"
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("midras"));
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     widgets::installFontSubstitutions();
+    app::registerWindows();
 
     // The main window carries the task-bar button: it is the one top-level window, and the
     // report windows live inside it.

@@ -1,5 +1,5 @@
 #include "app/report_runner.h"
-#include "checks/servicedeath_u.h"
+#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include <memory>
@@ -12,7 +12,7 @@ grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& 
 {
     QString text = grid::statementText(def.statement);
     if (!def.parameters.isEmpty())
-        text = servicedeath_u::bindParameters(connection, text, def.parameters, parameterValues);
+        text = db::bindParameters(connection, text, def.parameters, parameterValues);
     db::Query main(&connection);
     main.setSql(text);
     main.open();

@@ -7,9 +7,7 @@
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
 #include "platform/xls/grid_export.h"
-#include "shell/form_registry.h"
-#include "shell/index_u.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
@@ -150,27 +148,26 @@ QFrame* panel(const char* name, int height, QWidget* parent)
     return p;
 }
 
-// A sheet's grid, its table view named as the form names it.
-grid::DataGrid* sheetGrid(const char* name, const char* viewName, const grid::ReportDef& def, db::Query* source)
+// A sheet's pane, its grid's table view named as the form names it.
+shell::ReportPane* sheetPane(const grid::ReportDef& def, const char* gridName, const char* viewName,
+                             db::Connection& connection, QWidget* owner)
 {
-    auto* g = shell::reportGrid(QString::fromLatin1(name), def, source);
-    if (g->view())
-        g->view()->setObjectName(QString::fromLatin1(viewName));
-    return g;
+    auto* pane = new shell::ReportPane(def, QString::fromLatin1(gridName), connection, owner);
+    if (pane->grid()->view())
+        pane->grid()->view()->setObjectName(QString::fromLatin1(viewName));
+    return pane;
 }
 
 } // namespace
 
-Topdaudit_f::Topdaudit_f(QWidget* parent) : widgets::Form(parent)
+Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("opdaudit_f"));
     setWindowTitle(QStringLiteral("OPD Card "));
     setWindowFont(QStringLiteral("Tahoma"), 11);
     resize(814, 545);
 
-    create_table_audit = shell::reportQuery(QStringLiteral("create_table_audit"), this);
-    audit_opd_card = shell::reportQuery(QStringLiteral("audit_opd_card"), this);
-    audit_diag_vist = shell::reportQuery(QStringLiteral("audit_diag_vist"), this);
+    create_table_audit = shell::reportQuery(QStringLiteral("create_table_audit"), connection, this);
 
     Panel1 = panel("Panel1", 51, this);
     Button1 = button("Button1", QStringLiteral("ประมวลผล"), Panel1, 248, 2, 99, 43);
@@ -178,8 +175,12 @@ Topdaudit_f::Topdaudit_f(QWidget* parent) : widgets::Form(parent)
 
     PageControl1 = new widgets::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    cxGrid1 = sheetGrid("cxGrid1", "cxGrid1DBTableView1", opd_audit::formA1(), audit_opd_card);
-    cxGrid3 = sheetGrid("cxGrid3", "cxGrid3DBTableView1", opd_audit::formIcd(), audit_diag_vist);
+    formA1Pane_ = sheetPane(opd_audit::formA1(), "cxGrid1", "cxGrid1DBTableView1", connection, this);
+    formIcdPane_ = sheetPane(opd_audit::formIcd(), "cxGrid3", "cxGrid3DBTableView1", connection, this);
+    audit_opd_card = formA1Pane_->query();
+    audit_diag_vist = formIcdPane_->query();
+    cxGrid1 = formA1Pane_->grid();
+    cxGrid3 = formIcdPane_->grid();
     TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), cxGrid1);
     TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), cxGrid3);
     PageControl1->setActiveSheet(0);
@@ -195,13 +196,10 @@ Topdaudit_f::Topdaudit_f(QWidget* parent) : widgets::Form(parent)
     layout->addWidget(PageControl1, 1);
     layout->addWidget(Panel2);
 
-    const auto wire = [this](QPushButton* b, void (Topdaudit_f::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { widgets::guarded([this, handler] { (this->*handler)(); }, this); });
-    };
-    wire(Button1, &Topdaudit_f::Button1Click);
-    wire(Button2, &Topdaudit_f::Button2Click);
-    wire(Button3, &Topdaudit_f::Button3Click);
-    wire(Button4, &Topdaudit_f::Button4Click);
+    widgets::connectGuarded(Button1, &QPushButton::clicked, this, &Topdaudit_f::Button1Click);
+    widgets::connectGuarded(Button2, &QPushButton::clicked, this, &Topdaudit_f::Button2Click);
+    widgets::connectGuarded(Button3, &QPushButton::clicked, this, &Topdaudit_f::Button3Click);
+    widgets::connectGuarded(Button4, &QPushButton::clicked, this, &Topdaudit_f::Button4Click);
 }
 
 Topdaudit_f::~Topdaudit_f() = default;
@@ -234,8 +232,8 @@ void Topdaudit_f::Button1Click()
 
 void Topdaudit_f::Button2Click()
 {
-    shell::openReport(opd_audit::formA1(), audit_opd_card);
-    shell::openReport(opd_audit::formIcd(), audit_diag_vist);
+    formA1Pane_->open();
+    formIcdPane_->open();
     Button3->setEnabled(true);
     Button4->setEnabled(true);
 }
@@ -260,5 +258,3 @@ void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, con
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
-
-MIDRAS_REGISTER_FORM(Topdaudit_f);

@@ -8,6 +8,7 @@ class QFrame;
 class QPushButton;
 namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 namespace widgets { class PageControl; }
 
 namespace opd_audit {
@@ -45,10 +46,9 @@ QString exportPath(const QString& fileName);
 class Topdaudit_f : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Topdaudit_f(QWidget* parent = nullptr);
+    explicit Topdaudit_f(db::Connection& connection, QWidget* parent = nullptr);
     ~Topdaudit_f() override;
 
-    bool hasCloseHandler() const override { return true; }
     // F5 shows the two sheets again once a sample was made; FormShow would only disable the buttons.
     void runShowHandlersAgain() override;
 
@@ -78,4 +78,7 @@ protected:
 
 private:
     void exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName);
+
+    shell::ReportPane* formA1Pane_;
+    shell::ReportPane* formIcdPane_;
 };

@@ -2,11 +2,8 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "shell/form_registry.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QVBoxLayout>
-
-MIDRAS_REGISTER_FORM(Tdeath_f);
 
 namespace death_u {
 
@@ -33,20 +30,20 @@ grid::ReportDef deathsLiving()
 
 } // namespace death_u
 
-Tdeath_f::Tdeath_f(QWidget* parent) : widgets::Form(parent)
+Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("death_f"));
     setWindowTitle(QStringLiteral("ทะเบียนผู้เสียชีวิต"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    const grid::ReportDef def = death_u::deathsLiving();
-    personnotdeath = shell::reportQuery(def.queryName, this);
+    pane_ = new shell::ReportPane(death_u::deathsLiving(), QStringLiteral("cxGrid1"), connection, this);
+    personnotdeath = pane_->query();
 
     PageControl1 = new widgets::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedHeight(697);
 
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, personnotdeath);
+    cxGrid1 = pane_->grid();
     TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("บัญชี 1 ยังไม่ตาย"), cxGrid1);
     PageControl1->setActiveSheet(0);
 
@@ -57,14 +54,9 @@ Tdeath_f::Tdeath_f(QWidget* parent) : widgets::Form(parent)
     layout->addStretch(1);
 }
 
-QString Tdeath_f::cxGrid1DBTableView1Column7GetDataText(int recordIndex)
-{
-    return QString::number(recordIndex + 1);
-}
-
 void Tdeath_f::FormShow()
 {
-    shell::openReport(death_u::deathsLiving(), personnotdeath);
+    pane_->open();
 }
 
 void Tdeath_f::FormClose(CloseAction& action)

@@ -2,11 +2,8 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "shell/form_registry.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QVBoxLayout>
-
-MIDRAS_REGISTER_FORM(Tlabornotmap_f);
 
 namespace labornotmap_u {
 
@@ -35,21 +32,20 @@ grid::ReportDef undelivered()
 
 } // namespace labornotmap_u
 
-Tlabornotmap_f::Tlabornotmap_f(QWidget* parent) : widgets::Form(parent)
+Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     const QString caption = QStringLiteral("หญิงตั้งครรภ์ในเขตรับผิดชอบที่คลอดแล้วแต่สถานะยังไม่คลอด");
     setObjectName(QStringLiteral("labornotmap_f"));
     setWindowTitle(caption);
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    const grid::ReportDef def = labornotmap_u::undelivered();
-    labornotmap = shell::reportQuery(def.queryName, this);
-
     JvNavPanelHeader1 = new widgets::CaptionBar(caption + QLatin1Char(' '), this);
     JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
     JvNavPanelHeader1->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
 
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, labornotmap, {}, this);
+    pane_ = new shell::ReportPane(labornotmap_u::undelivered(), QStringLiteral("cxGrid1"), connection, this);
+    labornotmap = pane_->query();
+    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,12 +54,7 @@ Tlabornotmap_f::Tlabornotmap_f(QWidget* parent) : widgets::Form(parent)
     layout->addWidget(cxGrid1, 1);
 }
 
-QString Tlabornotmap_f::cxGrid1DBTableView1Column1GetDataText(int recordIndex)
-{
-    return QString::number(recordIndex + 1);
-}
-
 void Tlabornotmap_f::FormShow()
 {
-    shell::openReport(labornotmap_u::undelivered(), labornotmap);
+    pane_->open();
 }

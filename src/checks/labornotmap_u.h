@@ -2,8 +2,9 @@
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
 
-namespace db { class Query; }
+namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 namespace widgets { class CaptionBar; }
 
 namespace labornotmap_u {
@@ -15,15 +16,15 @@ grid::ReportDef undelivered();
 class Tlabornotmap_f : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Tlabornotmap_f(QWidget* parent = nullptr);
+    explicit Tlabornotmap_f(db::Connection& connection, QWidget* parent = nullptr);
 
     widgets::CaptionBar* JvNavPanelHeader1;
     grid::DataGrid* cxGrid1;
     db::Query* labornotmap;
 
-    // The grid numbers the rows itself; kept as the row-number column's text rule.
-    static QString cxGrid1DBTableView1Column1GetDataText(int recordIndex);
-
 protected:
     void FormShow() override;
+
+private:
+    shell::ReportPane* pane_;
 };

@@ -2,8 +2,7 @@
 #include "checks/sex_lookup.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
-#include "shell/form_registry.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QVBoxLayout>
 
 namespace maary_u {
@@ -37,17 +36,17 @@ grid::ReportDef monkStatus()
 
 } // namespace maary_u
 
-Tmarry_person::Tmarry_person(QWidget* parent) : widgets::Form(parent)
+Tmarry_person::Tmarry_person(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("marry_person"));
     setWindowTitle(QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ"));
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    const grid::ReportDef def = maary_u::monkStatus();
-    marry = shell::reportQuery(def.queryName, this);
-    marrystatus = shell::reportQuery(QStringLiteral("marrystatus"), this);
-    c_sex = shell::reportQuery(QStringLiteral("c_sex"), this);
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, marry, {marrystatus, c_sex});
+    pane_ = new shell::ReportPane(maary_u::monkStatus(), QStringLiteral("cxGrid1"), connection, this);
+    marry = pane_->query();
+    marrystatus = pane_->lookup(QStringLiteral("marrystatus"));
+    c_sex = pane_->lookup(QStringLiteral("c_sex"));
+    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -56,12 +55,10 @@ Tmarry_person::Tmarry_person(QWidget* parent) : widgets::Form(parent)
 
 void Tmarry_person::FormShow()
 {
-    shell::openReport(maary_u::monkStatus(), marry, {marrystatus, c_sex});
+    pane_->open();
 }
 
 void Tmarry_person::FormClose(CloseAction& action)
 {
     action = CloseAction::Free;
 }
-
-MIDRAS_REGISTER_FORM(Tmarry_person);

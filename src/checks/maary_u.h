@@ -2,8 +2,9 @@
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
 
-namespace db { class Query; }
+namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 
 namespace maary_u {
 grid::ReportDef monkStatus();   // persons titled as monks whose marital status is not monastic
@@ -13,16 +14,17 @@ grid::ReportDef monkStatus();   // persons titled as monks whose marital status 
 class Tmarry_person : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Tmarry_person(QWidget* parent = nullptr);
+    explicit Tmarry_person(db::Connection& connection, QWidget* parent = nullptr);
 
     db::Query* marry;
     db::Query* marrystatus;
     db::Query* c_sex;
     grid::DataGrid* cxGrid1;
 
-    bool hasCloseHandler() const override { return true; }
-
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;
+
+private:
+    shell::ReportPane* pane_;
 };

@@ -2,8 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "shell/form_registry.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -60,24 +59,23 @@ grid::ReportDef invalidCid()
 
 } // namespace person_u
 
-Tperson_f::Tperson_f(QWidget* parent) : widgets::Form(parent)
+Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("person_f"));
     setWindowTitle(QStringLiteral("ข้อมูลประชากร"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    const grid::ReportDef populationDef = person_u::population();
-    const grid::ReportDef invalidDef = person_u::invalidCid();
-
-    person = shell::reportQuery(populationDef.queryName, this);
-    cidnotmap = shell::reportQuery(invalidDef.queryName, this);
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), populationDef, person);
-    cxGrid2 = shell::reportGrid(QStringLiteral("cxGrid2"), invalidDef, cidnotmap);
+    populationPane_ = new shell::ReportPane(person_u::population(), QStringLiteral("cxGrid1"), connection, this);
+    invalidCidPane_ = new shell::ReportPane(person_u::invalidCid(), QStringLiteral("cxGrid2"), connection, this);
+    person = populationPane_->query();
+    cidnotmap = invalidCidPane_->query();
+    cxGrid1 = populationPane_->grid();
+    cxGrid2 = invalidCidPane_->grid();
 
     PageControl1 = new widgets::PageControl;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), populationDef.title, cxGrid1, [this] { TabSheet1Show(); });
-    TabSheet3 = PageControl1->addSheetWith(QStringLiteral("TabSheet3"), invalidDef.title, cxGrid2, [this] { TabSheet3Show(); });
+    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), populationPane_->def().title, cxGrid1, [this] { TabSheet1Show(); });
+    TabSheet3 = PageControl1->addSheetWith(QStringLiteral("TabSheet3"), invalidCidPane_->def().title, cxGrid2, [this] { TabSheet3Show(); });
     PageControl1->setActiveSheet(1);
 
     Panel2 = new QWidget;
@@ -108,12 +106,12 @@ Tperson_f::Tperson_f(QWidget* parent) : widgets::Form(parent)
 
 void Tperson_f::TabSheet3Show()
 {
-    shell::openReport(person_u::invalidCid(), cidnotmap);
+    invalidCidPane_->open();
 }
 
 void Tperson_f::TabSheet1Show()
 {
-    shell::openReport(person_u::population(), person);
+    populationPane_->open();
 }
 
 void Tperson_f::FormShow()
@@ -130,5 +128,3 @@ void Tperson_f::showPopulationCount()
 {
     numberrow->setText(person->isOpen() ? QString::number(person->recordCount()) : QString());
 }
-
-MIDRAS_REGISTER_FORM(Tperson_f);

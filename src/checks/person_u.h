@@ -3,8 +3,9 @@
 #include "platform/widgets/form.h"
 
 class QLabel;
-namespace db { class Query; }
+namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 namespace widgets { class PageControl; }
 
 namespace person_u {
@@ -16,7 +17,7 @@ grid::ReportDef invalidCid();   // second tab: Thai persons whose identity numbe
 class Tperson_f : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Tperson_f(QWidget* parent = nullptr);
+    explicit Tperson_f(db::Connection& connection, QWidget* parent = nullptr);
 
     db::Query* person;
     db::Query* cidnotmap;
@@ -29,8 +30,6 @@ public:
     QLabel* Label1;
     QLabel* numberrow;
 
-    bool hasCloseHandler() const override { return true; }
-
     void TabSheet1Show();
     void TabSheet3Show();
 
@@ -40,4 +39,7 @@ protected:
 
 private:
     void showPopulationCount();
+
+    shell::ReportPane* populationPane_;
+    shell::ReportPane* invalidCidPane_;
 };

@@ -4,8 +4,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/page_control.h"
-#include "shell/form_registry.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QVBoxLayout>
 
 namespace personpname_u {
@@ -66,29 +65,29 @@ grid::ReportDef patientMismatch()
 
 } // namespace personpname_u
 
-Tpersonpname_f::Tpersonpname_f(QWidget* parent) : widgets::Form(parent)
+Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("personpname_f"));
     setWindowTitle(QStringLiteral("คำนำหน้าไม่ตรงเพศ "));
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    const grid::ReportDef personDef = personpname_u::personMismatch();
-    const grid::ReportDef patientDef = personpname_u::patientMismatch();
-
-    person = shell::reportQuery(personDef.queryName, this);
-    patient = shell::reportQuery(patientDef.queryName, this);
-    c_sex = shell::reportQuery(QStringLiteral("c_sex"), this);
-    // one sex list serves both grids
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), personDef, person, {c_sex});
-    cxGrid2 = shell::reportGrid(QStringLiteral("cxGrid2"), patientDef, patient, {c_sex});
+    personPane_ = new shell::ReportPane(personpname_u::personMismatch(), QStringLiteral("cxGrid1"), connection, this);
+    c_sex = personPane_->lookup(QStringLiteral("c_sex"));
+    // one sex list serves both grids, read once when the window opens
+    patientPane_ = new shell::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this,
+                                         {c_sex});
+    person = personPane_->query();
+    patient = patientPane_->query();
+    cxGrid1 = personPane_->grid();
+    cxGrid2 = patientPane_->grid();
 
     JvNavPanelHeader1 = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
     JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
     PageControl1 = new widgets::PageControl;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), personDef.title, cxGrid1, [this] { TabSheet1Show(); });
-    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), patientDef.title, cxGrid2, [this] { TabSheet2Show(); });
+    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), personPane_->def().title, cxGrid1, [this] { TabSheet1Show(); });
+    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), patientPane_->def().title, cxGrid2, [this] { TabSheet2Show(); });
     PageControl1->setActiveSheet(0);
 
     auto* layout = new QVBoxLayout(this);
@@ -100,27 +99,16 @@ Tpersonpname_f::Tpersonpname_f(QWidget* parent) : widgets::Form(parent)
 
 void Tpersonpname_f::TabSheet1Show()
 {
-    shell::openStatement(person, personpname_u::personMismatch().statement);
+    personPane_->openStatement();
 }
 
 void Tpersonpname_f::TabSheet2Show()
 {
-    shell::openStatement(patient, personpname_u::patientMismatch().statement);
+    patientPane_->openStatement();
 }
 
 void Tpersonpname_f::FormShow()
 {
-    shell::openStatement(c_sex, checks::sexQuery().statement);
+    personPane_->openLookups();
 }
 
-QString Tpersonpname_f::cxGrid1DBTableView1Column6GetDataText(int recordIndex) const
-{
-    return QString::number(recordIndex + 1);
-}
-
-QString Tpersonpname_f::cxGrid2DBTableView1Column8GetDataText(int recordIndex) const
-{
-    return QString::number(recordIndex + 1);
-}
-
-MIDRAS_REGISTER_FORM(Tpersonpname_f);

@@ -2,8 +2,9 @@
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
 
-namespace db { class Query; }
+namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 namespace widgets { class CaptionBar; class PageControl; }
 
 namespace personpname_u {
@@ -15,7 +16,7 @@ grid::ReportDef patientMismatch();   // second tab: the same test on the patient
 class Tpersonpname_f : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Tpersonpname_f(QWidget* parent = nullptr);
+    explicit Tpersonpname_f(db::Connection& connection, QWidget* parent = nullptr);
 
     db::Query* person;
     db::Query* patient;
@@ -29,10 +30,11 @@ public:
 
     void TabSheet1Show();
     void TabSheet2Show();
-    // The grids number their rows themselves; these give the same text.
-    QString cxGrid1DBTableView1Column6GetDataText(int recordIndex) const;
-    QString cxGrid2DBTableView1Column8GetDataText(int recordIndex) const;
 
 protected:
     void FormShow() override;
+
+private:
+    shell::ReportPane* personPane_;
+    shell::ReportPane* patientPane_;
 };

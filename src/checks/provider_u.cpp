@@ -2,8 +2,7 @@
 #include "checks/sex_lookup.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
-#include "shell/form_registry.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QVBoxLayout>
 
 namespace provider_u {
@@ -41,17 +40,17 @@ grid::ReportDef providers()
 
 } // namespace provider_u
 
-Tprovider_f::Tprovider_f(QWidget* parent) : widgets::Form(parent)
+Tprovider_f::Tprovider_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("provider_f"));
     setWindowTitle(QStringLiteral("ข้อมูลผู้ให้บริการ"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    const grid::ReportDef def = provider_u::providers();
-    provider = shell::reportQuery(def.queryName, this);
-    c_sex = shell::reportQuery(QStringLiteral("c_sex"), this);
-    provider_type = shell::reportQuery(QStringLiteral("provider_type"), this);
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, provider, {c_sex, provider_type});
+    pane_ = new shell::ReportPane(provider_u::providers(), QStringLiteral("cxGrid1"), connection, this);
+    provider = pane_->query();
+    c_sex = pane_->lookup(QStringLiteral("c_sex"));
+    provider_type = pane_->lookup(QStringLiteral("provider_type"));
+    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,12 +59,10 @@ Tprovider_f::Tprovider_f(QWidget* parent) : widgets::Form(parent)
 
 void Tprovider_f::FormShow()
 {
-    shell::openReport(provider_u::providers(), provider, {c_sex, provider_type});
+    pane_->open();
 }
 
 void Tprovider_f::FormClose(CloseAction& action)
 {
     action = CloseAction::Free;
 }
-
-MIDRAS_REGISTER_FORM(Tprovider_f);

@@ -2,8 +2,9 @@
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
 
-namespace db { class Query; }
+namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 
 namespace provider_u {
 grid::ReportDef providers();   // the active service providers
@@ -13,16 +14,17 @@ grid::ReportDef providers();   // the active service providers
 class Tprovider_f : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Tprovider_f(QWidget* parent = nullptr);
+    explicit Tprovider_f(db::Connection& connection, QWidget* parent = nullptr);
 
     db::Query* provider;
     db::Query* c_sex;
     db::Query* provider_type;
     grid::DataGrid* cxGrid1;
 
-    bool hasCloseHandler() const override { return true; }
-
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;
+
+private:
+    shell::ReportPane* pane_;
 };

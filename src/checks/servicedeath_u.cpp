@@ -1,20 +1,14 @@
 #include "checks/servicedeath_u.h"
+#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
-#include "shell/form_registry.h"
-#include "shell/index_u.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <stdexcept>
-
-MIDRAS_REGISTER_FORM(Tservicedeath_f);
 
 namespace servicedeath_u {
 
@@ -48,54 +42,21 @@ QString dateText(const QDate& d)
         .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString bindParameters(db::Connection& connection, const QString& text, const QStringList& names,
-                       const QStringList& values)
-{
-    if (names.size() != values.size())
-        throw std::invalid_argument("bindParameters: one value per parameter name");
-    if (names.isEmpty())
-        return text;
-    QStringList alternatives;
-    for (const QString& n : names)
-        alternatives << QRegularExpression::escape(n);
-    // longest names first, so ":date" never takes the front of ":datefrom"
-    std::sort(alternatives.begin(), alternatives.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    const QRegularExpression re(alternatives.join(QLatin1Char('|')));
-
-    QStringList escaped;
-    for (const QString& v : values) escaped << connection.escape(v, QLatin1Char('"'));
-
-    QString out;
-    qsizetype from = 0;
-    auto it = re.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += QStringView(text).mid(from, m.capturedStart() - from);
-        out += escaped.at(names.indexOf(m.captured()));
-        from = m.capturedEnd();
-    }
-    out += QStringView(text).mid(from);
-    return out;
-}
-
 QString statement(db::Connection& connection, const QString& startText, const QString& endText)
 {
     const grid::ReportDef r = servicesAfterDeath();
-    return bindParameters(connection, grid::statementText(r.statement), r.parameters,
+    return db::bindParameters(connection, grid::statementText(r.statement), r.parameters,
                           QStringList{startText, endText});
 }
 
 } // namespace servicedeath_u
 
-Tservicedeath_f::Tservicedeath_f(QWidget* parent) : widgets::Form(parent)
+Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent)
+    : widgets::Form(parent), connection_(connection)
 {
     setObjectName(QStringLiteral("servicedeath_f"));
     setWindowTitle(QStringLiteral("ให้บริการคนตาย"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
-
-    const grid::ReportDef def = servicedeath_u::servicesAfterDeath();
-    ovst_death = shell::reportQuery(def.queryName, this);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -118,9 +79,11 @@ Tservicedeath_f::Tservicedeath_f(QWidget* parent) : widgets::Form(parent)
     Button1->setGeometry(544, 14, 89, 26);
     QWidget::setTabOrder(startdate, enddate);
     QWidget::setTabOrder(enddate, Button1);
-    connect(Button1, &QPushButton::clicked, this, [this] { widgets::guarded([this] { Button1Click(); }, this); });
+    widgets::connectGuarded(Button1, &QPushButton::clicked, this, &Tservicedeath_f::Button1Click);
 
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), def, ovst_death, {}, this);
+    pane_ = new shell::ReportPane(servicedeath_u::servicesAfterDeath(), QStringLiteral("cxGrid1"), connection, this);
+    ovst_death = pane_->query();
+    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +102,7 @@ void Tservicedeath_f::Button1Click()
     // cleared first: a search that fails leaves an empty grid, not the last result
     ovst_death->close();
     // the dates reach the server escaped by the data layer, never as raw editor text
-    const QString sql = servicedeath_u::statement(*index_f->MyConnection1,
+    const QString sql = servicedeath_u::statement(connection_,
                                                   servicedeath_u::dateText(startdate->date()),
                                                   servicedeath_u::dateText(enddate->date()));
     ovst_death->setSql(sql);

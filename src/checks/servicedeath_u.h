@@ -7,6 +7,7 @@ class QLabel;
 class QPushButton;
 namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 namespace widgets { class DateEdit; }
 
 namespace servicedeath_u {
@@ -17,16 +18,12 @@ grid::ReportDef servicesAfterDeath();
 QString dateText(const QDate& d);
 // The statement with both dates put in as values escaped by the connection's client library.
 QString statement(db::Connection& connection, const QString& startText, const QString& endText);
-// Puts each named parameter's value, escaped, in place of its name. One pass over the text,
-// so a value that happens to contain another parameter's name stays a value.
-QString bindParameters(db::Connection& connection, const QString& text, const QStringList& names,
-                       const QStringList& values);
 }
 
 class Tservicedeath_f : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Tservicedeath_f(QWidget* parent = nullptr);
+    explicit Tservicedeath_f(db::Connection& connection, QWidget* parent = nullptr);
 
     QWidget* Panel1;
     QLabel* Label1;
@@ -37,10 +34,13 @@ public:
     grid::DataGrid* cxGrid1;
     db::Query* ovst_death;
 
-    bool hasCloseHandler() const override { return true; }
     void Button1Click();
 
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;
+
+private:
+    db::Connection& connection_;
+    shell::ReportPane* pane_;
 };

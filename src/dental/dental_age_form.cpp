@@ -2,7 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "shell/report_binding.h"
+#include "shell/report_pane.h"
 #include <QVBoxLayout>
 
 namespace dental {
@@ -41,7 +41,7 @@ grid::ReportDef reportDef(const Member& m)
     return def;
 }
 
-DentalAgeForm::DentalAgeForm(const Member& member, QWidget* parent)
+DentalAgeForm::DentalAgeForm(const Member& member, db::Connection& connection, QWidget* parent)
     : widgets::Form(parent), member_(member)
 {
     setWindowTitle(member.caption);
@@ -50,8 +50,8 @@ DentalAgeForm::DentalAgeForm(const Member& member, QWidget* parent)
     JvNavPanelHeader1 = new widgets::CaptionBar(member.header, this);
     JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
-    query_ = shell::reportQuery(member.queryName, this);
-    cxGrid1 = shell::reportGrid(QStringLiteral("cxGrid1"), reportDef(member), query_, {}, this);
+    pane_ = new shell::ReportPane(reportDef(member), QStringLiteral("cxGrid1"), connection, this);
+    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -62,9 +62,14 @@ DentalAgeForm::DentalAgeForm(const Member& member, QWidget* parent)
 
 DentalAgeForm::~DentalAgeForm() = default;
 
+db::Query* DentalAgeForm::query() const
+{
+    return pane_->query();
+}
+
 void DentalAgeForm::FormShow()
 {
-    shell::openStatement(query_, member_.statement);
+    pane_->open();
 }
 
 } // namespace dental

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace db { class Query; }
+namespace db { class Connection; class Query; }
 namespace grid { class DataGrid; }
+namespace shell { class ReportPane; }
 namespace widgets { class CaptionBar; }
 
 namespace dental {
@@ -41,7 +42,7 @@ grid::ReportDef reportDef(const Member& member);
 class DentalAgeForm : public widgets::Form {
     Q_OBJECT
 public:
-    explicit DentalAgeForm(const Member& member, QWidget* parent = nullptr);
+    DentalAgeForm(const Member& member, db::Connection& connection, QWidget* parent = nullptr);
     ~DentalAgeForm() override;
 
     const Member& member() const { return member_; }
@@ -51,14 +52,11 @@ public:
 
 protected:
     void FormShow() override;
-    db::Query* query() const { return query_; }
-    // The row-number column's text; the grid numbers rows by itself, the members keep their
-    // handler names for it.
-    static QString rowNumberText(int recordIndex) { return QString::number(recordIndex + 1); }
+    db::Query* query() const;
 
 private:
     const Member& member_;
-    db::Query* query_;
+    shell::ReportPane* pane_;
 };
 
 } // namespace dental

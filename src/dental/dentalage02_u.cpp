@@ -1,5 +1,4 @@
 #include "dental/dentalage02_u.h"
-#include "shell/form_registry.h"
 
 namespace dentalage02_u {
 
@@ -32,9 +31,7 @@ grid::ReportDef coverage()
 
 } // namespace dentalage02_u
 
-Tdental02age_f::Tdental02age_f(QWidget* parent)
-    : dental::DentalAgeForm(dentalage02_u::member(), parent), servicedent(query())
+Tdental02age_f::Tdental02age_f(db::Connection& connection, QWidget* parent)
+    : dental::DentalAgeForm(dentalage02_u::member(), connection, parent), servicedent(query())
 {
 }
-
-MIDRAS_REGISTER_FORM(Tdental02age_f);

@@ -10,9 +10,7 @@ grid::ReportDef coverage();
 class Tdental02age_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
-    explicit Tdental02age_f(QWidget* parent = nullptr);
+    explicit Tdental02age_f(db::Connection& connection, QWidget* parent = nullptr);
 
     db::Query* const servicedent;
-
-    QString cxGrid1DBTableView1Column9GetDataText(int recordIndex) const { return rowNumberText(recordIndex); }
 };

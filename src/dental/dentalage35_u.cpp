@@ -1,5 +1,4 @@
 #include "dental/dentalage35_u.h"
-#include "shell/form_registry.h"
 
 namespace dentalage35_u {
 
@@ -29,9 +28,7 @@ grid::ReportDef coverage()
 
 } // namespace dentalage35_u
 
-Tdentalage35_f::Tdentalage35_f(QWidget* parent)
-    : dental::DentalAgeForm(dentalage35_u::member(), parent), servicedent35(query())
+Tdentalage35_f::Tdentalage35_f(db::Connection& connection, QWidget* parent)
+    : dental::DentalAgeForm(dentalage35_u::member(), connection, parent), servicedent35(query())
 {
 }
-
-MIDRAS_REGISTER_FORM(Tdentalage35_f);

@@ -10,9 +10,7 @@ grid::ReportDef coverage();
 class Tdentalage35_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
-    explicit Tdentalage35_f(QWidget* parent = nullptr);
+    explicit Tdentalage35_f(db::Connection& connection, QWidget* parent = nullptr);
 
     db::Query* const servicedent35;
-
-    QString cxGrid1DBTableView1Column1GetDataText(int recordIndex) const { return rowNumberText(recordIndex); }
 };

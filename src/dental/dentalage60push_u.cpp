@@ -1,5 +1,4 @@
 #include "dental/dentalage60push_u.h"
-#include "shell/form_registry.h"
 
 namespace dentalage60push_u {
 
@@ -26,9 +25,7 @@ grid::ReportDef coverage()
 
 } // namespace dentalage60push_u
 
-Tdentalagep1_f::Tdentalagep1_f(QWidget* parent)
-    : dental::DentalAgeForm(dentalage60push_u::member(), parent), servicedentp1(query())
+Tdentalagep1_f::Tdentalagep1_f(db::Connection& connection, QWidget* parent)
+    : dental::DentalAgeForm(dentalage60push_u::member(), connection, parent), servicedentp1(query())
 {
 }
-
-MIDRAS_REGISTER_FORM(Tdentalagep1_f);

@@ -11,9 +11,7 @@ grid::ReportDef coverage();
 class Tdentalagep1_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
-    explicit Tdentalagep1_f(QWidget* parent = nullptr);
+    explicit Tdentalagep1_f(db::Connection& connection, QWidget* parent = nullptr);
 
     db::Query* const servicedentp1;
-
-    QString cxGrid1DBTableView1Column1GetDataText(int recordIndex) const { return rowNumberText(recordIndex); }
 };

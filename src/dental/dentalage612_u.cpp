@@ -1,5 +1,4 @@
 #include "dental/dentalage612_u.h"
-#include "shell/form_registry.h"
 
 namespace dentalage612_u {
 
@@ -26,9 +25,7 @@ grid::ReportDef coverage()
 
 } // namespace dentalage612_u
 
-Tdentalage612_f::Tdentalage612_f(QWidget* parent)
-    : dental::DentalAgeForm(dentalage612_u::member(), parent), servicedent6_12(query())
+Tdentalage612_f::Tdentalage612_f(db::Connection& connection, QWidget* parent)
+    : dental::DentalAgeForm(dentalage612_u::member(), connection, parent), servicedent6_12(query())
 {
 }
-
-MIDRAS_REGISTER_FORM(Tdentalage612_f);

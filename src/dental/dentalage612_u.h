@@ -10,9 +10,7 @@ grid::ReportDef coverage();
 class Tdentalage612_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
-    explicit Tdentalage612_f(QWidget* parent = nullptr);
+    explicit Tdentalage612_f(db::Connection& connection, QWidget* parent = nullptr);
 
     db::Query* const servicedent6_12;
-
-    QString cxGrid1DBTableView1Column1GetDataText(int recordIndex) const { return rowNumberText(recordIndex); }
 };

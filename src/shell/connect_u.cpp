@@ -7,7 +7,6 @@
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
-#include "shell/index_u.h"
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -16,16 +15,7 @@
 #include <QPushButton>
 #include <stdexcept>
 
-Tconnect_f* connect_f = nullptr;
-
 namespace {
-
-db::Connection& sharedConnection()
-{
-    if (!index_f)
-        throw std::logic_error("the main window is not there");
-    return *index_f->MyConnection1;
-}
 
 QLineEdit* editor(QWidget* parent, const char* name, int left, int top, const QString& text)
 {
@@ -54,7 +44,7 @@ QPushButton* button(QWidget* parent, const char* name, int left, int top, const 
 }
 } // namespace
 
-Tconnect_f::Tconnect_f(QWidget* parent) : QDialog(parent)
+Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(parent), connection_(connection)
 {
     setObjectName(QStringLiteral("connect_f"));
     setWindowTitle(QStringLiteral("ตั้งค่าการเชื่อมต่อฐานข้อมูล Hosxp_pcu"));
@@ -107,17 +97,13 @@ Tconnect_f::Tconnect_f(QWidget* parent) : QDialog(parent)
     connect(username, &QLineEdit::textChanged, this, &Tconnect_f::usernamePropertiesChange);
     connect(password, &QLineEdit::textChanged, this, &Tconnect_f::passwordPropertiesChange);
     connect(port, &QLineEdit::textChanged, this, &Tconnect_f::portPropertiesChange);
-    connect(Button1, &QPushButton::clicked, this, [this] { widgets::guarded([this] { Button1Click(); }, this); });
-    connect(Button2, &QPushButton::clicked, this, [this] { widgets::guarded([this] { Button2Click(); }, this); });
+    widgets::connectGuarded(Button1, &QPushButton::clicked, this, &Tconnect_f::Button1Click);
+    widgets::connectGuarded(Button2, &QPushButton::clicked, this, &Tconnect_f::Button2Click);
 
     widgets::guarded([this] { FormCreate(); }, this);
 }
 
-Tconnect_f::~Tconnect_f()
-{
-    if (connect_f == this)
-        connect_f = nullptr;
-}
+Tconnect_f::~Tconnect_f() = default;
 
 void Tconnect_f::FormCreate()
 {
@@ -142,13 +128,13 @@ void Tconnect_f::FormCreate()
 
 void Tconnect_f::FormShow()
 {
-    Button1->setEnabled(!sharedConnection().isOpen());
+    Button1->setEnabled(!connection_.isOpen());
     server->setFocus();
 }
 
 void Tconnect_f::Button1Click()
 {
-    db::Connection& conn = sharedConnection();
+    db::Connection& conn = connection_;
     conn.close();
 
     file_config = settings::configFilePath();
@@ -177,7 +163,7 @@ void Tconnect_f::Button1Click()
 
 void Tconnect_f::Button2Click()
 {
-    sharedConnection().close();
+    connection_.close();
     Button1->setEnabled(true);
 }
 

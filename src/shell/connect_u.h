@@ -6,14 +6,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QFrame;
+namespace db { class Connection; }
 namespace widgets { class CaptionBar; }
 
 // The connection dialog: the five parameters of the clinic database, kept in config.ini
-// (the password in the credential store), and the connect / disconnect buttons.
+// (the password in the credential store), and the connect / disconnect buttons of the
+// connection it is given.
 class Tconnect_f : public QDialog {
     Q_OBJECT
 public:
-    explicit Tconnect_f(QWidget* parent = nullptr);
+    explicit Tconnect_f(db::Connection& connection, QWidget* parent = nullptr);
     ~Tconnect_f() override;
 
     QString file_config;
@@ -53,7 +55,6 @@ protected:
 
 private:
     void updateKeychainNote();
-};
 
-// The dialog while it is open from the main window; nothing else reads it.
-extern Tconnect_f* connect_f;
+    db::Connection& connection_;
+};

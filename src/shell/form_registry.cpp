@@ -4,8 +4,6 @@
 namespace shell {
 
 namespace {
-// Filled by static initialisers of the window units: a function-local static is ready for them
-// whatever the order of initialisation.
 QHash<QString, FormFactory>& registry()
 {
     static QHash<QString, FormFactory> forms;

@@ -166,7 +166,7 @@ widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& capt
         const shell::FormFactory factory = shell::formFactory(className);
         if (!factory)
             throw std::runtime_error(QStringLiteral("Class %1 not found").arg(className).toStdString());
-        form = factory();
+        form = factory(*MyConnection1);
         form->setProperty("formClass", className);
         QMdiSubWindow* sub = mdi_->addSubWindow(form);
         sub->setWindowIcon(blankIcon());   // not the toolkit's logo
@@ -221,9 +221,8 @@ void Tindex_f::Timer1Timer()
 
 void Tindex_f::dxBarButton2Click()
 {
-    std::unique_ptr<Tconnect_f> dialog(new Tconnect_f(this));
-    connect_f = dialog.get();
-    dialog->exec();
+    Tconnect_f dialog(*MyConnection1, this);
+    dialog.exec();
 }
 
 void Tindex_f::dxBarButton1Click() { OpenChild(QStringLiteral("Tperson_f"), QString()); }

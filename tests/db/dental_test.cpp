@@ -202,6 +202,8 @@ QList<Coverage> commonCases(const QString& in, const QString& out)
         {"service among other visits",
          {{out, "2330011"}, {in, {}}, {in, "2330012"}, {out, "2377020"}, {in, "2377020"}},
          false, false, true},
+        {"oral examination among other visits", {{in, "2330012"}, {out, "2330011"}, {in, "2330011"}}, true, false, false},
+        {"brushing among other visits", {{in, "2330012"}, {in, {}}, {in, "2338611"}}, false, true, false},
         {"only outside the window", {{out, "2330011"}, {out, "2338611"}, {out, "2377021"}}, false, false, false},
     };
 }
@@ -246,27 +248,41 @@ TEST_F(DentalCoverage, FirstGradeServicesCountWithinTheSchoolYear)
 
 TEST_F(DentalCoverage, TwoPersonsWithOneIdentityNumberGiveOneRow)
 {
-    Clinic clinic;
-    clinic.person(QStringLiteral("1100000000001"), QStringLiteral("2016-01-01"));
-    clinic.visit(QStringLiteral("2017-01-10"), QStringLiteral("2330011"));
-    clinic.person(QStringLiteral("1100000000001"), QStringLiteral("2016-01-01"));
-    clinic.visit(QStringLiteral("2017-01-10"), QStringLiteral("2377020"));
+    // in each age group: two persons, one number, a service each; both land on the one row
+    const struct {
+        grid::ReportDef member;
+        const char* birth;
+    } members[] = {
+        {dentalage02_u::coverage(), "2016-01-01"},
+        {dentalage35_u::coverage(), "2012-03-01"},
+        {dentalage612_u::coverage(), "2008-03-01"},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.member.cliName.toStdString());
+        Clinic clinic;
+        clinic.person(QStringLiteral("1100000000001"), QString::fromLatin1(m.birth));
+        clinic.visit(QStringLiteral("2017-01-10"), QStringLiteral("2330011"));
+        clinic.person(QStringLiteral("1100000000001"), QString::fromLatin1(m.birth));
+        clinic.visit(QStringLiteral("2017-01-10"), QStringLiteral("2377020"));
+        const Result r = run(clinic, m.member);
+        EXPECT_EQ(r.rowCount, 1);
+        EXPECT_EQ(r.byCid.value(QStringLiteral("1100000000001")).oral, kGot);
+        EXPECT_EQ(r.byCid.value(QStringLiteral("1100000000001")).fluoride, kGot);
+    }
+
     // a pupil twice over: two persons, and two qualifying records of one of them
+    Clinic clinic;
     clinic.person(QStringLiteral("1100000000002"), QStringLiteral("2010-06-01"));
     clinic.pupil(clinic.lastPerson(), 4, QStringLiteral("N"));
     clinic.pupil(clinic.lastPerson(), 4, QStringLiteral("N"));
+    clinic.visit(QStringLiteral("2016-12-01"), QStringLiteral("2330011"));
     clinic.person(QStringLiteral("1100000000002"), QStringLiteral("2010-06-01"));
     clinic.pupil(clinic.lastPerson(), 4, QStringLiteral("N"));
-
-    const Result infants = run(clinic, dentalage02_u::coverage());
-    EXPECT_EQ(infants.rowCount, 1);
-    // the services of both persons land on the one row
-    EXPECT_EQ(infants.byCid.value(QStringLiteral("1100000000001")).oral, kGot);
-    EXPECT_EQ(infants.byCid.value(QStringLiteral("1100000000001")).fluoride, kGot);
-
+    clinic.visit(QStringLiteral("2016-12-01"), QStringLiteral("2377020"));
     const Result pupils = run(clinic, dentalage60push_u::coverage());
     EXPECT_EQ(pupils.rowCount, 1);
-    EXPECT_TRUE(pupils.byCid.contains(QStringLiteral("1100000000002")));
+    EXPECT_EQ(pupils.byCid.value(QStringLiteral("1100000000002")).oral, kGot);
+    EXPECT_EQ(pupils.byCid.value(QStringLiteral("1100000000002")).fluoride, kGot);
 }
 
 // ---- who is listed in the first-grade window ----

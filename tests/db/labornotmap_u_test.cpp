@@ -1,6 +1,7 @@
 #include "checks/labornotmap_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/value_text.h"
 #include "support/test_db.h"
 #include <QDate>
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@ std::vector<Row> sortedRows(db::Query& q)
 {
     std::vector<Row> out;
     for (int i = 0; i < q.recordCount(); ++i)
-        out.push_back({q.value(i, "cid").toString(), db::displayText(q.value(i, "labor_status_name")),
-                       db::displayText(q.value(i, "name"))});
+        out.push_back({q.value(i, "cid").toString(), db::valueText(q.value(i, "labor_status_name")),
+                       db::valueText(q.value(i, "name"))});
     std::sort(out.begin(), out.end(), [](const Row& a, const Row& b) {
         return std::tie(a.cid, a.place) < std::tie(b.cid, b.place);
     });

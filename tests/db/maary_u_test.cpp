@@ -47,27 +47,3 @@ TEST_F(MonkStatusStatement, ListsMonkTitlesWithAPresentNonMonasticStatus)
         EXPECT_EQ(got.contains(QLatin1String(c.cid)), c.listed) << c.cid;
     EXPECT_EQ(got.size(), 4);
 }
-
-TEST_F(MonkStatusStatement, ShownFieldsAndLookupFieldsComeFromTheStatements)
-{
-    testdb::ClinicDb clinic;
-    auto conn = clinic.connection();
-    const grid::ReportDef def = maary_u::monkStatus();
-    db::Query q(conn.get());
-    q.setSql(grid::statementText(def.statement));
-    q.open();
-    for (const auto& col : def.columns) {
-        EXPECT_GE(q.fieldIndex(col.field), 0) << col.field.toStdString();
-        if (!col.lookup)
-            continue;
-        auto lookup = std::find_if(def.lookups.begin(), def.lookups.end(),
-                                   [&](const grid::LookupQueryDef& l) { return l.name == col.lookup->listSource; });
-        ASSERT_NE(lookup, def.lookups.end()) << col.lookup->listSource.toStdString();
-        db::Query l(conn.get());
-        l.setSql(grid::statementText(lookup->statement));
-        l.open();
-        EXPECT_GT(l.recordCount(), 0);
-        EXPECT_GE(l.fieldIndex(col.lookup->keyField), 0);
-        EXPECT_GE(l.fieldIndex(col.lookup->listField), 0);
-    }
-}

@@ -224,6 +224,25 @@ TEST_F(AuditStatements, SampleKeepsAtMostFortyVisitsInAll)
     EXPECT_TRUE(all.contains(distinct));
 }
 
+TEST_F(AuditStatements, SampleDrawsFromEachOfTheSevenRanges)
+{
+    // five patients in each range: fewer than the draw of any range, so every one is sampled
+    const char* codes[] = {"A09", "W19", "S52", "K35", "J069", "G43", "N39"};
+    QString sql;
+    QSet<QString> all;
+    int n = 0;
+    for (const char* code : codes) {
+        for (int i = 0; i < 5; ++i) {
+            const QString vn = QStringLiteral("V%1").arg(++n, 3, 10, QLatin1Char('0'));
+            sql += diag(vn, QStringLiteral("H%1").arg(n), QStringLiteral("2017-05-01"), QString::fromLatin1(code));
+            all << vn;
+        }
+    }
+    clinic->exec(sql);
+    runSample();
+    EXPECT_EQ(sampledVns(), all);
+}
+
 TEST_F(AuditStatements, SampleTakesOneVisitOfAPatientPerRange)
 {
     // three respiratory visits and one infectious visit of one patient, who has no patient record

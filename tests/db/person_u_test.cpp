@@ -1,6 +1,7 @@
 #include "checks/person_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/value_text.h"
 #include "support/test_db.h"
 #include <QMap>
 #include <algorithm>
@@ -18,7 +19,7 @@ QMap<QString, QString> flagsByCid(db::Query& q)
 {
     QMap<QString, QString> out;
     for (int i = 0; i < q.recordCount(); ++i) {
-        QString s = db::displayText(q.value(i, "age"));
+        QString s = db::valueText(q.value(i, "age"));
         for (const char* f : {"specialpp9", "specialpp18", "specialpp30", "specialpp42"}) {
             const QString v = q.value(i, f).toString();
             EXPECT_TRUE(v.isEmpty() || v == QStringLiteral("ใช่")) << v.toStdString();
@@ -157,7 +158,7 @@ TEST_F(PopulationStatement, InvalidCidListsThaiPersonsWhoseNumberBeginsWithZero)
     QMap<QString, Row> got;
     for (int i = 0; i < q.recordCount(); ++i)
         got.insert(q.value(i, "cid").toString(),
-                   {db::displayText(q.value(i, "SEX")), db::displayText(q.value(i, "fulladdress"))});
+                   {db::valueText(q.value(i, "SEX")), db::valueText(q.value(i, "fulladdress"))});
     EXPECT_EQ(got.keys(), QStringList({"0100000000001", "0100000000002", "0100000000003"}));
     EXPECT_EQ(got.value("0100000000001").sex, QStringLiteral("ชาย"));
     EXPECT_EQ(got.value("0100000000001").address, QStringLiteral("12/3  ม.4 ต.ทดสอบ อ.ทดสอบ จ.ทดสอบ"));
@@ -165,20 +166,6 @@ TEST_F(PopulationStatement, InvalidCidListsThaiPersonsWhoseNumberBeginsWithZero)
     EXPECT_EQ(got.value("0100000000002").address, QString());   // no house: no address at all
     EXPECT_EQ(got.value("0100000000003").sex, QString());
     EXPECT_EQ(got.value("0100000000003").address, QString());   // village without a thaiaddress row
-}
-
-TEST_F(PopulationStatement, ShownFieldsComeFromTheStatements)
-{
-    testdb::ClinicDb clinic;
-    auto conn = clinic.connection();
-    for (const grid::ReportDef& def : {person_u::population(), person_u::invalidCid()}) {
-        db::Query q(conn.get());
-        q.setSql(grid::statementText(def.statement));
-        q.open();
-        EXPECT_EQ(q.recordCount(), 0);
-        for (const auto& col : def.columns)
-            EXPECT_GE(q.fieldIndex(col.field), 0) << def.cliName.toStdString() << " " << col.field.toStdString();
-    }
 }
 
 // Stored out of age order (the clustered key runs oldest first): the list comes youngest

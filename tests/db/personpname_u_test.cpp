@@ -1,6 +1,7 @@
 #include "checks/personpname_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/value_text.h"
 #include "support/test_db.h"
 #include <QMap>
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ QMap<QString, QString> rowsBy(db::Connection* c, const grid::ReportDef& def, con
     for (int i = 0; i < q.recordCount(); ++i) {
         QStringList values;
         for (const QString& f : fields)
-            values << db::displayText(q.value(i, f));
-        const QString k = db::displayText(q.value(i, key));
+            values << db::valueText(q.value(i, f));
+        const QString k = db::valueText(q.value(i, key));
         EXPECT_FALSE(out.contains(k)) << "listed twice: " << k.toStdString();
         out.insert(k, values.join('|'));
     }

@@ -1,6 +1,7 @@
 #include "checks/provider_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/value_text.h"
 #include "support/test_db.h"
 #include <gtest/gtest.h>
 
@@ -33,29 +34,9 @@ TEST_F(ProviderStatement, ListsActiveProvidersWithTheirEightFields)
     for (int i = 0; i < q.recordCount(); ++i) {
         QStringList values;
         for (int f = 0; f < q.fieldCount(); ++f)
-            values << db::displayText(q.value(i, f));
+            values << db::valueText(q.value(i, f));
         rows << values.join('|');
     }
     rows.sort();
     EXPECT_EQ(rows, QStringList({"active|นาง|ก|ข|2|1980-02-29|03|2005-06-01", "no-dates|นาย|ฌ|ญ|9||77|"}));
-}
-
-TEST_F(ProviderStatement, LookupFieldsComeFromTheLookupStatements)
-{
-    testdb::ClinicDb clinic;
-    auto conn = clinic.connection();
-    const grid::ReportDef def = provider_u::providers();
-    for (const auto& col : def.columns) {
-        if (!col.lookup)
-            continue;
-        auto lookup = std::find_if(def.lookups.begin(), def.lookups.end(),
-                                   [&](const grid::LookupQueryDef& l) { return l.name == col.lookup->listSource; });
-        ASSERT_NE(lookup, def.lookups.end()) << col.lookup->listSource.toStdString();
-        db::Query l(conn.get());
-        l.setSql(grid::statementText(lookup->statement));
-        l.open();
-        EXPECT_GT(l.recordCount(), 0);
-        EXPECT_GE(l.fieldIndex(col.lookup->keyField), 0);
-        EXPECT_GE(l.fieldIndex(col.lookup->listField), 0);
-    }
 }

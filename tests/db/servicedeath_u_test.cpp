@@ -1,6 +1,8 @@
 #include "checks/servicedeath_u.h"
+#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/value_text.h"
 #include "support/test_db.h"
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -49,7 +51,7 @@ protected:
         q.open();
         std::vector<Row> out;
         for (int i = 0; i < q.recordCount(); ++i)
-            out.push_back({q.value(i, "cid").toString(), db::displayText(q.value(i, "vstdate"))});
+            out.push_back({q.value(i, "cid").toString(), db::valueText(q.value(i, "vstdate"))});
         return out;
     }
 
@@ -134,7 +136,7 @@ TEST_F(ServicesAfterDeath, HostileValuesStayValues)
         SCOPED_TRACE(c->initStatement().toStdString());
         for (const QString& v : hostile) {
             db::Query q(c);
-            q.setSql(servicedeath_u::bindParameters(*c, QStringLiteral("select \":startdate\" as a, \":enddate\" as b"),
+            q.setSql(db::bindParameters(*c, QStringLiteral("select \":startdate\" as a, \":enddate\" as b"),
                                                     names, {v, QStringLiteral("end")}));
             q.open();
             ASSERT_EQ(q.recordCount(), 1) << v.toStdString();
@@ -168,5 +170,5 @@ TEST(ServiceDeathBind, OneValuePerName)
 {
     testdb::ClinicDb clinic;
     auto c = clinic.connection();
-    EXPECT_THROW(servicedeath_u::bindParameters(*c, "\":a\"", {":a", ":b"}, {"1"}), std::invalid_argument);
+    EXPECT_THROW(db::bindParameters(*c, "\":a\"", {":a", ":b"}, {"1"}), std::invalid_argument);
 }

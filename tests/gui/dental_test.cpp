@@ -25,7 +25,7 @@ const QString kNow = QStringLiteral("2017-11-15 10:00:00");
 const QString kGot = QStringLiteral("ได้รับ");
 
 struct Member {
-    void (Tindex_f::*open)();
+    const char* button;   // the ribbon button that opens it
     const char* className;
     QString caption, header;
     QStringList captions;
@@ -44,19 +44,19 @@ QList<Member> members()
             + services;
     };
     return {
-        {&Tindex_f::dxBarLargeButton2Click, "Tdental02age_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"),
+        {"dxBarLargeButton2", "Tdental02age_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"),
          QStringLiteral("ประชากรกลุ่มอายุ 0-2 ปี ในช่วงปีงบประมาณ "),
          captions(QStringLiteral("อายุ( เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000002"), QStringLiteral("ก"),
          QStringLiteral("Tahoma")},
-        {&Tindex_f::dxBarLargeButton3Click, "Tdentalage35_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 3-5 ปี"),
+        {"dxBarLargeButton3", "Tdentalage35_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 3-5 ปี"),
          QStringLiteral("ประชากรกลุ่มอายุ 3-5 ปี ในช่วงปีงบประมาณ "),
          captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000035"), QStringLiteral("ข"),
          QStringLiteral("MS Sans Serif")},
-        {&Tindex_f::dxBarLargeButton4Click, "Tdentalage612_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 6-12 ปี"),
+        {"dxBarLargeButton4", "Tdentalage612_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 6-12 ปี"),
          QStringLiteral("ประชากรกลุ่มอายุ 6-12 ปี ในช่วงปีงบประมาณ "),
          captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000612"), QStringLiteral("ค"),
          QStringLiteral("Tahoma")},
-        {&Tindex_f::dxBarLargeButton6Click, "Tdentalagep1_f", QStringLiteral("การให้บริการทันตกรรม นักเรียน  ป.1"),
+        {"dxBarLargeButton6", "Tdentalagep1_f", QStringLiteral("การให้บริการทันตกรรม นักเรียน  ป.1"),
          QStringLiteral("เด็กนักเรียน ป.1 "), captions(QStringLiteral("อายุ")), QStringLiteral("1000000000001"),
          QStringLiteral("ง"), QStringLiteral("Tahoma")},
     };
@@ -100,7 +100,7 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
     const QStringList allGot{kGot, kGot, kGot};
     for (const Member& m : members()) {
         SCOPED_TRACE(m.className);
-        (w->*m.open)();
+        press(m.button);
         dental::DentalAgeForm* f = window(m.className);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), m.caption);
@@ -124,7 +124,7 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
         // closing minimises and keeps the rows; the button brings it back without reading again
         closeChangeAndReopen(
             f, QStringLiteral("UPDATE person SET fname = 'เปลี่ยน' WHERE cid = '%1'").arg(m.cid),
-            [this, &m] { (w->*m.open)(); }, [f] { EXPECT_EQ(f->cxGrid1->shownRowCount(), 1); });
+            [this, &m] { press(m.button); }, [f] { EXPECT_EQ(f->cxGrid1->shownRowCount(), 1); });
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(rowTexts(f->cxGrid1->snapshot(), 0).at(3), m.name);
     }
@@ -134,7 +134,7 @@ TEST_F(DentalWindows, AFailingStatementShowsTheServersErrorAndLeavesTheWindowEmp
 {
     clinic->exec(QStringLiteral("DROP TABLE dtmain"));
     testsupport::ModalWatcher watcher;
-    w->dxBarLargeButton3Click();
+    press("dxBarLargeButton3");
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("dtmain"))) << watcher.boxes()[0].text.toStdString();

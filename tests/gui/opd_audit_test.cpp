@@ -186,7 +186,7 @@ TEST_F(AuditWindow, OpensAtStartUpReadyToProcessOnly)
     EXPECT_FALSE(w->MyConnection1->isOpen()) << "nothing is read when the window opens";
 
     // the ribbon button brings the same window back
-    w->dxBarButton11Click();
+    MainWindowTest::press("dxBarButton11");
     EXPECT_EQ(auditCount(), 1);
     EXPECT_EQ(audit(), f);
 }
@@ -346,7 +346,7 @@ TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(auditCount(), 0);
 
-    w->dxBarButton11Click();
+    MainWindowTest::press("dxBarButton11");
     Topdaudit_f* again = audit();
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->Button1->isEnabled());

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -30,7 +31,7 @@ protected:
     // A dialog as the ribbon builds it, shown without its own modal loop so the test drives it.
     std::unique_ptr<Tconnect_f> openDialog()
     {
-        auto d = std::make_unique<Tconnect_f>(main.get());
+        auto d = std::make_unique<Tconnect_f>(*main->MyConnection1, main.get());
         d->show();
         return d;
     }
@@ -239,6 +240,8 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
          [](const QString& t) { return t == QStringLiteral("'33o6' is not a valid integer value."); }},
         {"port out of range (never wrapped)", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("68858")); },
          [](const QString& t) { return t == QStringLiteral("port 68858 is out of range: a port is a number from 1 to 65535."); }},
+        {"Thai digits in the port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("๓๓๐๖")); },
+         [](const QString& t) { return t == QStringLiteral("'๓๓๐๖' is not a valid integer value."); }},
         {"unreachable server",
          [](Tconnect_f& d, const QString&) {
              d.server->setText(QStringLiteral("127.0.0.1"));
@@ -309,9 +312,10 @@ TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
 {
     ModalWatcher watcher;
     QStringList servers;
+    QList<QPointer<QDialog>> dialogs;
     watcher.setDialogAction("Tconnect_f", [&](QDialog* dlg) {
         auto* d = qobject_cast<Tconnect_f*>(dlg);
-        EXPECT_EQ(connect_f, d);
+        dialogs << dlg;
         EXPECT_TRUE(d->isModal());
         servers << d->server->text();
         d->server->setText(QStringLiteral("not kept"));
@@ -320,7 +324,9 @@ TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
     main->dxBarButton2Click();
     main->dxBarButton2Click();
     EXPECT_EQ(servers, QStringList({"127.0.0.1", "127.0.0.1"}));
-    EXPECT_EQ(connect_f, nullptr);
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_TRUE(dialogs[0].isNull());   // freed when its modal run ended
+    EXPECT_TRUE(dialogs[1].isNull());
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 

@@ -12,8 +12,9 @@
 
 namespace shelltest {
 
-ProbeForm::ProbeForm(const QString& c, bool freeOnClose, bool readsRows, std::function<void(ProbeForm*)> onShow)
-    : cls(c), freeOnClose_(freeOnClose), readsRows_(readsRows), onShow_(std::move(onShow))
+ProbeForm::ProbeForm(db::Connection& connection, const QString& c, bool freeOnClose, bool readsRows,
+                     std::function<void(ProbeForm*)> onShow)
+    : cls(c), connection_(connection), freeOnClose_(freeOnClose), readsRows_(readsRows), onShow_(std::move(onShow))
 {
     setWindowTitle(c);
 }
@@ -22,7 +23,7 @@ void ProbeForm::FormShow()
 {
     ++shows;
     if (readsRows_) {
-        query = new db::Query(index_f->MyConnection1, this);
+        query = new db::Query(&connection_, this);
         query->setSql(QStringLiteral("select 1 as n union all select 2"));
         ++statements;
         query->open();
@@ -33,6 +34,8 @@ void ProbeForm::FormShow()
 
 void ProbeForm::FormClose(CloseAction& action)
 {
+    if (!freeOnClose_)
+        return;   // a window without a close handler
     ++closes;
     action = CloseAction::Free;
 }
@@ -58,7 +61,7 @@ void ShellFixture::TearDown()
 void ShellFixture::standIn(const QString& cls, bool freeOnClose, bool readsRows, std::function<void(ProbeForm*)> onShow)
 {
     saved_.append({cls, shell::formFactory(cls)});
-    shell::registerForm(cls, [=] { return new ProbeForm(cls, freeOnClose, readsRows, onShow); });
+    shell::registerForm(cls, [=](db::Connection& c) { return new ProbeForm(c, cls, freeOnClose, readsRows, onShow); });
 }
 
 Tindex_f* ShellFixture::startMain(bool keepTimer)

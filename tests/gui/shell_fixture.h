@@ -18,8 +18,8 @@ namespace shelltest {
 class ProbeForm : public widgets::Form {
     Q_OBJECT
 public:
-    ProbeForm(const QString& cls, bool freeOnClose, bool readsRows, std::function<void(ProbeForm*)> onShow);
-    bool hasCloseHandler() const override { return freeOnClose_; }
+    ProbeForm(db::Connection& connection, const QString& cls, bool freeOnClose, bool readsRows,
+              std::function<void(ProbeForm*)> onShow);
 
     const QString cls;
     int shows = 0;
@@ -32,6 +32,7 @@ protected:
     void FormClose(CloseAction& action) override;
 
 private:
+    db::Connection& connection_;
     bool freeOnClose_;
     bool readsRows_;
     std::function<void(ProbeForm*)> onShow_;

@@ -36,7 +36,9 @@ TEST_F(ShellStartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
     ModalWatcher watcher;
     QString frontAtDialog, tabAtDialog;
     bool timerRunningAtDialog = true;
+    QPointer<QDialog> dialog;
     watcher.setDialogAction("Tconnect_f", [&](QDialog* d) {
+        dialog = d;
         frontAtDialog = activeClass(index_f);
         tabAtDialog = index_f->dxRibbon1->tabCaption(index_f->dxRibbon1->currentTab());
         timerRunningAtDialog = index_f->Timer1->isActive();
@@ -60,7 +62,7 @@ TEST_F(ShellStartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
     EXPECT_EQ(frontAtDialog, QStringLiteral("Topdaudit_f"));
     EXPECT_EQ(tabAtDialog, QStringLiteral("สุ่มเวชระเบียบ"));
     EXPECT_FALSE(timerRunningAtDialog);
-    EXPECT_EQ(connect_f, nullptr);   // freed when its modal run ended
+    EXPECT_TRUE(dialog.isNull());   // freed when its modal run ended
 
     QTest::qWait(1500);
     EXPECT_EQ(watcher.dialogs().size(), 1);
@@ -303,7 +305,7 @@ using shellmaintest::TabbedForm;
 
 TEST_F(ShellErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChange)
 {
-    shell::registerForm(QStringLiteral("TabbedForm"), [] { return new TabbedForm; });
+    shell::registerForm(QStringLiteral("TabbedForm"), [](db::Connection&) { return new TabbedForm; });
     Tindex_f* w = startMain();
     auto* f = qobject_cast<TabbedForm*>(w->OpenChild(QStringLiteral("TabbedForm"), QString()));
     ASSERT_NE(f, nullptr);

@@ -1,3 +1,4 @@
+#include "app/windows.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("MIDRAS_NO_KEYCHAIN") != QLatin1String("0"))
         qputenv("MIDRAS_NO_KEYCHAIN", "1");
     ::testing::InitGoogleTest(&argc, argv);
+    app::registerWindows();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     return RUN_ALL_TESTS();

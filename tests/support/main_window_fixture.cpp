@@ -3,6 +3,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/form.h"
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 namespace testsupport {
@@ -66,7 +67,14 @@ void MainWindowTest::quietAudit()
 {
     if (!auditFactory_)
         auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
-    shell::registerForm(QStringLiteral("Topdaudit_f"), [] { return new Blank; });
+    shell::registerForm(QStringLiteral("Topdaudit_f"), [](db::Connection&) { return new Blank; });
+}
+
+void MainWindowTest::press(const char* button) const
+{
+    auto* b = w->findChild<QToolButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
 }
 
 Tindex_f* MainWindowTest::startMain(const QString& now)

@@ -47,6 +47,9 @@ protected:
     // The main window on the clinic database with now() pinned, shown, its timer stopped.
     Tindex_f* startMain(const QString& now = kPinnedNow);
 
+    // Clicks the ribbon button of that name, as the user does.
+    void press(const char* button) const;
+
     template <class T = QWidget>
     T* window(const char* className = nullptr) const
     {

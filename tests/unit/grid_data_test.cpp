@@ -321,9 +321,11 @@ TEST_F(GridDataTest, FilterListOffersDistinctValuesOfTheOtherFiltersRows)
                                                        QStringLiteral("นาย")}));
     EXPECT_EQ(grid->filterValues(Sex), (QVariantList{QStringLiteral("ชาย"), QStringLiteral("หญิง")}));
     EXPECT_EQ(grid->filterValues(Age), (QVariantList{qlonglong(2), qlonglong(10), qlonglong(44), qlonglong(100)}));
+    // A column's own filter does not narrow its own list: both sexes stay on offer.
     grid->setValueFilter(Sex, {QStringLiteral("ชาย")});
+    EXPECT_EQ(grid->filterValues(Sex), (QVariantList{QStringLiteral("ชาย"), QStringLiteral("หญิง")}));
     grid->setValueFilter(Pname, {QStringLiteral("นาย")});
-    // The column's own filter does not narrow its list; the others do.
+    // The other columns' filters do.
     EXPECT_EQ(grid->filterValues(Sex), (QVariantList{QStringLiteral("ชาย")}));
     EXPECT_EQ(grid->filterValues(Pname), (QVariantList{QStringLiteral("นาย")}));
 }

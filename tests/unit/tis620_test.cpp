@@ -23,3 +23,23 @@ TEST(Tis620, AsciiPassesAndUnmappableBecomesQuestionMark)
     EXPECT_TRUE(tis620::canEncode(QStringLiteral("นางสาว สมใจ")));
     EXPECT_EQ(tis620::decode(tis620::encode(QStringLiteral("นางสาว สมใจ ใจดี"))), QStringLiteral("นางสาว สมใจ ใจดี"));
 }
+
+// The code page's characters outside the Thai block: the euro sign, the ellipsis, the curly
+// quotes, bullet and dashes, and the no-break space that Thai text uses between words.
+TEST(Tis620, CodePageCharactersOutsideTheThaiBlockRoundTrip)
+{
+    const struct {
+        uchar byte;
+        char16_t ch;
+    } cases[] = {
+        {0x80, u'\u20AC'}, {0x85, u'\u2026'}, {0x91, u'\u2018'}, {0x92, u'\u2019'}, {0x93, u'\u201C'},
+        {0x94, u'\u201D'}, {0x95, u'\u2022'}, {0x96, u'\u2013'}, {0x97, u'\u2014'}, {0xA0, u'\u00A0'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.byte));
+        const QByteArray b(1, char(c.byte));
+        EXPECT_EQ(tis620::decode(b), QString(QChar{c.ch}));
+        EXPECT_EQ(tis620::encode(QString(QChar{c.ch})), b);
+        EXPECT_TRUE(tis620::canEncode(QString(QChar{c.ch})));
+    }
+}

@@ -353,8 +353,9 @@ TEST(XlsWriter, FullSheetIsAcceptedAndOneRowMoreIsRefused)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rows.xls"));
     Sheet sheet{QStringLiteral("S"), {QStringLiteral("n")}, {}, {}};
-    sheet.rows.reserve(MaxDataRows + 1);
-    for (int r = 1; r <= MaxDataRows; ++r)
+    // the format's own limit, written out: 65,536 rows of a sheet less the caption row
+    sheet.rows.reserve(65536);
+    for (int r = 1; r <= 65535; ++r)
         sheet.rows.append(QVariantList{r});
     writeWorkbook(path, sheet);
     const QJsonObject book = readBack(path, QStringLiteral("edges"));

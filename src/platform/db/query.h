@@ -76,6 +76,4 @@ private:
     std::vector<FieldType> fieldTypes_;
 };
 
-QString displayText(const QVariant& v);
-
 } // namespace db

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 
 class QAbstractItemModel;
 class QTreeView;
@@ -74,7 +75,7 @@ private:
     friend class GroupPanel;
     friend class GridView;
     struct Impl;
-    Impl* d;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace grid

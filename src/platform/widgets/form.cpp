@@ -96,8 +96,7 @@ void Form::closeEvent(QCloseEvent* e)
     const bool fromFrame = frameClosing_;
     frameClosing_ = false;
     CloseAction action = CloseAction::Minimize;
-    if (hasCloseHandler())
-        guarded([&] { FormClose(action); }, this);
+    guarded([&] { FormClose(action); }, this);
     if (!subWindow_) {
         if (action == CloseAction::Free)
             deleteLater();

@@ -19,9 +19,6 @@ public:
     QMdiSubWindow* subWindow() const;
     void setSubWindow(QMdiSubWindow* w);   // set by the opener that adds the form to the MDI area
 
-    // The close action that a window without a FormClose handler takes.
-    virtual bool hasCloseHandler() const { return false; }
-
     // The window font: a family of the original desktop ("MS Sans Serif", "Tahoma") and its
     // height in pixels. Those families are mapped onto fonts that have Thai glyphs.
     void setWindowFont(const QString& family, int pixelSize);
@@ -32,7 +29,7 @@ public:
 
 protected:
     virtual void FormShow() {}
-    // Windows with a close handler override it (and hasCloseHandler) to set Free.
+    // Runs on every close with the action Minimize; windows with a close handler set Free.
     virtual void FormClose(CloseAction& action) { Q_UNUSED(action); }
 
     void showEvent(QShowEvent* e) override;

@@ -1,5 +1,6 @@
 #include "platform/xls/text_export.h"
 #include "platform/settings/safe_file.h"
+#include "platform/db/value_text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,27 +11,6 @@
 #include <QTime>
 
 namespace xls {
-
-QString fieldText(const QVariant& v)
-{
-    if (!v.isValid())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(v.toByteArray());
-    default:
-        return v.toString();
-    }
-}
 
 namespace {
 
@@ -79,7 +59,7 @@ void appendLine(QString& out, const QStringList& fields, QChar sep)
 
 QString safeFieldText(const QVariant& v)
 {
-    QString text = fieldText(v);
+    QString text = db::valueText(v);
     const int type = v.typeId();
     if ((type == QMetaType::QString || type == QMetaType::QByteArray) && looksLikeFormula(text))
         text.prepend(u'\'');

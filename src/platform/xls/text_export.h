@@ -16,10 +16,7 @@ namespace xls {
 QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep,
                        bool bom);
 
-// The text of one value as toDelimited writes it (unquoted).
-QString fieldText(const QVariant& value);
-
-// fieldText, with an apostrophe in front of a text (not a number) that begins with '=', '+',
+// db::valueText, with an apostrophe in front of a text (not a number) that begins with '=', '+',
 // '-', '@', a tab or a CR and is not a plain number: a spreadsheet then shows it as text.
 QString safeFieldText(const QVariant& value);
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-class ChecksBWindows : public testsupport::MainWindowTest {
+class DeathAndDeliveryWindows : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
     {
@@ -64,9 +64,9 @@ QStringList rows(const grid::DataGrid* g)
 
 } // namespace
 
-TEST_F(ChecksBWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
+TEST_F(DeathAndDeliveryWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
 {
-    w->dxBarButton4Click();
+    press("dxBarButton4");
     auto* f = window<Tdeath_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ทะเบียนผู้เสียชีวิต"));
@@ -81,7 +81,7 @@ TEST_F(ChecksBWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
                                              "3|1100000000002|นาง|สอง|ข||"}));
 
     // the button only brings it forward
-    w->dxBarButton4Click();
+    press("dxBarButton4");
     EXPECT_EQ(windowCount<Tdeath_f>(), 1);
 
     QPointer<Tdeath_f> gone = f;
@@ -90,16 +90,16 @@ TEST_F(ChecksBWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
     EXPECT_TRUE(gone.isNull());
     // a new window reads again
     clinic->exec(QStringLiteral("DELETE FROM person_death WHERE death_date IS NULL"));
-    w->dxBarButton4Click();
+    press("dxBarButton4");
     ASSERT_NE(window<Tdeath_f>(), nullptr);
     EXPECT_EQ(window<Tdeath_f>()->cxGrid1->shownRowCount(), 2);
 }
 
-TEST_F(ChecksBWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty)
+TEST_F(DeathAndDeliveryWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty)
 {
     clinic->exec(QStringLiteral("DROP TABLE person_death"));
     testsupport::ModalWatcher watcher;
-    w->dxBarButton4Click();
+    press("dxBarButton4");
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("person_death"))) << watcher.boxes()[0].text.toStdString();
@@ -108,9 +108,9 @@ TEST_F(ChecksBWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty)
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
 }
 
-TEST_F(ChecksBWindows, ServiceDeathWindowSearchesTheEnteredRange)
+TEST_F(DeathAndDeliveryWindows, ServiceDeathWindowSearchesTheEnteredRange)
 {
-    w->dxBarButton5Click();
+    press("dxBarButton5");
     auto* f = window<Tservicedeath_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ให้บริการคนตาย"));
@@ -142,7 +142,7 @@ TEST_F(ChecksBWindows, ServiceDeathWindowSearchesTheEnteredRange)
     // the button brings the window forward with its dates and rows as they are
     f->enddate->setDate(QDate(2017, 6, 30));
     f->Button1->click();
-    w->dxBarButton5Click();
+    press("dxBarButton5");
     EXPECT_EQ(windowCount<Tservicedeath_f>(), 1);
     EXPECT_EQ(f->enddate->text(), QStringLiteral("2017-06-30"));
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
@@ -151,15 +151,15 @@ TEST_F(ChecksBWindows, ServiceDeathWindowSearchesTheEnteredRange)
     f->subWindow()->close();
     QTest::qWait(0);
     EXPECT_TRUE(gone.isNull());
-    w->dxBarButton5Click();
+    press("dxBarButton5");
     ASSERT_NE(window<Tservicedeath_f>(), nullptr);
     EXPECT_EQ(window<Tservicedeath_f>()->enddate->text(), QString());
     EXPECT_EQ(window<Tservicedeath_f>()->cxGrid1->shownRowCount(), 0);
 }
 
-TEST_F(ChecksBWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmptiesTheGrid)
+TEST_F(DeathAndDeliveryWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmptiesTheGrid)
 {
-    w->dxBarButton5Click();
+    press("dxBarButton5");
     auto* f = window<Tservicedeath_f>();
     ASSERT_NE(f, nullptr);
     f->startdate->setDate(QDate(2017, 1, 1));
@@ -177,9 +177,9 @@ TEST_F(ChecksBWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmptiesTheGrid
     EXPECT_NE(window<Tservicedeath_f>(), nullptr);
 }
 
-TEST_F(ChecksBWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)
+TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)
 {
-    w->dxBarButton9Click();
+    press("dxBarButton9");
     auto* f = window<Tlabornotmap_f>();
     ASSERT_NE(f, nullptr);
     const QString caption = QStringLiteral("หญิงตั้งครรภ์ในเขตรับผิดชอบที่คลอดแล้วแต่สถานะยังไม่คลอด");
@@ -200,7 +200,7 @@ TEST_F(ChecksBWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)
                                 "1100000000004|นาง|สี่|ง|ยังไม่คลอด|2017-09-01|38|"}));
 
     // closing minimises with the rows kept; the button restores without reading again
-    closeChangeAndReopen(f, QStringLiteral("DELETE FROM person_anc"), [this] { w->dxBarButton9Click(); });
+    closeChangeAndReopen(f, QStringLiteral("DELETE FROM person_anc"), [this] { press("dxBarButton9"); });
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-class ChecksWindows : public testsupport::MainWindowTest {
+class PersonRegisterWindows : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
     {
@@ -52,7 +52,6 @@ protected:
     }
 };
 
-using testsupport::captionsOf;
 
 // Each shown row as its cells' texts joined by '|', sorted (the statements have no order).
 QStringList rows(const grid::DataGrid* g)
@@ -67,9 +66,9 @@ QStringList column(const grid::DataGrid* g, int c)
     return testsupport::columnTexts(g, c);
 }
 
-TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)
+TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)
 {
-    w->dxBarButton1Click();
+    press("dxBarButton1");
     auto* f = window<Tperson_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลประชากร"));
@@ -87,7 +86,10 @@ TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopula
     EXPECT_EQ(f->numberrow->text(), QString());
 
     f->PageControl1->setCurrentIndex(0);
-    EXPECT_EQ(f->cxGrid1->snapshot().captions, captionsOf(person_u::population()));
+    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "อายุ",
+                           "เป้าหมายคัดกรอง Special 9 เดือน", "เป้าหมายคัดกรอง Special 18 เดือน",
+                           "เป้าหมายคัดกรอง Special 30 เดือน", "เป้าหมายคัดกรอง Special 42 เดือน"}));
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 3);
     EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2", "3"}));
     // the number is the statement's, so it is not pinned here; age 1, a 9-month target
@@ -105,7 +107,7 @@ TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopula
     EXPECT_EQ(f->numberrow->text(), QStringLiteral("4"));
 
     // the button only brings it forward
-    w->dxBarButton1Click();
+    press("dxBarButton1");
     EXPECT_EQ(windowCount<Tperson_f>(), 1);
 
     QPointer<Tperson_f> gone = f;
@@ -114,9 +116,9 @@ TEST_F(ChecksWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopula
     EXPECT_TRUE(gone.isNull());
 }
 
-TEST_F(ChecksWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClose)
+TEST_F(PersonRegisterWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClose)
 {
-    w->dxBarButton8Click();
+    press("dxBarButton8");
     auto* f = window<Tpersonpname_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าไม่ตรงเพศ "));
@@ -137,14 +139,14 @@ TEST_F(ChecksWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimisesOnClo
     EXPECT_EQ(rows(f->cxGrid2), QStringList({"1|3100000000001|นาย|เจ็ด|ช|หญิง|9/1|5"}));
 
     // closing minimises with the rows kept; the button restores without reading again
-    closeChangeAndReopen(f, QStringLiteral("DELETE FROM patient"), [this] { w->dxBarButton8Click(); });
+    closeChangeAndReopen(f, QStringLiteral("DELETE FROM patient"), [this] { press("dxBarButton8"); });
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(f->cxGrid2->shownRowCount(), 1);
 }
 
-TEST_F(ChecksWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
+TEST_F(PersonRegisterWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
 {
-    w->dxBarButton6Click();
+    press("dxBarButton6");
     auto* f = window<Tmarry_person>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ"));
@@ -155,14 +157,14 @@ TEST_F(ChecksWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
     f->subWindow()->close();
     QTest::qWait(0);
     EXPECT_TRUE(gone.isNull());
-    w->dxBarButton6Click();
+    press("dxBarButton6");
     EXPECT_EQ(windowCount<Tmarry_person>(), 1);
     EXPECT_EQ(window<Tmarry_person>()->cxGrid1->shownRowCount(), 2);
 }
 
-TEST_F(ChecksWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
+TEST_F(PersonRegisterWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
 {
-    w->dxBarButton3Click();
+    press("dxBarButton3");
     auto* f = window<Tprovider_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลผู้ให้บริการ"));
@@ -183,11 +185,11 @@ TEST_F(ChecksWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
 }
 
 // A failing lookup shows the server's error; the list stays, the later lookup is not read.
-TEST_F(ChecksWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
+TEST_F(PersonRegisterWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
 {
     clinic->exec(QStringLiteral("DROP TABLE cancer_sex"));
     testsupport::ModalWatcher watcher;
-    w->dxBarButton3Click();
+    press("dxBarButton3");
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("cancer_sex"))) << watcher.boxes()[0].text.toStdString();
@@ -199,9 +201,9 @@ TEST_F(ChecksWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
 }
 
 // A failing tab statement leaves the other tab's rows in place.
-TEST_F(ChecksWindows, AFailingTabStatementLeavesTheOtherTabsRows)
+TEST_F(PersonRegisterWindows, AFailingTabStatementLeavesTheOtherTabsRows)
 {
-    w->dxBarButton1Click();
+    press("dxBarButton1");
     auto* f = window<Tperson_f>();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->cxGrid2->shownRowCount(), 2);

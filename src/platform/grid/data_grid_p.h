@@ -1,0 +1,287 @@
+#pragma once
+// The parts of a DataGrid: shared by its own files only.
+#include "platform/grid/data_grid.h"
+#include "platform/grid/grid_models.h"
+#include <QComboBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <functional>
+
+class QDragMoveEvent;
+class QMimeData;
+
+namespace grid {
+
+namespace detail {
+
+inline constexpr const char* kColumnMime = "application/x-grid-column";
+inline constexpr int kDefaultWidth = 100;
+inline constexpr int kFilterButton = 14;     // width of the filter button inside a header section
+inline constexpr int kHandle = 4;            // half-width of a section's resize handle
+
+QByteArray dragPayload(const DataGrid* grid, int column, bool fromGroupPanel);
+// The column a drag carries, when it comes from this grid; -1 otherwise.
+int draggedColumn(const QMimeData* mime, const DataGrid* grid, bool* fromGroupPanel);
+// Header and group panel take only a column of their own grid.
+void acceptColumnDrag(QDragMoveEvent* e, const DataGrid* grid);
+void drawArrow(QPainter* p, const QRect& r, bool up, const QColor& color);
+
+} // namespace detail
+
+class GridView : public QTreeView {
+public:
+    explicit GridView(DataGrid* grid) : QTreeView(grid), grid_(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    DataGrid* grid_;
+};
+
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(DataGrid* grid);
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    bool onHandle(const QPoint& pos) const;
+    QRect filterRect(int logical) const;
+    int dropPosition(int x) const;   // visual index a dropped column takes
+
+    DataGrid* grid_;
+    int pressed_ = -1;
+    QPoint pressPos_;
+    bool resizing_ = false;
+};
+
+class GroupPanel : public QWidget {
+public:
+    explicit GroupPanel(DataGrid* grid);
+    QSize sizeHint() const override { return {200, 34}; }
+    QSize minimumSizeHint() const override { return {50, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    QList<QPair<int, QRect>> chips() const;
+    int chipAt(const QPoint& pos) const;
+
+    DataGrid* grid_;
+    int pressed_ = -1;
+    QPoint pressPos_;
+};
+
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(ColumnModel* columns, QObject* parent) : QStyledItemDelegate(parent), columns_(columns) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        if (!(index.flags() & Qt::ItemIsEditable))
+            return nullptr;
+        const int col = index.column();
+        if (col < columns_->columns().size() && columns_->columns()[col].lookup) {
+            auto* combo = new QComboBox(parent);
+            combo->addItem(QString(), QVariant());
+            for (const auto& row : columns_->lookupRows(col))
+                combo->addItem(row.name, row.key);
+            return combo;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = dynamic_cast<QComboBox*>(editor)) {
+            const QString key = valueKey(index.data(CodeRole));
+            for (int i = 0; i < combo->count(); ++i) {
+                if (valueKey(combo->itemData(i)) == key) {
+                    combo->setCurrentIndex(i);
+                    return;
+                }
+            }
+            combo->setCurrentIndex(0);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = dynamic_cast<QComboBox*>(editor)) {
+            model->setData(index, combo->currentData(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    ColumnModel* columns_;
+};
+
+struct DataGrid::Impl {
+    DataGrid* q = nullptr;
+    ColumnModel* columns = nullptr;
+    SortFilterModel* sorted = nullptr;
+    GroupModel* groups = nullptr;
+    GridView* view = nullptr;
+    GridHeader* header = nullptr;
+    GroupPanel* groupPanel = nullptr;
+    QWidget* filterPanel = nullptr;
+    QLabel* filterLabel = nullptr;
+
+    SortFilterModel::SortKeys userSort;       // columns not grouped
+    QList<int> groupCols;
+    QHash<int, Qt::SortOrder> groupOrder;
+    QStringList expanded;                      // group paths kept across resets
+
+    bool validColumn(int c) const { return c >= 0 && c < columns->columns().size(); }
+    QString caption(int c) const { return columns->columns()[c].headerText(); }
+
+    SortFilterModel::SortKeys effectiveSort() const
+    {
+        SortFilterModel::SortKeys keys;
+        for (int c : groupCols)
+            keys.append({c, groupOrder.value(c, Qt::AscendingOrder)});
+        for (const auto& s : userSort)
+            if (!groupCols.contains(s.first))
+                keys.append(s);
+        return keys;
+    }
+    void applySort()
+    {
+        sorted->setSortKeys(effectiveSort());
+        header->viewport()->update();
+        groupPanel->update();
+    }
+    void applyGrouping()
+    {
+        groups->setGroupColumns(groupCols, [this] { sorted->setSortKeys(effectiveSort()); });
+        updateShownColumns();
+        groupPanel->update();
+        header->viewport()->update();
+    }
+    void updateShownColumns()
+    {
+        const int n = columns->columns().size();
+        for (int c = 0; c < n; ++c)
+            view->setColumnHidden(c, groupCols.contains(c));
+        view->setRootIsDecorated(!groupCols.isEmpty());
+        updateTreePosition();
+    }
+    void updateTreePosition()
+    {
+        for (int v = 0; v < header->count(); ++v) {
+            const int l = header->logicalIndex(v);
+            if (!header->isSectionHidden(l)) {
+                if (view->treePosition() != l)
+                    view->setTreePosition(l);
+                return;
+            }
+        }
+    }
+    QList<int> shownColumns() const
+    {
+        QList<int> out;
+        for (int v = 0; v < header->count(); ++v) {
+            const int l = header->logicalIndex(v);
+            if (!header->isSectionHidden(l))
+                out.append(l);
+        }
+        return out;
+    }
+    void updateFilterPanel()
+    {
+        const QString text = q->filterText();
+        filterLabel->setText(text);
+        filterLabel->setToolTip(text);
+        filterPanel->setVisible(!text.isEmpty());
+        header->viewport()->update();
+    }
+    void headerClicked(int col, Qt::KeyboardModifiers mods)
+    {
+        if (!validColumn(col))
+            return;
+        int at = -1;
+        for (int i = 0; i < userSort.size(); ++i)
+            if (userSort[i].first == col)
+                at = i;
+        if (mods & Qt::ControlModifier) {
+            if (at >= 0)
+                userSort.removeAt(at);
+        } else if (mods & Qt::ShiftModifier) {
+            if (at >= 0)
+                userSort[at].second = userSort[at].second == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                 : Qt::AscendingOrder;
+            else
+                userSort.append({col, Qt::AscendingOrder});
+        } else {
+            const Qt::SortOrder order = at >= 0 && userSort[at].second == Qt::AscendingOrder
+                ? Qt::DescendingOrder : Qt::AscendingOrder;
+            userSort = {{col, order}};
+        }
+        applySort();
+    }
+    void toggleGroupOrder(int col)
+    {
+        groupOrder[col] = groupOrder.value(col, Qt::AscendingOrder) == Qt::AscendingOrder
+            ? Qt::DescendingOrder : Qt::AscendingOrder;
+        applySort();
+    }
+    void forEachGroup(const QModelIndex& parent, const std::function<void(const QModelIndex&)>& f) const
+    {
+        const int n = groups->rowCount(parent);
+        for (int r = 0; r < n; ++r) {
+            const QModelIndex i = groups->index(r, 0, parent);
+            if (!groups->isGroup(i))
+                return;
+            f(i);
+            forEachGroup(i, f);
+        }
+    }
+    void saveExpanded()
+    {
+        expanded.clear();
+        if (groupCols.isEmpty())
+            return;
+        forEachGroup({}, [this](const QModelIndex& i) {
+            if (view->isExpanded(i))
+                expanded.append(groups->groupPath(i));
+        });
+    }
+    void restoreExpanded()
+    {
+        for (const QString& path : std::as_const(expanded)) {
+            const QModelIndex i = groups->findGroup(path);
+            if (i.isValid())
+                view->setExpanded(i, true);
+        }
+        expanded.clear();
+    }
+    void openFilter(int col);
+    void openCustomFilter(int col);
+};
+
+} // namespace grid

@@ -1,0 +1,200 @@
+#include "platform/grid/data_grid_p.h"
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+namespace grid {
+
+using namespace detail;
+
+GridHeader::GridHeader(DataGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid)
+{
+    setSectionsMovable(false);          // moves go through our own drag, which can also group
+    setSectionsClickable(true);
+    setSortIndicatorShown(false);
+    setHighlightSections(false);
+    setStretchLastSection(false);
+    setDefaultSectionSize(kDefaultWidth);
+    setMinimumSectionSize(16);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setMouseTracking(true);
+}
+
+QRect GridHeader::filterRect(int logical) const
+{
+    const int right = sectionViewportPosition(logical) + sectionSize(logical) - kHandle - 1;
+    return QRect(right - kFilterButton, 2, kFilterButton, height() - 4);
+}
+
+bool GridHeader::onHandle(const QPoint& pos) const
+{
+    const int l = logicalIndexAt(pos);
+    if (l < 0)
+        return false;
+    const int left = sectionViewportPosition(l);
+    const int right = left + sectionSize(l);
+    return pos.x() >= right - kHandle || (pos.x() < left + kHandle && visualIndex(l) > 0);
+}
+
+void GridHeader::paintSection(QPainter* p, const QRect& rect, int logical) const
+{
+    const auto* d = grid_->d.get();
+    // The section without its label, then the label kept clear of the sort mark and the filter
+    // button, elided at its end when the column is too narrow.
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logical;
+    p->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, p, this);
+    bool sortedHere = false;
+    for (const auto& s : d->userSort) sortedHere = sortedHere || s.first == logical;
+    const QRect label = rect.adjusted(4, 0, -(kHandle + kFilterButton + (sortedHere ? 18 : 4)), 0);
+    const QString text = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    p->setPen(palette().color(QPalette::ButtonText));
+    p->drawText(label, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideRight, label.width()));
+    p->restore();
+    const QColor ink = palette().color(QPalette::ButtonText);
+    // Sort marks: an arrow, with its place when several columns sort.
+    const auto sort = d->userSort;
+    for (int i = 0; i < sort.size(); ++i) {
+        if (sort[i].first != logical)
+            continue;
+        QRect r(rect.right() - kHandle - kFilterButton - 14, rect.top(), 12, rect.height());
+        drawArrow(p, r, sort[i].second == Qt::AscendingOrder, ink);
+        if (sort.size() > 1) {
+            QFont f = p->font();
+            f.setPointSizeF(f.pointSizeF() * 0.7);
+            p->save();
+            p->setFont(f);
+            p->setPen(ink);
+            p->drawText(QRect(r.left() - 10, rect.top(), 10, rect.height()), Qt::AlignCenter,
+                        QString::number(i + 1));
+            p->restore();
+        }
+    }
+    // Filter button.
+    const QRect fr(rect.right() - kHandle - kFilterButton, rect.top() + 3, kFilterButton, rect.height() - 6);
+    const bool filtered = d->sorted->filters().contains(logical);
+    p->save();
+    if (filtered)
+        p->fillRect(fr, palette().color(QPalette::Highlight).lighter(160));
+    p->setPen(palette().color(QPalette::Mid));
+    p->drawRect(fr.adjusted(0, 0, -1, -1));
+    p->restore();
+    drawArrow(p, fr, false, filtered ? palette().color(QPalette::Highlight) : ink);
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    const int l = logicalIndexAt(pos);
+    if (e->button() != Qt::LeftButton || l < 0) {
+        QHeaderView::mousePressEvent(e);
+        return;
+    }
+    if (onHandle(pos)) {
+        resizing_ = true;
+        QHeaderView::mousePressEvent(e);
+        return;
+    }
+    if (filterRect(l).contains(pos)) {
+        grid_->d->openFilter(l);
+        return;
+    }
+    pressed_ = l;
+    pressPos_ = pos;
+}
+
+void GridHeader::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (resizing_ || pressed_ < 0) {
+        QHeaderView::mouseMoveEvent(e);
+        return;
+    }
+    if ((pos - pressPos_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const int col = pressed_;
+    pressed_ = -1;
+    if (!grid_->d->validColumn(col) || !grid_->d->columns->columns()[col].movable)
+        return;
+    auto* mime = new QMimeData;
+    mime->setData(QLatin1String(kColumnMime), dragPayload(grid_, col, false));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    const QRect r(sectionViewportPosition(col), 0, sectionSize(col), height());
+    drag->setPixmap(viewport()->grab(r));
+    drag->setHotSpot(pos - r.topLeft());
+    drag->exec(Qt::MoveAction);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (resizing_) {
+        resizing_ = false;
+        QHeaderView::mouseReleaseEvent(e);
+        return;
+    }
+    const int l = logicalIndexAt(e->position().toPoint());
+    if (pressed_ >= 0 && l == pressed_)
+        grid_->d->headerClicked(l, e->modifiers());
+    pressed_ = -1;
+}
+
+void GridHeader::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (onHandle(e->position().toPoint()))
+        QHeaderView::mouseDoubleClickEvent(e);
+}
+
+void GridHeader::dragEnterEvent(QDragEnterEvent* e)
+{
+    acceptColumnDrag(e, grid_);
+}
+
+void GridHeader::dragMoveEvent(QDragMoveEvent* e)
+{
+    acceptColumnDrag(e, grid_);
+}
+
+int GridHeader::dropPosition(int x) const
+{
+    // Shown position (hidden sections skipped) before which the column goes.
+    const QList<int> shown = grid_->d->shownColumns();
+    for (int i = 0; i < shown.size(); ++i) {
+        const int l = shown[i];
+        if (x < sectionViewportPosition(l) + sectionSize(l) / 2)
+            return i;
+    }
+    return int(shown.size());
+}
+
+void GridHeader::dropEvent(QDropEvent* e)
+{
+    bool fromGroups = false;
+    const int col = draggedColumn(e->mimeData(), grid_, &fromGroups);
+    if (col < 0) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    int to = dropPosition(e->position().toPoint().x());
+    if (fromGroups) {
+        grid_->ungroupColumn(col);
+    } else {
+        const QList<int> shown = grid_->d->shownColumns();
+        const int from = int(shown.indexOf(col));
+        if (from >= 0 && from < to)
+            --to;
+    }
+    grid_->moveColumn(col, to);
+}
+
+} // namespace grid

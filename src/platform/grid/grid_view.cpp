@@ -1,0 +1,90 @@
+#include "platform/grid/data_grid_p.h"
+#include "platform/settings/folders.h"
+#include "platform/widgets/error_box.h"
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+
+namespace grid {
+
+using namespace detail;
+
+void GridView::paintEvent(QPaintEvent* e)
+{
+    QTreeView::paintEvent(e);
+    if (model() && model()->rowCount() == 0) {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        const QRect r(0, 0, viewport()->width(), 4 * fontMetrics().height());
+        p.drawText(r, Qt::AlignCenter, QStringLiteral("<No data to display>"));
+    }
+}
+
+void GridView::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.data(IsGroupRole).toBool()) {
+        QTreeView::drawRow(p, option, index);
+        return;
+    }
+    const int level = index.data(LevelRole).toInt();
+    const QRect row(0, option.rect.y(), viewport()->width(), option.rect.height());
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    p->fillRect(row, selected ? palette().color(QPalette::Highlight)
+                              : palette().color(QPalette::Window));
+    p->save();
+    p->setPen(palette().color(QPalette::Mid));
+    p->drawLine(row.bottomLeft(), row.bottomRight());
+    p->restore();
+    const int tree = treePosition() >= 0 ? treePosition() : 0;
+    const int x = columnViewportPosition(tree);
+    const QRect branch(x, row.y(), indentation() * (level + 1), row.height());
+    drawBranches(p, branch, index);
+    QRect text = row;
+    text.setLeft(branch.right() + 4);
+    p->save();
+    QFont f = p->font();
+    f.setBold(true);
+    p->setFont(f);
+    p->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::WindowText));
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(f).elidedText(index.data(GroupTextRole).toString(), Qt::ElideRight, text.width()));
+    p->restore();
+}
+
+void GridView::keyPressEvent(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Copy)) {
+        grid_->copyToClipboard();
+        e->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(e);
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    menu.addSeparator();
+    QAction* toXls = menu.addAction(QStringLiteral("Export to Excel (.xls)..."));
+    QAction* toCsv = menu.addAction(QStringLiteral("Export to CSV (.csv)..."));
+    QAction* chosen = menu.exec(e->globalPos());
+    if (chosen == copy) {
+        grid_->copyToClipboard();
+    } else if (chosen == toXls || chosen == toCsv) {
+        const bool xlsFile = chosen == toXls;
+        const QString suggested = settings::configFolder() + QLatin1Char('/') +
+                                  (grid_->objectName().isEmpty() ? QStringLiteral("grid") : grid_->objectName()) +
+                                  (xlsFile ? QStringLiteral(".xls") : QStringLiteral(".csv"));
+        const QString path = QFileDialog::getSaveFileName(
+            this, chosen->text().remove(QStringLiteral("...")), suggested,
+            xlsFile ? QStringLiteral("Excel 97-2003 (*.xls)") : QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty()) widgets::guarded([&] { grid_->exportTo(path); }, this);
+    }
+    e->accept();
+}
+
+} // namespace grid

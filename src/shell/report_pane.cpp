@@ -1,0 +1,68 @@
+#include "shell/report_pane.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include <QWidget>
+#include <algorithm>
+
+namespace shell {
+
+db::Query* reportQuery(const QString& name, db::Connection& connection, QObject* owner)
+{
+    auto* q = new db::Query(&connection, owner);
+    q->setObjectName(name);
+    return q;
+}
+
+void openStatement(db::Query* query, const QString& statement)
+{
+    query->setSql(grid::statementText(statement));
+    query->open();
+}
+
+ReportPane::ReportPane(const grid::ReportDef& def, const QString& gridName, db::Connection& connection,
+                       QWidget* owner, const QList<db::Query*>& sharedLookups)
+    : QObject(owner), def_(def)
+{
+    setObjectName(def.queryName + QLatin1String("Pane"));
+    query_ = reportQuery(def.queryName, connection, this);
+    for (const grid::LookupQueryDef& l : def.lookups) {
+        const auto shared = std::find_if(sharedLookups.begin(), sharedLookups.end(),
+                                         [&](const db::Query* q) { return q->objectName() == l.name; });
+        lookups_.append(shared != sharedLookups.end() ? *shared : reportQuery(l.name, connection, this));
+    }
+    grid_ = new grid::DataGrid(owner);
+    grid_->setObjectName(gridName);
+    grid_->setColumns(def.columns);
+    grid_->setSource(query_);
+    for (db::Query* l : std::as_const(lookups_))
+        grid_->setLookupSource(l->objectName(), l);
+}
+
+ReportPane::~ReportPane() = default;
+
+db::Query* ReportPane::lookup(const QString& name) const
+{
+    for (db::Query* l : lookups_)
+        if (l->objectName() == name)
+            return l;
+    return nullptr;
+}
+
+void ReportPane::open()
+{
+    openStatement();
+    openLookups();
+}
+
+void ReportPane::openStatement()
+{
+    shell::openStatement(query_, def_.statement);
+}
+
+void ReportPane::openLookups()
+{
+    for (int i = 0; i < lookups_.size(); ++i)
+        shell::openStatement(lookups_[i], def_.lookups[i].statement);
+}
+
+} // namespace shell

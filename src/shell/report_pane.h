@@ -1,0 +1,47 @@
+#pragma once
+#include "platform/grid/report_def.h"
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QWidget;
+namespace db { class Connection; class Query; }
+namespace grid { class DataGrid; }
+
+namespace shell {
+
+// A query on `connection`, named as its component.
+db::Query* reportQuery(const QString& name, db::Connection& connection, QObject* owner);
+
+// Reads a statement text kept under src/forms into the query and opens it.
+void openStatement(db::Query* query, const QString& statement);
+
+// One report of a window, built from its definition: the report's query, a query for each of
+// its lookups (named as the lookup, the list source its columns name) and the grid over them.
+// A lookup that another pane of the window already reads can be shared instead of read twice.
+class ReportPane : public QObject {
+    Q_OBJECT
+public:
+    ReportPane(const grid::ReportDef& def, const QString& gridName, db::Connection& connection,
+               QWidget* owner, const QList<db::Query*>& sharedLookups = {});
+    ~ReportPane() override;
+
+    const grid::ReportDef& def() const { return def_; }
+    db::Query* query() const { return query_; }
+    // The query of the lookup `name`; nullptr when the report has no such lookup.
+    db::Query* lookup(const QString& name) const;
+    grid::DataGrid* grid() const { return grid_; }
+
+    // The statement, then each lookup in the order the definition lists them.
+    void open();
+    void openStatement();
+    void openLookups();
+
+private:
+    grid::ReportDef def_;
+    db::Query* query_;
+    QList<db::Query*> lookups_;   // in the definition's order
+    grid::DataGrid* grid_;
+};
+
+} // namespace shell
