@@ -46,7 +46,7 @@ protected:
     }
     std::unique_ptr<Tconnect_f> openDialog()
     {
-        auto d = std::make_unique<Tconnect_f>(main.get());
+        auto d = std::make_unique<Tconnect_f>(*main->MyConnection1, main.get());
         d->show();
         return d;
     }
