@@ -29,16 +29,19 @@ namespace {
 long statusKb(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
     return -1;
 }
 
 void resetPeak()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 double median(std::vector<double> v)
@@ -48,8 +51,8 @@ double median(std::vector<double> v)
 }
 
 struct ClientRun {
-    double wall = 0;    // from starting the client to its exit
-    double timer = -1;  // the client's own: from sending the statement to the whole result read
+    double wall = 0;   // from starting the client to its exit
+    double timer = -1;   // the client's own: from sending the statement to the whole result read
     qint64 bytes = 0;   // what it wrote
 };
 
@@ -59,7 +62,7 @@ struct ClientRun {
 // before it prints the rows). Count: the bytes of its plain output.
 enum class Mode { Timed, Timer, Count };
 
-double clientSeconds(const QByteArray& text)  // "0.123", "1 min 2.345", "1 hour 2 min 3.456"
+double clientSeconds(const QByteArray& text)   // "0.123", "1 min 2.345", "1 hour 2 min 3.456"
 {
     const QList<QByteArray> t = text.simplified().split(' ');
     double s = 0;
@@ -74,7 +77,8 @@ double clientSeconds(const QByteArray& text)  // "0.123", "1 min 2.345", "1 hour
 ClientRun runClient(const QStringList& baseArgs, const QByteArray& sql, Mode mode)
 {
     QProcess p;
-    if (mode == Mode::Timed) p.setStandardOutputFile(QProcess::nullDevice());
+    if (mode == Mode::Timed)
+        p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
     p.start(QStringLiteral("mariadb"), mode == Mode::Timer ? baseArgs + QStringList{QStringLiteral("-vvv")} : baseArgs);
@@ -112,20 +116,23 @@ ClientRun runClient(const QStringList& baseArgs, const QByteArray& sql, Mode mod
     return r;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser p;
-    p.addOptions({{QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("3307")},
-                  {QStringLiteral("database"), QStringLiteral("database"), QStringLiteral("DB"), QStringLiteral("hosxp_pcu")},
-                  {QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("USER"), QStringLiteral("root")},
-                  {QStringLiteral("runs"), QStringLiteral("runs per check"), QStringLiteral("N"), QStringLiteral("3")},
-                  {QStringLiteral("only"), QStringLiteral("only this check"), QStringLiteral("NAME")},
-                  {QStringLiteral("from"), QStringLiteral("first date of dated checks (default 1 January)"), QStringLiteral("YYYY-MM-DD")},
-                  {QStringLiteral("to"), QStringLiteral("last date of dated checks (default today)"), QStringLiteral("YYYY-MM-DD")}});
+    p.addOptions(
+        {{QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("3307")},
+         {QStringLiteral("database"), QStringLiteral("database"), QStringLiteral("DB"), QStringLiteral("hosxp_pcu")},
+         {QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("USER"), QStringLiteral("root")},
+         {QStringLiteral("runs"), QStringLiteral("runs per check"), QStringLiteral("N"), QStringLiteral("3")},
+         {QStringLiteral("only"), QStringLiteral("only this check"), QStringLiteral("NAME")},
+         {QStringLiteral("from"), QStringLiteral("first date of dated checks (default 1 January)"),
+          QStringLiteral("YYYY-MM-DD")},
+         {QStringLiteral("to"), QStringLiteral("last date of dated checks (default today)"),
+          QStringLiteral("YYYY-MM-DD")}});
     p.process(app);
     const int runs = std::max(1, p.value(QStringLiteral("runs")).toInt());
 
@@ -135,10 +142,13 @@ int main(int argc, char** argv)
     c.setDatabase(p.value(QStringLiteral("database")));
     c.setUserName(p.value(QStringLiteral("user")));
     c.open();
-    const QStringList clientArgs = {QStringLiteral("--no-defaults"), QStringLiteral("--batch"),
-                                    QStringLiteral("-h127.0.0.1"), QStringLiteral("-P") + p.value(QStringLiteral("port")),
+    const QStringList clientArgs = {QStringLiteral("--no-defaults"),
+                                    QStringLiteral("--batch"),
+                                    QStringLiteral("-h127.0.0.1"),
+                                    QStringLiteral("-P") + p.value(QStringLiteral("port")),
                                     QStringLiteral("-u") + p.value(QStringLiteral("user")),
-                                    QStringLiteral("--default-character-set=tis620"), p.value(QStringLiteral("database"))};
+                                    QStringLiteral("--default-character-set=tis620"),
+                                    p.value(QStringLiteral("database"))};
     const double clientStart = median([&] {
         std::vector<double> v;
         for (int i = 0; i < 7; ++i) {
@@ -157,10 +167,10 @@ int main(int argc, char** argv)
     }
 
     const QDate today = QDate::currentDate();
-    const QStringList dates = {p.value(QStringLiteral("from")).isEmpty() ? QDate(today.year(), 1, 1).toString(Qt::ISODate)
-                                                                         : p.value(QStringLiteral("from")),
-                               p.value(QStringLiteral("to")).isEmpty() ? today.toString(Qt::ISODate)
-                                                                       : p.value(QStringLiteral("to"))};
+    const QStringList dates = {
+        p.value(QStringLiteral("from")).isEmpty() ? QDate(today.year(), 1, 1).toString(Qt::ISODate)
+                                                  : p.value(QStringLiteral("from")),
+        p.value(QStringLiteral("to")).isEmpty() ? today.toString(Qt::ISODate) : p.value(QStringLiteral("to"))};
 
     printf("| check | rows | result bytes | client: own timer s | client: wall less start-up s "
            "| ours: model s | ours: model + grid s | ours − client timer ms | ours / client timer "
@@ -174,9 +184,11 @@ int main(int argc, char** argv)
     // Client and ours ran back to back in each round: the median of the rounds' own ratios
     // cancels most of the load that changes from round to round.
     auto pairedRatio = [&](const std::vector<double>& ours, const std::vector<double>& theirs) {
-        if (median(theirs) < ratioFloor) return QByteArray("–");
+        if (median(theirs) < ratioFloor)
+            return QByteArray("–");
         std::vector<double> r;
-        for (size_t i = 0; i < ours.size(); ++i) r.push_back(ours[i] / std::max(theirs[i], 1e-6));
+        for (size_t i = 0; i < ours.size(); ++i)
+            r.push_back(ours[i] / std::max(theirs[i], 1e-6));
         return QByteArray::number(median(r), 'f', 2);
     };
     struct Check {
@@ -191,11 +203,13 @@ int main(int argc, char** argv)
     const QList<grid::ReportDef> reports = app::allReports();
     std::vector<Check> checks;
     for (const grid::ReportDef& def : reports) {
-        if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only"))) continue;
+        if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only")))
+            continue;
         Check k;
         k.def = &def;
         k.text = grid::statementText(def.statement);
-        if (!def.parameters.isEmpty()) k.text = db::bindParameters(c, k.text, def.parameters, dates);
+        if (!def.parameters.isEmpty())
+            k.text = db::bindParameters(c, k.text, def.parameters, dates);
         k.wire = c.encode(k.text);
         k.bytes = runClient(clientArgs, k.wire, Mode::Count).bytes;
         checks.push_back(std::move(k));
@@ -222,7 +236,8 @@ int main(int argc, char** argv)
         g.setSource(&q);
         g.shownRowCount();
         const double withGrid = t.nsecsElapsed() / 1e9;
-        if (!measure) return;
+        if (!measure)
+            return;
         k.model.push_back(model);
         k.gridTimes.push_back(withGrid);
         k.peakKb.push_back(statusKb("VmHWM:") - before);

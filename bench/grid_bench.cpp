@@ -23,22 +23,22 @@ public:
     BenchTable()
     {
         std::mt19937 rng(42);
-        static const char* const first[] = {"สมชาย", "มาลี", "เกียรติ", "ไก่", "กา", "ประเสริฐ", "วิไล",
-                                            "อำนาจ", "สุดา", "ธนา", "ใจดี", "โสภา"};
+        static const char* const first[] = {"สมชาย", "มาลี",   "เกียรติ", "ไก่",  "กา",  "ประเสริฐ",
+                                            "วิไล",   "อำนาจ", "สุดา",   "ธนา", "ใจดี", "โสภา"};
         static const char* const titles[] = {"นาย", "นาง", "นางสาว", "ด.ช.", "ด.ญ."};
         cells_.resize(size_t(kRows) * kCols);
         for (int r = 0; r < kRows; ++r) {
             auto put = [&](int c, QByteArray v) { cells_[size_t(r) * kCols + c] = std::move(v); };
-            put(0, QByteArray::number(1100000000000LL + rng() % 900000000000LL));  // cid
+            put(0, QByteArray::number(1100000000000LL + rng() % 900000000000LL));   // cid
             put(1, titles[rng() % 5]);
             put(2, QByteArray(first[rng() % 12]) + QByteArray::number(rng() % 5000));
             put(3, QByteArray(first[rng() % 12]) + "วงศ์" + QByteArray::number(rng() % 3000));
-            put(4, QByteArray::number(1 + rng() % 2));                               // sex code
+            put(4, QByteArray::number(1 + rng() % 2));   // sex code
             put(5, QDate(1930, 1, 1).addDays(rng() % 32000).toString(Qt::ISODate).toLatin1());
-            put(6, QByteArray::number(rng() % 100));                                 // age
+            put(6, QByteArray::number(rng() % 100));   // age
             put(7, rng() % 3 ? QByteArray("ใช่") : QByteArray());
-            put(8, QByteArray::number(rng() % 20));                                  // village
-            put(9, QByteArray::number(rng() % 1000));                                // house
+            put(8, QByteArray::number(rng() % 20));   // village
+            put(9, QByteArray::number(rng() % 1000));   // house
             put(10, QByteArray::number(double(rng() % 100000) / 100.0, 'f', 2));
             put(11, rng() % 10 ? QByteArray("9") : QByteArray("1"));
         }
@@ -54,21 +54,32 @@ public:
         if (role != Qt::EditRole)
             return {};
         switch (i.column()) {
-        case 4: case 6: case 8: case 9: return raw.toLongLong();
-        case 10: return raw.toDouble();
-        case 5: return QDate::fromString(text, Qt::ISODate);
-        default: return text;
+        case 4:
+        case 6:
+        case 8:
+        case 9:
+            return raw.toLongLong();
+        case 10:
+            return raw.toDouble();
+        case 5:
+            return QDate::fromString(text, Qt::ISODate);
+        default:
+            return text;
         }
     }
     QVariant headerData(int s, Qt::Orientation o, int role) const override
     {
-        static const char* const names[kCols] = {"cid", "pname", "fname", "lname", "sex", "birthday",
-                                                  "age", "flag", "moo", "house", "amount", "discharge"};
+        static const char* const names[kCols] = {"cid", "pname", "fname", "lname", "sex",    "birthday",
+                                                 "age", "flag",  "moo",   "house", "amount", "discharge"};
         if (o == Qt::Horizontal && role == Qt::DisplayRole)
             return QString::fromLatin1(names[s]);
         return {};
     }
-    void rerun() { beginResetModel(); endResetModel(); }
+    void rerun()
+    {
+        beginResetModel();
+        endResetModel();
+    }
 
 private:
     std::vector<QByteArray> cells_;
@@ -107,8 +118,8 @@ grid::ColumnDefs benchColumns()
     seq.caption = QStringLiteral("ลำดับ");
     seq.rowNumber = true;
     cols.append(seq);
-    const char* fields[] = {"cid", "pname", "fname", "lname", "sex", "birthday", "age", "flag", "moo",
-                            "house", "amount"};
+    const char* fields[] = {"cid", "pname", "fname", "lname", "sex",   "birthday",
+                            "age", "flag",  "moo",   "house", "amount"};
     for (const char* f : fields) {
         grid::ColumnDef c;
         c.field = QString::fromLatin1(f);
@@ -242,7 +253,7 @@ void BM_Scroll(benchmark::State& state)
 }
 BENCHMARK(BM_Scroll)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

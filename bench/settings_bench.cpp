@@ -40,7 +40,7 @@ void BM_LoadConnectionSettings(benchmark::State& state)
 }
 BENCHMARK(BM_LoadConnectionSettings)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -35,7 +35,8 @@ public:
     {
         const bool expose = e->type() == QEvent::Expose;
         const bool r = QApplication::notify(receiver, e);
-        if (expose && !painted && index_f && receiver == index_f->windowHandle() && index_f->windowHandle()->isExposed()) {
+        if (expose && !painted && index_f && receiver == index_f->windowHandle()
+            && index_f->windowHandle()->isExposed()) {
             painted = true;
             paintedNs = sinceMain.nsecsElapsed();
             quit();
@@ -79,12 +80,13 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
     sinceMain.start();
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return child(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+        return child(argc, argv);
 
     int runs = 15;
     for (int i = 1; i < argc; ++i) {
@@ -96,7 +98,8 @@ int main(int argc, char** argv)
         }
     }
     QCoreApplication core(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // the child reads and writes no one's settings
     QTemporaryDir home;
     qputenv("MIDRAS_HOME", QFile::encodeName(home.path()));
@@ -109,7 +112,8 @@ int main(int argc, char** argv)
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
         QByteArray out;
         double wall = 0;
-        while (!out.contains('\n') && p.waitForReadyRead(20000)) out += p.readAllStandardOutput();
+        while (!out.contains('\n') && p.waitForReadyRead(20000))
+            out += p.readAllStandardOutput();
         wall = t.nsecsElapsed() / 1e6;
         p.waitForFinished(-1);
         out += p.readAllStandardOutput();
@@ -118,7 +122,8 @@ int main(int argc, char** argv)
             fprintf(stderr, "startup: the child failed: %s\n", p.readAllStandardError().constData());
             return 1;
         }
-        if (i == 0) continue;  // the first start warms the page cache
+        if (i == 0)
+            continue;   // the first start warms the page cache
         app.push_back(f[1].toLongLong() / 1e6);
         built.push_back((f[2].toLongLong() - f[1].toLongLong()) / 1e6);
         shown.push_back((f[3].toLongLong() - f[2].toLongLong()) / 1e6);
@@ -132,7 +137,8 @@ int main(int argc, char** argv)
     printf("| show (includes the audit window it opens) | %.1f |\n", median(shown));
     printf("| first frame painted | %.1f |\n", median(painted));
     std::vector<double> total;
-    for (size_t i = 0; i < app.size(); ++i) total.push_back(app[i] + built[i] + shown[i] + painted[i]);
+    for (size_t i = 0; i < app.size(); ++i)
+        total.push_back(app[i] + built[i] + shown[i] + painted[i]);
     printf("| main() to first frame | %.1f |\n", median(total));
     printf("| whole process: start (exec, loading libraries) to first frame | %.1f |\n", median(process));
     return 0;

@@ -32,4 +32,4 @@ Summary generate(const Options& options, const QString& folder);
 // persons for a --scale word or number; 0 when the text is neither
 int personsForScale(const QString& scale);
 
-} // namespace demo
+}   // namespace demo

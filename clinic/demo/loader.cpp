@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <mysql.h>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <mysql.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -21,7 +21,8 @@ public:
     explicit Session(const Server& s)
     {
         m_ = mysql_init(nullptr);
-        if (!m_) throw std::runtime_error("out of memory");
+        if (!m_)
+            throw std::runtime_error("out of memory");
         unsigned int timeout = 10;
         my_bool on = 1;
         mysql_optionsv(m_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
@@ -34,13 +35,15 @@ public:
             const std::string e = QString::fromUtf8(mysql_error(m_)).toStdString();
             mysql_close(m_);
             m_ = nullptr;
-            throw std::runtime_error(QStringLiteral("cannot connect to %1:%2 as %3: ")
-                                         .arg(s.host).arg(s.port).arg(s.user).toStdString() + e);
+            throw std::runtime_error(
+                QStringLiteral("cannot connect to %1:%2 as %3: ").arg(s.host).arg(s.port).arg(s.user).toStdString()
+                + e);
         }
     }
     ~Session()
     {
-        if (m_) mysql_close(m_);
+        if (m_)
+            mysql_close(m_);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -50,7 +53,8 @@ public:
         const QByteArray q = sql.toUtf8();
         if (mysql_real_query(m_, q.constData(), static_cast<unsigned long>(q.size())) != 0)
             throw std::runtime_error(QString::fromUtf8(mysql_error(m_)).toStdString());
-        if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
+        if (MYSQL_RES* r = mysql_store_result(m_))
+            mysql_free_result(r);
     }
     long long count(const QString& table)
     {
@@ -58,7 +62,8 @@ public:
         if (mysql_real_query(m_, q.constData(), static_cast<unsigned long>(q.size())) != 0)
             throw std::runtime_error(QString::fromUtf8(mysql_error(m_)).toStdString());
         MYSQL_RES* r = mysql_store_result(m_);
-        if (!r) throw std::runtime_error(QString::fromUtf8(mysql_error(m_)).toStdString());
+        if (!r)
+            throw std::runtime_error(QString::fromUtf8(mysql_error(m_)).toStdString());
         MYSQL_ROW row = mysql_fetch_row(r);
         const long long n = row && row[0] ? std::atoll(row[0]) : 0;
         mysql_free_result(r);
@@ -66,10 +71,7 @@ public:
     }
     // With these off and the load in a transaction of its own, InnoDB fills an empty table in
     // bulk and sorts its indexes once, instead of row by row (about twice as fast).
-    void prepareBulk()
-    {
-        exec(QStringLiteral("SET autocommit = 0, unique_checks = 0, foreign_key_checks = 0"));
-    }
+    void prepareBulk() { exec(QStringLiteral("SET autocommit = 0, unique_checks = 0, foreign_key_checks = 0")); }
 
 private:
     MYSQL* m_ = nullptr;
@@ -82,7 +84,7 @@ QString quoted(const QString& path)
     return QLatin1Char('\'') + p + QLatin1Char('\'');
 }
 
-} // namespace
+}   // namespace
 
 QString loadStatement(const QString& table, const QString& file)
 {
@@ -100,8 +102,9 @@ void writeLoadScript(const QString& folder, const QStringList& tables)
     QByteArray text = "-- Loads the generated clinic tables: mariadb --local-infile=1 DATABASE < load.sql\n"
                       "SET autocommit = 0, unique_checks = 0, foreign_key_checks = 0;\n";
     for (const QString& t : tables)
-        text += loadStatement(t, QFileInfo(QDir(folder).filePath(t + QStringLiteral(".tsv"))).absoluteFilePath()).toUtf8()
-                + ";\nCOMMIT;\n";
+        text +=
+            loadStatement(t, QFileInfo(QDir(folder).filePath(t + QStringLiteral(".tsv"))).absoluteFilePath()).toUtf8()
+            + ";\nCOMMIT;\n";
     if (f.write(text) != text.size() || !f.flush())
         throw std::runtime_error("cannot write " + path.toStdString());
 }
@@ -111,20 +114,23 @@ void load(const Server& server, const QString& folder, const QStringList& tables
 {
     for (const QString& t : tables) {
         const QString file = QDir(folder).filePath(t + QStringLiteral(".tsv"));
-        if (!QFileInfo(file).isFile()) throw std::runtime_error("missing " + file.toStdString());
+        if (!QFileInfo(file).isFile())
+            throw std::runtime_error("missing " + file.toStdString());
     }
     {
         Session s(server);
         QStringList filled;
         for (const QString& t : tables)
-            if (s.count(t) > 0) filled << t;
+            if (s.count(t) > 0)
+                filled << t;
         if (!filled.isEmpty()) {
             if (!replace)
                 throw std::runtime_error(QStringLiteral("database %1 already holds rows in %2; nothing was loaded "
                                                         "(--replace empties these tables first)")
                                              .arg(server.database, filled.join(QStringLiteral(", ")))
                                              .toStdString());
-            for (const QString& t : filled) s.exec(QStringLiteral("TRUNCATE TABLE `%1`").arg(t));
+            for (const QString& t : filled)
+                s.exec(QStringLiteral("TRUNCATE TABLE `%1`").arg(t));
         }
     }
     // the big visit tables each on a session of their own, the rest on one more
@@ -139,25 +145,31 @@ void load(const Server& server, const QString& folder, const QStringList& tables
     std::exception_ptr failure;
     std::vector<std::thread> threads;
     for (const QStringList& lane : lanes) {
-        if (lane.isEmpty()) continue;
+        if (lane.isEmpty())
+            continue;
         threads.emplace_back([&, lane] {
             try {
                 Session s(server);
                 s.prepareBulk();
                 for (const QString& t : lane) {
-                    s.exec(loadStatement(t, QFileInfo(QDir(folder).filePath(t + QStringLiteral(".tsv"))).absoluteFilePath()));
+                    s.exec(loadStatement(
+                        t, QFileInfo(QDir(folder).filePath(t + QStringLiteral(".tsv"))).absoluteFilePath()));
                     s.exec(QStringLiteral("COMMIT"));
                     std::lock_guard<std::mutex> g(lock);
-                    if (progress) progress(t);
+                    if (progress)
+                        progress(t);
                 }
             } catch (...) {
                 std::lock_guard<std::mutex> g(lock);
-                if (!failure) failure = std::current_exception();
+                if (!failure)
+                    failure = std::current_exception();
             }
         });
     }
-    for (std::thread& t : threads) t.join();
-    if (failure) std::rethrow_exception(failure);
+    for (std::thread& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-} // namespace demo
+}   // namespace demo

@@ -26,4 +26,4 @@ void writeLoadScript(const QString& folder, const QStringList& tables);
 void load(const Server& server, const QString& folder, const QStringList& tables, bool replace,
           const std::function<void(const QString&)>& progress);
 
-} // namespace demo
+}   // namespace demo

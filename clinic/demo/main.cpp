@@ -33,7 +33,7 @@ const char* const kUsage =
     std::exit(2);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto value = [&]() -> QString {
-            if (i + 1 >= argc) usageError(a + QStringLiteral(" needs a value"));
+            if (i + 1 >= argc)
+                usageError(a + QStringLiteral(" needs a value"));
             return QString::fromLocal8Bit(argv[++i]);
         };
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -56,12 +57,16 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--scale")) {
             const QString v = value();
             options.persons = demo::personsForScale(v);
-            if (!options.persons) usageError(QStringLiteral("--scale must be small, large or a number of persons from 100 to 1000000, not \"%1\"").arg(v));
+            if (!options.persons)
+                usageError(QStringLiteral(
+                               "--scale must be small, large or a number of persons from 100 to 1000000, not \"%1\"")
+                               .arg(v));
         } else if (a == QLatin1String("--seed")) {
             const QString v = value();
             bool ok = false;
             options.seed = v.toULongLong(&ok);
-            if (!ok) usageError(QStringLiteral("--seed must be a whole number, not \"%1\"").arg(v));
+            if (!ok)
+                usageError(QStringLiteral("--seed must be a whole number, not \"%1\"").arg(v));
         } else if (a == QLatin1String("--today")) {
             const QString v = value();
             options.today = QDate::fromString(v, Qt::ISODate);
@@ -81,7 +86,8 @@ int main(int argc, char** argv)
             const QString v = value();
             bool ok = false;
             server.port = v.toInt(&ok);
-            if (!ok || server.port < 1 || server.port > 65535) usageError(QStringLiteral("--port must be a port number, not \"%1\"").arg(v));
+            if (!ok || server.port < 1 || server.port > 65535)
+                usageError(QStringLiteral("--port must be a port number, not \"%1\"").arg(v));
         } else if (a == QLatin1String("--user")) {
             server.user = value();
         } else if (a == QLatin1String("--password")) {
@@ -90,14 +96,17 @@ int main(int argc, char** argv)
             usageError(QStringLiteral("unknown argument \"%1\"").arg(a));
         }
     }
-    if (doLoad && server.database.isEmpty()) usageError(QStringLiteral("--load needs --database"));
-    if (!doLoad && out.isEmpty()) usageError(QStringLiteral("give --out DIR, --load, or both"));
+    if (doLoad && server.database.isEmpty())
+        usageError(QStringLiteral("--load needs --database"));
+    if (!doLoad && out.isEmpty())
+        usageError(QStringLiteral("give --out DIR, --load, or both"));
 
     try {
         std::optional<QTemporaryDir> temp;
         if (out.isEmpty()) {
             temp.emplace();
-            if (!temp->isValid()) throw std::runtime_error("cannot make a temporary folder");
+            if (!temp->isValid())
+                throw std::runtime_error("cannot make a temporary folder");
             out = temp->path();
         } else if (!QDir().mkpath(out)) {
             throw std::runtime_error("cannot make the folder " + out.toStdString());
@@ -106,9 +115,9 @@ int main(int argc, char** argv)
         clock.start();
         const demo::Summary summary = demo::generate(options, out);
         demo::writeLoadScript(out, summary.tables);
-        std::fprintf(stderr, "generated %d persons (seed %llu, today %s) in %.1f s:",
-                     options.persons, static_cast<unsigned long long>(options.seed),
-                     qPrintable(options.today.toString(Qt::ISODate)), double(clock.elapsed()) / 1000);
+        std::fprintf(stderr, "generated %d persons (seed %llu, today %s) in %.1f s:", options.persons,
+                     static_cast<unsigned long long>(options.seed), qPrintable(options.today.toString(Qt::ISODate)),
+                     double(clock.elapsed()) / 1000);
         for (qsizetype i = 0; i < summary.tables.size(); ++i)
             std::fprintf(stderr, " %s %lld", qPrintable(summary.tables[i]), static_cast<long long>(summary.rows[i]));
         std::fprintf(stderr, "\n");

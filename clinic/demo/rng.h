@@ -7,7 +7,7 @@ namespace demo {
 // distributions), so a seed always gives the same clinic.
 class Rng {
 public:
-    explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+    explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) { }
 
     std::uint64_t next()
     {
@@ -32,4 +32,4 @@ private:
     std::uint64_t state_;
 };
 
-} // namespace demo
+}   // namespace demo

@@ -38,8 +38,9 @@ QList<grid::ReportDef> allReports()
 const grid::ReportDef* findReport(const QList<grid::ReportDef>& reports, const QString& cliName)
 {
     for (const auto& r : reports)
-        if (r.cliName == cliName) return &r;
+        if (r.cliName == cliName)
+            return &r;
     return nullptr;
 }
 
-} // namespace app
+}   // namespace app

@@ -8,4 +8,4 @@ namespace app {
 QList<grid::ReportDef> allReports();
 const grid::ReportDef* findReport(const QList<grid::ReportDef>& reports, const QString& cliName);
 
-} // namespace app
+}   // namespace app

@@ -58,14 +58,19 @@ void configure(db::Connection& c, const QCommandLineParser& p)
     if (needed && !loaded.problem.isEmpty())
         throw std::runtime_error(loaded.problem.toStdString());
 
-    if (p.isSet(QStringLiteral("server"))) s.server = p.value(QStringLiteral("server"));
-    if (p.isSet(QStringLiteral("port"))) s.port = p.value(QStringLiteral("port"));
-    if (p.isSet(QStringLiteral("database"))) s.database = p.value(QStringLiteral("database"));
-    if (p.isSet(QStringLiteral("user"))) s.userName = p.value(QStringLiteral("user"));
+    if (p.isSet(QStringLiteral("server")))
+        s.server = p.value(QStringLiteral("server"));
+    if (p.isSet(QStringLiteral("port")))
+        s.port = p.value(QStringLiteral("port"));
+    if (p.isSet(QStringLiteral("database")))
+        s.database = p.value(QStringLiteral("database"));
+    if (p.isSet(QStringLiteral("user")))
+        s.userName = p.value(QStringLiteral("user"));
 
     if (p.isSet(QStringLiteral("password-file"))) {
         s.password = settings::readPasswordFile(p.value(QStringLiteral("password-file")));
-    } else if (p.isSet(QStringLiteral("server")) || p.isSet(QStringLiteral("port")) || p.isSet(QStringLiteral("user"))) {
+    } else if (p.isSet(QStringLiteral("server")) || p.isSet(QStringLiteral("port"))
+               || p.isSet(QStringLiteral("user"))) {
         // another key for the store than the file's: looked up again, in the same order
         s.password = settings::storedPassword(s.server, s.port, s.userName, loaded.oldIniPassword);
     }
@@ -80,7 +85,8 @@ void configure(db::Connection& c, const QCommandLineParser& p)
         const int seconds = p.value(QStringLiteral("timeout")).toInt(&ok);
         if (!ok || seconds < 1)
             throw UsageError(QStringLiteral("--timeout takes a whole number of seconds above 0, not '%1'")
-                                 .arg(p.value(QStringLiteral("timeout"))).toStdString());
+                                 .arg(p.value(QStringLiteral("timeout")))
+                                 .toStdString());
         c.setReadTimeout(seconds);
     }
     c.setServer(s.server);
@@ -113,7 +119,8 @@ int runCheck(const QCommandLineParser& p)
     const QList<grid::ReportDef> reports = allReports();
     const QString name = p.value(QStringLiteral("check"));
     const grid::ReportDef* def = findReport(reports, name);
-    if (!def) throw UsageError(QStringLiteral("unknown check '%1' (midras --list shows them)").arg(name).toStdString());
+    if (!def)
+        throw UsageError(QStringLiteral("unknown check '%1' (midras --list shows them)").arg(name).toStdString());
 
     QStringList values;
     if (!def->parameters.isEmpty()) {
@@ -123,8 +130,8 @@ int runCheck(const QCommandLineParser& p)
     } else if (p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to"))) {
         throw UsageError(QStringLiteral("%1 takes no dates").arg(name).toStdString());
     }
-    const QString formatName = p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format"))
-                                                                : QStringLiteral("csv");
+    const QString formatName =
+        p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format")) : QStringLiteral("csv");
     const std::optional<xls::Format> format = xls::formatNamed(formatName);
     if (!format)
         throw UsageError(QStringLiteral("--format takes csv, tsv or xls, not '%1'").arg(formatName).toStdString());
@@ -150,18 +157,20 @@ int auditSample(const QCommandLineParser& p)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 bool isCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (qstrncmp(argv[i], "--", 2) == 0 || qstrcmp(argv[i], "-h") == 0) return true;
+        if (qstrncmp(argv[i], "--", 2) == 0 || qstrcmp(argv[i], "-h") == 0)
+            return true;
     return false;
 }
 
 int runCommandLine(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("midras"));
 
@@ -172,7 +181,8 @@ int runCommandLine(int argc, char** argv)
         {QStringLiteral("list"), QStringLiteral("List the checks.")},
         {QStringLiteral("check"), QStringLiteral("Run one check."), QStringLiteral("NAME")},
         {QStringLiteral("audit-sample"), QStringLiteral("Build a new audit sample table (result_audit_ruvo).")},
-        {QStringLiteral("from"), QStringLiteral("First visit date (services-after-death)."), QStringLiteral("YYYY-MM-DD")},
+        {QStringLiteral("from"), QStringLiteral("First visit date (services-after-death)."),
+         QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("to"), QStringLiteral("Last visit date (services-after-death)."), QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("format"), QStringLiteral("csv (default), tsv or xls."), QStringLiteral("FORMAT")},
         {QStringLiteral("out"), QStringLiteral("Output file; standard output when absent."), QStringLiteral("FILE")},
@@ -180,8 +190,10 @@ int runCommandLine(int argc, char** argv)
         {QStringLiteral("port"), QStringLiteral("Database port."), QStringLiteral("PORT")},
         {QStringLiteral("database"), QStringLiteral("Database name."), QStringLiteral("NAME")},
         {QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("USER")},
-        {QStringLiteral("timeout"), QStringLiteral("Seconds a statement may wait for the server (default 600)."), QStringLiteral("SECONDS")},
-        {QStringLiteral("password-file"), QStringLiteral("File holding the password, readable by its owner only."), QStringLiteral("FILE")},
+        {QStringLiteral("timeout"), QStringLiteral("Seconds a statement may wait for the server (default 600)."),
+         QStringLiteral("SECONDS")},
+        {QStringLiteral("password-file"), QStringLiteral("File holding the password, readable by its owner only."),
+         QStringLiteral("FILE")},
     });
 #ifdef SIGPIPE
     // a closed pipe is reported by write() as EPIPE, and handled, rather than killing us
@@ -207,11 +219,14 @@ int runCommandLine(int argc, char** argv)
         return 2;
     }
     try {
-        const int modes = int(p.isSet(QStringLiteral("list"))) + int(p.isSet(QStringLiteral("check"))) +
-                          int(p.isSet(QStringLiteral("audit-sample")));
-        if (modes != 1) throw UsageError("give one of --list, --check NAME or --audit-sample (see --help)");
-        if (p.isSet(QStringLiteral("list"))) return listChecks();
-        if (p.isSet(QStringLiteral("check"))) return runCheck(p);
+        const int modes = int(p.isSet(QStringLiteral("list"))) + int(p.isSet(QStringLiteral("check")))
+            + int(p.isSet(QStringLiteral("audit-sample")));
+        if (modes != 1)
+            throw UsageError("give one of --list, --check NAME or --audit-sample (see --help)");
+        if (p.isSet(QStringLiteral("list")))
+            return listChecks();
+        if (p.isSet(QStringLiteral("check")))
+            return runCheck(p);
         return auditSample(p);
     } catch (const UsageError& e) {
         printErr(QString::fromUtf8(e.what()));
@@ -227,4 +242,4 @@ int runCommandLine(int argc, char** argv)
     }
 }
 
-} // namespace app
+}   // namespace app

@@ -7,4 +7,4 @@ bool isCommandLine(int argc, char** argv);
 // Runs the checks without a display; returns the process exit status.
 int runCommandLine(int argc, char** argv);
 
-} // namespace app
+}   // namespace app

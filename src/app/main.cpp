@@ -7,7 +7,8 @@
 int main(int argc, char** argv)
 {
     // Options ask for the command line: the checks run without a window.
-    if (app::isCommandLine(argc, argv)) return app::runCommandLine(argc, argv);
+    if (app::isCommandLine(argc, argv))
+        return app::runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("midras"));

@@ -7,8 +7,7 @@
 
 namespace app {
 
-grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& def,
-                             const QStringList& parameterValues)
+grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues)
 {
     QString text = grid::statementText(def.statement);
     if (!def.parameters.isEmpty())
@@ -31,4 +30,4 @@ grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& 
     return g.snapshot();
 }
 
-} // namespace app
+}   // namespace app

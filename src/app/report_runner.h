@@ -3,7 +3,9 @@
 #include "platform/grid/report_def.h"
 #include <QStringList>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 namespace app {
 
@@ -12,4 +14,4 @@ namespace app {
 grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& def,
                              const QStringList& parameterValues = {});
 
-} // namespace app
+}   // namespace app

@@ -17,13 +17,12 @@ namespace app {
 
 namespace {
 
-template <class T>
-void add(const char* className)
+template <class T> void add(const char* className)
 {
     shell::registerForm(QString::fromLatin1(className), [](db::Connection& c) { return new T(c); });
 }
 
-} // namespace
+}   // namespace
 
 void registerWindows()
 {
@@ -41,4 +40,4 @@ void registerWindows()
     add<Tdentalagep1_f>("Tdentalagep1_f");
 }
 
-} // namespace app
+}   // namespace app

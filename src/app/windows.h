@@ -6,4 +6,4 @@ namespace app {
 // at start-up, before the main window opens its first child.
 void registerWindows();
 
-} // namespace app
+}   // namespace app

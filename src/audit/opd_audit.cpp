@@ -26,7 +26,7 @@ FileOpener& fileOpener()
     return opener;
 }
 
-} // namespace
+}   // namespace
 
 void setFileOpener(FileOpener opener)
 {
@@ -113,8 +113,7 @@ grid::ReportDef formIcd()
         grid::column("cxGrid3DBTableView1vn", QStringLiteral("VN"), "vn", 200),
         grid::column("cxGrid3DBTableView1vstdate", QStringLiteral("วันที่"), "vstdate", 200),
         grid::column("cxGrid3DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime", 200),
-        grid::column("cxGrid3DBTableView1diagnotep", QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"),
-               "diagnotep", 200),
+        grid::column("cxGrid3DBTableView1diagnotep", QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
         grid::column("cxGrid3DBTableView1number_d", QStringLiteral("ลำดับ"), "number_d", 200),
         grid::column("cxGrid3DBTableView1diagtype", QStringLiteral("ประเภท"), "diagtype", 200),
         grid::column("cxGrid3DBTableView1icd10", QStringLiteral("ICD"), "icd10", 200),
@@ -126,12 +125,11 @@ grid::ReportDef formIcd()
     return r;
 }
 
-} // namespace opd_audit
+}   // namespace opd_audit
 
 namespace {
 
-QPushButton* button(const char* name, const QString& caption, QWidget* panel, int left, int top,
-                    int width, int height)
+QPushButton* button(const char* name, const QString& caption, QWidget* panel, int left, int top, int width, int height)
 {
     auto* b = new QPushButton(caption, panel);
     b->setObjectName(QString::fromLatin1(name));
@@ -158,7 +156,7 @@ shell::ReportPane* sheetPane(const grid::ReportDef& def, const char* gridName, c
     return pane;
 }
 
-} // namespace
+}   // namespace
 
 Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {

@@ -6,10 +6,19 @@
 
 class QFrame;
 class QPushButton;
-namespace db { class Connection; class Query; }
-namespace grid { class DataGrid; }
-namespace shell { class ReportPane; }
-namespace widgets { class PageControl; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
+namespace grid {
+class DataGrid;
+}
+namespace shell {
+class ReportPane;
+}
+namespace widgets {
+class PageControl;
+}
 
 namespace opd_audit {
 
@@ -20,7 +29,7 @@ inline constexpr const char* formA1File = "export_menber_opd_card.xls";
 inline constexpr const char* formIcdFile = "export_ICD.xls";
 
 // The two audit sheets over result_audit_ruvo.
-grid::ReportDef formA1();    // sheet "Form A1": one row per sampled visit
+grid::ReportDef formA1();   // sheet "Form A1": one row per sampled visit
 grid::ReportDef formIcd();   // sheet "Form ICD": one row per code of each sampled visit
 
 // Hands an exported file to the desktop's application for its type. Empty (the default):
@@ -40,7 +49,7 @@ void drawSample(db::Connection& c, const std::function<void()>& run = {}, int wa
 // Where an export of `fileName` goes: the program's folder (config.ini's folder).
 QString exportPath(const QString& fileName);
 
-} // namespace opd_audit
+}   // namespace opd_audit
 
 // The outpatient record audit window: builds the sample, shows the two sheets, exports them.
 class Topdaudit_f : public widgets::Form {

@@ -28,7 +28,7 @@ grid::ReportDef deathsLiving()
     return r;
 }
 
-} // namespace death_u
+}   // namespace death_u
 
 Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {

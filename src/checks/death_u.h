@@ -2,15 +2,24 @@
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
 
-namespace db { class Connection; class Query; }
-namespace grid { class DataGrid; }
-namespace shell { class ReportPane; }
-namespace widgets { class PageControl; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
+namespace grid {
+class DataGrid;
+}
+namespace shell {
+class ReportPane;
+}
+namespace widgets {
+class PageControl;
+}
 
 namespace death_u {
 // Deaths whose person still stands as a living resident.
 grid::ReportDef deathsLiving();
-}
+}   // namespace death_u
 
 class Tdeath_f : public widgets::Form {
     Q_OBJECT

@@ -30,7 +30,7 @@ grid::ReportDef undelivered()
     return r;
 }
 
-} // namespace labornotmap_u
+}   // namespace labornotmap_u
 
 Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {

@@ -34,7 +34,7 @@ grid::ReportDef monkStatus()
     return r;
 }
 
-} // namespace maary_u
+}   // namespace maary_u
 
 Tmarry_person::Tmarry_person(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {

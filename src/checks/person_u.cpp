@@ -57,7 +57,7 @@ grid::ReportDef invalidCid()
     return r;
 }
 
-} // namespace person_u
+}   // namespace person_u
 
 Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
@@ -74,8 +74,10 @@ Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::For
 
     PageControl1 = new widgets::PageControl;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), populationPane_->def().title, cxGrid1, [this] { TabSheet1Show(); });
-    TabSheet3 = PageControl1->addSheetWith(QStringLiteral("TabSheet3"), invalidCidPane_->def().title, cxGrid2, [this] { TabSheet3Show(); });
+    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), populationPane_->def().title, cxGrid1,
+                                           [this] { TabSheet1Show(); });
+    TabSheet3 = PageControl1->addSheetWith(QStringLiteral("TabSheet3"), invalidCidPane_->def().title, cxGrid2,
+                                           [this] { TabSheet3Show(); });
     PageControl1->setActiveSheet(1);
 
     Panel2 = new QWidget;

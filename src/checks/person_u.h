@@ -3,15 +3,24 @@
 #include "platform/widgets/form.h"
 
 class QLabel;
-namespace db { class Connection; class Query; }
-namespace grid { class DataGrid; }
-namespace shell { class ReportPane; }
-namespace widgets { class PageControl; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
+namespace grid {
+class DataGrid;
+}
+namespace shell {
+class ReportPane;
+}
+namespace widgets {
+class PageControl;
+}
 
 namespace person_u {
 grid::ReportDef population();   // first tab: the resident population with screening flags
 grid::ReportDef invalidCid();   // second tab: Thai persons whose identity number begins with 0
-}
+}   // namespace person_u
 
 // The population window.
 class Tperson_f : public widgets::Form {

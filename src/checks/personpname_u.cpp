@@ -21,7 +21,7 @@ grid::ColumnDef sexColumn(const QString& name, int width)
     return grid::lookupColumn(name, QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
 }
 
-} // namespace
+}   // namespace
 
 grid::ReportDef personMismatch()
 {
@@ -63,7 +63,7 @@ grid::ReportDef patientMismatch()
     return r;
 }
 
-} // namespace personpname_u
+}   // namespace personpname_u
 
 Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
@@ -74,8 +74,8 @@ Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : wi
     personPane_ = new shell::ReportPane(personpname_u::personMismatch(), QStringLiteral("cxGrid1"), connection, this);
     c_sex = personPane_->lookup(QStringLiteral("c_sex"));
     // one sex list serves both grids, read once when the window opens
-    patientPane_ = new shell::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this,
-                                         {c_sex});
+    patientPane_ =
+        new shell::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this, {c_sex});
     person = personPane_->query();
     patient = patientPane_->query();
     cxGrid1 = personPane_->grid();
@@ -86,8 +86,10 @@ Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : wi
 
     PageControl1 = new widgets::PageControl;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), personPane_->def().title, cxGrid1, [this] { TabSheet1Show(); });
-    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), patientPane_->def().title, cxGrid2, [this] { TabSheet2Show(); });
+    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), personPane_->def().title, cxGrid1,
+                                           [this] { TabSheet1Show(); });
+    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), patientPane_->def().title, cxGrid2,
+                                           [this] { TabSheet2Show(); });
     PageControl1->setActiveSheet(0);
 
     auto* layout = new QVBoxLayout(this);
@@ -111,4 +113,3 @@ void Tpersonpname_f::FormShow()
 {
     personPane_->openLookups();
 }
-

@@ -2,15 +2,25 @@
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
 
-namespace db { class Connection; class Query; }
-namespace grid { class DataGrid; }
-namespace shell { class ReportPane; }
-namespace widgets { class CaptionBar; class PageControl; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
+namespace grid {
+class DataGrid;
+}
+namespace shell {
+class ReportPane;
+}
+namespace widgets {
+class CaptionBar;
+class PageControl;
+}   // namespace widgets
 
 namespace personpname_u {
-grid::ReportDef personMismatch();    // first tab: residents whose title contradicts their sex
+grid::ReportDef personMismatch();   // first tab: residents whose title contradicts their sex
 grid::ReportDef patientMismatch();   // second tab: the same test on the patient register
-}
+}   // namespace personpname_u
 
 // The title and sex mismatch window. It has no close handler: closing minimises it.
 class Tpersonpname_f : public widgets::Form {

@@ -38,7 +38,7 @@ grid::ReportDef providers()
     return r;
 }
 
-} // namespace provider_u
+}   // namespace provider_u
 
 Tprovider_f::Tprovider_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {

@@ -2,9 +2,16 @@
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
 
-namespace db { class Connection; class Query; }
-namespace grid { class DataGrid; }
-namespace shell { class ReportPane; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
+namespace grid {
+class DataGrid;
+}
+namespace shell {
+class ReportPane;
+}
 
 namespace provider_u {
 grid::ReportDef providers();   // the active service providers

@@ -46,10 +46,10 @@ QString statement(db::Connection& connection, const QString& startText, const QS
 {
     const grid::ReportDef r = servicesAfterDeath();
     return db::bindParameters(connection, grid::statementText(r.statement), r.parameters,
-                          QStringList{startText, endText});
+                              QStringList{startText, endText});
 }
 
-} // namespace servicedeath_u
+}   // namespace servicedeath_u
 
 Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent)
     : widgets::Form(parent), connection_(connection)
@@ -102,8 +102,7 @@ void Tservicedeath_f::Button1Click()
     // cleared first: a search that fails leaves an empty grid, not the last result
     ovst_death->close();
     // the dates reach the server escaped by the data layer, never as raw editor text
-    const QString sql = servicedeath_u::statement(connection_,
-                                                  servicedeath_u::dateText(startdate->date()),
+    const QString sql = servicedeath_u::statement(connection_, servicedeath_u::dateText(startdate->date()),
                                                   servicedeath_u::dateText(enddate->date()));
     ovst_death->setSql(sql);
     ovst_death->open();

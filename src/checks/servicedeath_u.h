@@ -5,10 +5,19 @@
 
 class QLabel;
 class QPushButton;
-namespace db { class Connection; class Query; }
-namespace grid { class DataGrid; }
-namespace shell { class ReportPane; }
-namespace widgets { class DateEdit; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
+namespace grid {
+class DataGrid;
+}
+namespace shell {
+class ReportPane;
+}
+namespace widgets {
+class DateEdit;
+}
 
 namespace servicedeath_u {
 // Patients with a visit after their day of death, within a range of visit dates.
@@ -18,7 +27,7 @@ grid::ReportDef servicesAfterDeath();
 QString dateText(const QDate& d);
 // The statement with both dates put in as values escaped by the connection's client library.
 QString statement(db::Connection& connection, const QString& startText, const QString& endText);
-}
+}   // namespace servicedeath_u
 
 class Tservicedeath_f : public widgets::Form {
     Q_OBJECT

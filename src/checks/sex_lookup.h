@@ -14,4 +14,4 @@ inline grid::LookupQueryDef sexQuery()
     return {QStringLiteral("c_sex"), QStringLiteral("c_sex.sql")};
 }
 
-} // namespace checks
+}   // namespace checks

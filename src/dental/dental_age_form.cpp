@@ -72,4 +72,4 @@ void DentalAgeForm::FormShow()
     pane_->open();
 }
 
-} // namespace dental
+}   // namespace dental

@@ -4,10 +4,19 @@
 #include <QString>
 #include <QStringList>
 
-namespace db { class Connection; class Query; }
-namespace grid { class DataGrid; }
-namespace shell { class ReportPane; }
-namespace widgets { class CaptionBar; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
+namespace grid {
+class DataGrid;
+}
+namespace shell {
+class ReportPane;
+}
+namespace widgets {
+class CaptionBar;
+}
 
 namespace dental {
 
@@ -15,15 +24,15 @@ namespace dental {
 // layout, their columns and their services; members differ in texts, statement, widths and font.
 struct Member {
     QString cliName;
-    QString caption;       // window caption
-    QString header;        // caption bar
+    QString caption;   // window caption
+    QString header;   // caption bar
     QString queryName;
-    QString statement;     // resource name of the statement text
+    QString statement;   // resource name of the statement text
     QString ageCaption;
     // Component names in grid order: row number, cid, pname, fname, lname, age,
     // proced01, proced02, proced03.
     QStringList columnNames;
-    int ageWidth = -1;     // -1: the grid's default
+    int ageWidth = -1;   // -1: the grid's default
     int oralWidth = -1;
     int brushingWidth = -1;
     int fluorideWidth = -1;
@@ -59,4 +68,4 @@ private:
     shell::ReportPane* pane_;
 };
 
-} // namespace dental
+}   // namespace dental

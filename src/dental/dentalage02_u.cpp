@@ -29,9 +29,8 @@ grid::ReportDef coverage()
     return dental::reportDef(member());
 }
 
-} // namespace dentalage02_u
+}   // namespace dentalage02_u
 
 Tdental02age_f::Tdental02age_f(db::Connection& connection, QWidget* parent)
     : dental::DentalAgeForm(dentalage02_u::member(), connection, parent), servicedent(query())
-{
-}
+{ }

@@ -4,7 +4,7 @@
 namespace dentalage02_u {
 const dental::Member& member();
 grid::ReportDef coverage();
-} // namespace dentalage02_u
+}   // namespace dentalage02_u
 
 // Dental services of the resident children aged 0-2 in the fiscal year.
 class Tdental02age_f : public dental::DentalAgeForm {

@@ -26,9 +26,8 @@ grid::ReportDef coverage()
     return dental::reportDef(member());
 }
 
-} // namespace dentalage35_u
+}   // namespace dentalage35_u
 
 Tdentalage35_f::Tdentalage35_f(db::Connection& connection, QWidget* parent)
     : dental::DentalAgeForm(dentalage35_u::member(), connection, parent), servicedent35(query())
-{
-}
+{ }

@@ -4,7 +4,7 @@
 namespace dentalage35_u {
 const dental::Member& member();
 grid::ReportDef coverage();
-} // namespace dentalage35_u
+}   // namespace dentalage35_u
 
 // Dental services of the resident children aged 3-5 in the fiscal year.
 class Tdentalage35_f : public dental::DentalAgeForm {

@@ -23,9 +23,8 @@ grid::ReportDef coverage()
     return dental::reportDef(member());
 }
 
-} // namespace dentalage60push_u
+}   // namespace dentalage60push_u
 
 Tdentalagep1_f::Tdentalagep1_f(db::Connection& connection, QWidget* parent)
     : dental::DentalAgeForm(dentalage60push_u::member(), connection, parent), servicedentp1(query())
-{
-}
+{ }

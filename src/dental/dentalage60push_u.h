@@ -4,7 +4,7 @@
 namespace dentalage60push_u {
 const dental::Member& member();
 grid::ReportDef coverage();
-} // namespace dentalage60push_u
+}   // namespace dentalage60push_u
 
 // Dental services of the first-grade pupils in the school year: the age-group layout over
 // the pupil register instead of an age group.

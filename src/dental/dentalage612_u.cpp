@@ -23,9 +23,8 @@ grid::ReportDef coverage()
     return dental::reportDef(member());
 }
 
-} // namespace dentalage612_u
+}   // namespace dentalage612_u
 
 Tdentalage612_f::Tdentalage612_f(db::Connection& connection, QWidget* parent)
     : dental::DentalAgeForm(dentalage612_u::member(), connection, parent), servicedent6_12(query())
-{
-}
+{ }

@@ -4,7 +4,7 @@
 namespace dentalage612_u {
 const dental::Member& member();
 grid::ReportDef coverage();
-} // namespace dentalage612_u
+}   // namespace dentalage612_u
 
 // Dental services of the resident children aged 6-12 in the fiscal year.
 class Tdentalage612_f : public dental::DentalAgeForm {

@@ -1,8 +1,8 @@
 #include "shell/connect_u.h"
 #include "platform/db/connection.h"
+#include "platform/settings/connection_settings.h"
 #include "platform/settings/credential_store.h"
 #include "platform/settings/folders.h"
-#include "platform/settings/connection_settings.h"
 #include "platform/settings/str_to_int.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/error_box.h"
@@ -42,7 +42,7 @@ QPushButton* button(QWidget* parent, const char* name, int left, int top, const 
     b->setAutoDefault(false);   // Return in an editor connects nothing
     return b;
 }
-} // namespace
+}   // namespace
 
 Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(parent), connection_(connection)
 {
@@ -79,8 +79,7 @@ Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(pa
     Button1 = button(this, "Button1", 416, 64, QStringLiteral("เชื่อมต่อ"));
     Button2 = button(this, "Button2", 416, 168, QStringLiteral("ยกเลิกการเชื่อม"));
 
-    keychainNote = new QLabel(QStringLiteral("ไม่มีที่เก็บรหัสผ่านของระบบ: รหัสผ่านจะถูกจำไว้จนกว่าจะปิดโปรแกรมเท่านั้น"),
-                              Panel1);
+    keychainNote = new QLabel(QStringLiteral("ไม่มีที่เก็บรหัสผ่านของระบบ: รหัสผ่านจะถูกจำไว้จนกว่าจะปิดโปรแกรมเท่านั้น"), Panel1);
     keychainNote->setObjectName(QStringLiteral("keychainNote"));
     keychainNote->setGeometry(10, 0, 643 - 20, 41);
     keychainNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -139,8 +138,8 @@ void Tconnect_f::Button1Click()
 
     file_config = settings::configFilePath();
     // a failed write stops here with the system's reason: nothing is connected
-    settings::saveConnectionSettings(file_config, {server->text(), database->text(), username->text(),
-                                                   password->text(), port->text()});
+    settings::saveConnectionSettings(
+        file_config, {server->text(), database->text(), username->text(), password->text(), port->text()});
     updateKeychainNote();
 
     conn.setServer(server->text());

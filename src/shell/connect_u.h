@@ -6,8 +6,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QFrame;
-namespace db { class Connection; }
-namespace widgets { class CaptionBar; }
+namespace db {
+class Connection;
+}
+namespace widgets {
+class CaptionBar;
+}
 
 // The connection dialog: the five parameters of the clinic database, kept in config.ini
 // (the password in the credential store), and the connect / disconnect buttons of the

@@ -9,7 +9,7 @@ QHash<QString, FormFactory>& registry()
     static QHash<QString, FormFactory> forms;
     return forms;
 }
-} // namespace
+}   // namespace
 
 void registerForm(const QString& className, FormFactory factory)
 {
@@ -24,4 +24,4 @@ FormFactory formFactory(const QString& className)
     return registry().value(className);
 }
 
-} // namespace shell
+}   // namespace shell

@@ -2,8 +2,12 @@
 #include <QString>
 #include <functional>
 
-namespace db { class Connection; }
-namespace widgets { class Form; }
+namespace db {
+class Connection;
+}
+namespace widgets {
+class Form;
+}
 
 namespace shell {
 
@@ -15,4 +19,4 @@ using FormFactory = std::function<widgets::Form*(db::Connection& connection)>;
 void registerForm(const QString& className, FormFactory factory);
 FormFactory formFactory(const QString& className);   // empty when unknown
 
-} // namespace shell
+}   // namespace shell

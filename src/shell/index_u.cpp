@@ -9,9 +9,9 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QIcon>
-#include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QShowEvent>
 #include <QTimer>
 #include <memory>
@@ -40,11 +40,8 @@ struct TabDef {
 
 // The tabs in their order on the ribbon.
 const TabDef Tabs[] = {
-    {"dxRibbon1Tab1", "ข้อมูลพื้นฐาน"},
-    {"dxRibbon1Tab3", "งานทันตกรรม"},
-    {"dxRibbon1Tab4", "งานส่งเสริม"},
-    {"dxRibbon1Tab5", "สุ่มเวชระเบียบ"},
-    {"dxRibbon1Tab2", "ตั้งค่าการเชื่อมต่อ"},
+    {"dxRibbon1Tab1", "ข้อมูลพื้นฐาน"},   {"dxRibbon1Tab3", "งานทันตกรรม"},    {"dxRibbon1Tab4", "งานส่งเสริม"},
+    {"dxRibbon1Tab5", "สุ่มเวชระเบียบ"}, {"dxRibbon1Tab2", "ตั้งค่าการเชื่อมต่อ"},
 };
 constexpr int StartTab = 3;   // "สุ่มเวชระเบียบ"
 
@@ -60,22 +57,22 @@ const ButtonDef Buttons[] = {
      &Tindex_f::dxBarButton5Click},
     {"dxRibbon1Tab1", "dxBarManager1Bar6", "Marry status", "dxBarButton6", Size::Small, "สถานภาพพระ",
      &Tindex_f::dxBarButton6Click},
-    {"dxRibbon1Tab1", "dxBarManager1Bar11", "pname( person )", "dxBarButton8", Size::Small,
-     "คำนำหน้าไม่ตรงกับเพศ", &Tindex_f::dxBarButton8Click},
+    {"dxRibbon1Tab1", "dxBarManager1Bar11", "pname( person )", "dxBarButton8", Size::Small, "คำนำหน้าไม่ตรงกับเพศ",
+     &Tindex_f::dxBarButton8Click},
     {"dxRibbon1Tab3", "dxBarManager1Bar8", "", "dxBarLargeButton2", Size::Large, "   0-2 ปี            ",
      &Tindex_f::dxBarLargeButton2Click},
     {"dxRibbon1Tab3", "dxBarManager1Bar9", "", "dxBarLargeButton3", Size::Large, "    3-5 ปี              ",
      &Tindex_f::dxBarLargeButton3Click},
     {"dxRibbon1Tab3", "dxBarManager1Bar10", "", "dxBarLargeButton4", Size::Large, "  6-12 ปี                 ",
      &Tindex_f::dxBarLargeButton4Click},
-    {"dxRibbon1Tab3", "dxBarManager1Bar7", "", "dxBarLargeButton6", Size::Large,
-     "    เด็ก ป.1                       ", &Tindex_f::dxBarLargeButton6Click},
+    {"dxRibbon1Tab3", "dxBarManager1Bar7", "", "dxBarLargeButton6", Size::Large, "    เด็ก ป.1                       ",
+     &Tindex_f::dxBarLargeButton6Click},
     {"dxRibbon1Tab4", "dxBarManager1Bar12", "", "dxBarButton9", Size::Small, "คลอดแต่ยังไม่จำหน่าย",
      &Tindex_f::dxBarButton9Click},
     {"dxRibbon1Tab5", "dxBarManager1Bar13", "", "dxBarButton11", Size::Small, "OPD Card ",
      &Tindex_f::dxBarButton11Click},
-    {"dxRibbon1Tab2", "dxBarManager1Bar2", "       Connection", "dxBarButton2", Size::Small,
-     "ตั้งค่าการเชื่อมต่อ", &Tindex_f::dxBarButton2Click},
+    {"dxRibbon1Tab2", "dxBarManager1Bar2", "       Connection", "dxBarButton2", Size::Small, "ตั้งค่าการเชื่อมต่อ",
+     &Tindex_f::dxBarButton2Click},
 };
 QIcon blankIcon()
 {
@@ -83,7 +80,7 @@ QIcon blankIcon()
     p.fill(Qt::transparent);
     return QIcon(p);
 }
-} // namespace
+}   // namespace
 
 Tindex_f::Tindex_f(QWidget* parent) : QMainWindow(parent)
 {
@@ -120,8 +117,8 @@ Tindex_f::Tindex_f(QWidget* parent) : QMainWindow(parent)
 
     QHash<QString, int> tabIndex;
     for (const TabDef& t : Tabs)
-        tabIndex.insert(QString::fromLatin1(t.name), dxRibbon1->addTab(QString::fromLatin1(t.name),
-                                                                        QString::fromUtf8(t.caption)));
+        tabIndex.insert(QString::fromLatin1(t.name),
+                        dxRibbon1->addTab(QString::fromLatin1(t.name), QString::fromUtf8(t.caption)));
     for (const ButtonDef& b : Buttons) {
         QWidget* group = dxRibbon1->addGroup(tabIndex.value(QString::fromLatin1(b.tab)), QString::fromLatin1(b.group),
                                              QString::fromUtf8(b.groupCaption));
@@ -225,15 +222,51 @@ void Tindex_f::dxBarButton2Click()
     dialog.exec();
 }
 
-void Tindex_f::dxBarButton1Click() { OpenChild(QStringLiteral("Tperson_f"), QString()); }
-void Tindex_f::dxBarButton3Click() { OpenChild(QStringLiteral("Tprovider_f"), QString()); }
-void Tindex_f::dxBarButton4Click() { OpenChild(QStringLiteral("Tdeath_f"), QString()); }
-void Tindex_f::dxBarButton5Click() { OpenChild(QStringLiteral("Tservicedeath_f"), QString()); }
-void Tindex_f::dxBarButton6Click() { OpenChild(QStringLiteral("Tmarry_person"), QString()); }
-void Tindex_f::dxBarButton8Click() { OpenChild(QStringLiteral("Tpersonpname_f"), QString()); }
-void Tindex_f::dxBarButton9Click() { OpenChild(QStringLiteral("Tlabornotmap_f"), QString()); }
-void Tindex_f::dxBarButton11Click() { OpenChild(QStringLiteral("Topdaudit_f"), QString()); }
-void Tindex_f::dxBarLargeButton2Click() { OpenChild(QStringLiteral("Tdental02age_f"), QString()); }
-void Tindex_f::dxBarLargeButton3Click() { OpenChild(QStringLiteral("Tdentalage35_f"), QString()); }
-void Tindex_f::dxBarLargeButton4Click() { OpenChild(QStringLiteral("Tdentalage612_f"), QString()); }
-void Tindex_f::dxBarLargeButton6Click() { OpenChild(QStringLiteral("Tdentalagep1_f"), QString()); }
+void Tindex_f::dxBarButton1Click()
+{
+    OpenChild(QStringLiteral("Tperson_f"), QString());
+}
+void Tindex_f::dxBarButton3Click()
+{
+    OpenChild(QStringLiteral("Tprovider_f"), QString());
+}
+void Tindex_f::dxBarButton4Click()
+{
+    OpenChild(QStringLiteral("Tdeath_f"), QString());
+}
+void Tindex_f::dxBarButton5Click()
+{
+    OpenChild(QStringLiteral("Tservicedeath_f"), QString());
+}
+void Tindex_f::dxBarButton6Click()
+{
+    OpenChild(QStringLiteral("Tmarry_person"), QString());
+}
+void Tindex_f::dxBarButton8Click()
+{
+    OpenChild(QStringLiteral("Tpersonpname_f"), QString());
+}
+void Tindex_f::dxBarButton9Click()
+{
+    OpenChild(QStringLiteral("Tlabornotmap_f"), QString());
+}
+void Tindex_f::dxBarButton11Click()
+{
+    OpenChild(QStringLiteral("Topdaudit_f"), QString());
+}
+void Tindex_f::dxBarLargeButton2Click()
+{
+    OpenChild(QStringLiteral("Tdental02age_f"), QString());
+}
+void Tindex_f::dxBarLargeButton3Click()
+{
+    OpenChild(QStringLiteral("Tdentalage35_f"), QString());
+}
+void Tindex_f::dxBarLargeButton4Click()
+{
+    OpenChild(QStringLiteral("Tdentalage612_f"), QString());
+}
+void Tindex_f::dxBarLargeButton6Click()
+{
+    OpenChild(QStringLiteral("Tdentalagep1_f"), QString());
+}

@@ -4,8 +4,13 @@
 
 class QMdiArea;
 class QTimer;
-namespace db { class Connection; }
-namespace widgets { class Form; class Ribbon; }
+namespace db {
+class Connection;
+}
+namespace widgets {
+class Form;
+class Ribbon;
+}   // namespace widgets
 
 // The main window: MDI frame, ribbon, the shared connection and the start-up timer.
 class Tindex_f : public QMainWindow {

@@ -19,8 +19,8 @@ void openStatement(db::Query* query, const QString& statement)
     query->open();
 }
 
-ReportPane::ReportPane(const grid::ReportDef& def, const QString& gridName, db::Connection& connection,
-                       QWidget* owner, const QList<db::Query*>& sharedLookups)
+ReportPane::ReportPane(const grid::ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
+                       const QList<db::Query*>& sharedLookups)
     : QObject(owner), def_(def)
 {
     setObjectName(def.queryName + QLatin1String("Pane"));
@@ -65,4 +65,4 @@ void ReportPane::openLookups()
         shell::openStatement(lookups_[i], def_.lookups[i].statement);
 }
 
-} // namespace shell
+}   // namespace shell

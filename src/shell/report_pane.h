@@ -5,8 +5,13 @@
 #include <QString>
 
 class QWidget;
-namespace db { class Connection; class Query; }
-namespace grid { class DataGrid; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
+namespace grid {
+class DataGrid;
+}
 
 namespace shell {
 
@@ -22,8 +27,8 @@ void openStatement(db::Query* query, const QString& statement);
 class ReportPane : public QObject {
     Q_OBJECT
 public:
-    ReportPane(const grid::ReportDef& def, const QString& gridName, db::Connection& connection,
-               QWidget* owner, const QList<db::Query*>& sharedLookups = {});
+    ReportPane(const grid::ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
+               const QList<db::Query*>& sharedLookups = {});
     ~ReportPane() override;
 
     const grid::ReportDef& def() const { return def_; }
@@ -44,4 +49,4 @@ private:
     grid::DataGrid* grid_;
 };
 
-} // namespace shell
+}   // namespace shell

@@ -26,12 +26,11 @@ protected:
         ASSERT_TRUE(testdb::serverAvailable());
         ASSERT_TRUE(home.isValid());
         clinic = std::make_unique<testdb::ClinicDb>();
-        clinic->exec(QStringLiteral(
-            "INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality) VALUES "
-            "(1,'0123456789012','นาย','สมชาย','ใจดี','1','99'),"
-            "(2,'0999999999999','นาง','มาลี','มีสุข','9','99'),"
-            "(3,'1234567890123','นาย','ไม่','แสดง','1','99'),"
-            "(4,'0555555555555','Mr','Other','Nation','1','48')"));
+        clinic->exec(QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality) VALUES "
+                                    "(1,'0123456789012','นาย','สมชาย','ใจดี','1','99'),"
+                                    "(2,'0999999999999','นาง','มาลี','มีสุข','9','99'),"
+                                    "(3,'1234567890123','นาย','ไม่','แสดง','1','99'),"
+                                    "(4,'0555555555555','Mr','Other','Nation','1','48')"));
         writeConfig(QString::number(testdb::port()));
         // the test server's root has an empty password
         emptyPassword = passwordFile(QStringLiteral("pw"), QFile::ReadOwner | QFile::WriteOwner);
@@ -42,7 +41,8 @@ protected:
         QFile f(home.filePath(QStringLiteral("config.ini")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
-                    .arg(testdb::host(), clinic->name(), testdb::user(), port).toUtf8());
+                    .arg(testdb::host(), clinic->name(), testdb::user(), port)
+                    .toUtf8());
     }
 
     // `prepare` sets up the child's standard output or limits before it starts.
@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<testdb::ClinicDb> clinic;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(CommandLine, ListsEveryCheck)
 {
@@ -106,7 +106,7 @@ TEST_F(CommandLine, TsvAndXlsGoToTheirFiles)
 {
     const QString tsv = home.filePath(QStringLiteral("out.tsv"));
     Outcome r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid"), QStringLiteral("--format"),
-                    QStringLiteral("tsv"), QStringLiteral("--out"), tsv});
+                        QStringLiteral("tsv"), QStringLiteral("--out"), tsv});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QFile f(tsv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -118,8 +118,9 @@ TEST_F(CommandLine, TsvAndXlsGoToTheirFiles)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"), QStringLiteral("import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
-                                                   "print(s.nrows); print(s.cell_value(0,4))"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                             "print(s.nrows); print(s.cell_value(0,4))"),
               xls});
     py.waitForFinished(30000);
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("3\nเพศ"));
@@ -127,39 +128,73 @@ TEST_F(CommandLine, TsvAndXlsGoToTheirFiles)
 
 TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
 {
-    struct Case { const char* what; QStringList args; int status; QString errPart; };
-    const QString loosePw = passwordFile(QStringLiteral("loose"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    struct Case {
+        const char* what;
+        QStringList args;
+        int status;
+        QString errPart;
+    };
+    const QString loosePw =
+        passwordFile(QStringLiteral("loose"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     const std::vector<Case> cases = {
-        {"unknown check", {QStringLiteral("--check"), QStringLiteral("nosuch")}, 2, QStringLiteral("unknown check 'nosuch'")},
-        {"bad date", {QStringLiteral("--check"), QStringLiteral("services-after-death"), QStringLiteral("--from"),
-                      QStringLiteral("2017-13-01"), QStringLiteral("--to"), QStringLiteral("2017-12-31")}, 2,
+        {"unknown check",
+         {QStringLiteral("--check"), QStringLiteral("nosuch")},
+         2,
+         QStringLiteral("unknown check 'nosuch'")},
+        {"bad date",
+         {QStringLiteral("--check"), QStringLiteral("services-after-death"), QStringLiteral("--from"),
+          QStringLiteral("2017-13-01"), QStringLiteral("--to"), QStringLiteral("2017-12-31")},
+         2,
          QStringLiteral("--from takes a date written YYYY-MM-DD, not '2017-13-01'")},
-        {"missing dates", {QStringLiteral("--check"), QStringLiteral("services-after-death")}, 2, QStringLiteral("needs --from")},
-        {"connection refused", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("1")}, 1,
+        {"missing dates",
+         {QStringLiteral("--check"), QStringLiteral("services-after-death")},
+         2,
+         QStringLiteral("needs --from")},
+        {"connection refused",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("1")},
+         1,
          QStringLiteral("Can't connect to server on '127.0.0.1'")},
-        {"connection refused names where", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--server"),
-                                            QStringLiteral("localhost"), QStringLiteral("--port"), QStringLiteral("1")}, 1,
+        {"connection refused names where",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--server"),
+          QStringLiteral("localhost"), QStringLiteral("--port"), QStringLiteral("1")},
+         1,
          QStringLiteral("(127.0.0.1:1)")},
         // never wrapped into range (68858 would be 3322)
-        {"port above range", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("68858")}, 2,
+        {"port above range",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("68858")},
+         2,
          QStringLiteral("port 68858 is out of range")},
-        {"negative port", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port=-1")}, 2,
+        {"negative port",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port=-1")},
+         2,
          QStringLiteral("port -1 is out of range")},
-        {"port zero", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("0")}, 2,
+        {"port zero",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--port"), QStringLiteral("0")},
+         2,
          QStringLiteral("port 0 is out of range")},
-        {"timeout not a number", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--timeout"), QStringLiteral("soon")}, 2,
+        {"timeout not a number",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--timeout"), QStringLiteral("soon")},
+         2,
          QStringLiteral("--timeout takes a whole number of seconds above 0, not 'soon'")},
-        {"server error", {QStringLiteral("--check"), QStringLiteral("audit-a1")}, 1,
+        {"server error",
+         {QStringLiteral("--check"), QStringLiteral("audit-a1")},
+         1,
          QStringLiteral("result_audit_ruvo' doesn't exist")},
-        {"unknown database", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--database"), QStringLiteral("no_such_db")}, 1,
+        {"unknown database",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--database"),
+          QStringLiteral("no_such_db")},
+         1,
          QStringLiteral("Unknown database 'no_such_db'")},
-        {"password file readable by others", {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), loosePw}, 1,
+        {"password file readable by others",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), loosePw},
+         1,
          QStringLiteral("readable by its owner only")},
         {"no mode", {}, 2, QStringLiteral("give one of")},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        const Outcome r = midras(k.args.isEmpty() ? QStringList{QStringLiteral("--format"), QStringLiteral("csv")} : k.args);
+        const Outcome r =
+            midras(k.args.isEmpty() ? QStringList{QStringLiteral("--format"), QStringLiteral("csv")} : k.args);
         EXPECT_EQ(r.status, k.status);
         EXPECT_TRUE(r.err.contains(k.errPart)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
@@ -174,10 +209,12 @@ TEST_F(CommandLine, OwnerOnlyPasswordFileIsUsed)
     f.write("not-the-password\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const Outcome bad = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), wrong});
+    const Outcome bad =
+        midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), wrong});
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("Access denied"))) << bad.err.toStdString();
-    const Outcome good = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), emptyPassword});
+    const Outcome good = midras(
+        {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), emptyPassword});
     EXPECT_EQ(good.status, 0) << good.err.toStdString();
 }
 
@@ -187,7 +224,8 @@ TEST_F(CommandLine, AuditSampleBuildsTheTableThatTheSheetsRead)
                                 "('600101','1','2017-01-01','08:00:00','J00','1')"));
     Outcome r = midras({QStringLiteral("--audit-sample")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    r = midras({QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"), QStringLiteral("tsv")});
+    r = midras(
+        {QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"), QStringLiteral("tsv")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList lines = QString::fromUtf8(r.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -201,12 +239,14 @@ TEST_F(CommandLine, TimeoutEndsAStatementTheServerDoesNotAnswer)
     clinic->exec(QStringLiteral("LOCK TABLES doctor WRITE"));
     QElapsedTimer t;
     t.start();
-    const Outcome r = midras({QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--timeout"), QStringLiteral("2")});
+    const Outcome r = midras(
+        {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--timeout"), QStringLiteral("2")});
     const qint64 took = t.elapsed();
     clinic->exec(QStringLiteral("UNLOCK TABLES"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("did not answer for 2 seconds"))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port()))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port())))
+        << r.err.toStdString();
     EXPECT_LT(took, 15000);
     EXPECT_TRUE(r.out.isEmpty());
 }
@@ -225,7 +265,7 @@ std::function<void(QProcess&)> fileSizeLimit(rlim_t bytes)
     return [bytes](QProcess& p) {
         p.setChildProcessModifier([bytes] {
             std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit rl {};
+            struct rlimit rl { };
             ::getrlimit(RLIMIT_FSIZE, &rl);
             rl.rlim_cur = bytes;
             ::setrlimit(RLIMIT_FSIZE, &rl);
@@ -235,11 +275,11 @@ std::function<void(QProcess&)> fileSizeLimit(rlim_t bytes)
 
 bool isCharDevice(const char* path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-} // namespace
+}   // namespace
 
 // Output that never lies: a failed write is status 1 with the system's reason and the old
 // file as it was; devices are written, never replaced; a closed pipe ends quietly.
@@ -259,16 +299,21 @@ TEST_F(CommandLine, EveryWriteIsCheckedAndTheOldFileKept)
     const std::vector<Case> cases = {
         {"csv over a tiny limit", providers + QStringList{QStringLiteral("--out"), keep}, fileSizeLimit(8), 1,
          QStringLiteral("File too large")},
-        {"xls over a limit", providers + QStringList{QStringLiteral("--format"), QStringLiteral("xls"),
-                                                     QStringLiteral("--out"), keepXls},
+        {"xls over a limit",
+         providers + QStringList{QStringLiteral("--format"), QStringLiteral("xls"), QStringLiteral("--out"), keepXls},
          fileSizeLimit(2048), 1, QStringLiteral("File too large")},
         {"standard output on a full disk", providers,
          [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }, 1,
          QStringLiteral("No space left on device")},
-        {"the list on a full disk", {QStringLiteral("--list")},
-         [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }, 1,
+        {"the list on a full disk",
+         {QStringLiteral("--list")},
+         [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); },
+         1,
          QStringLiteral("No space left on device")},
-        {"a folder as the file", providers + QStringList{QStringLiteral("--out"), home.path()}, {}, 1,
+        {"a folder as the file",
+         providers + QStringList{QStringLiteral("--out"), home.path()},
+         {},
+         1,
          QStringLiteral("folder")},
     };
     for (const Case& c : cases) {
@@ -298,9 +343,8 @@ TEST_F(CommandLine, EveryWriteIsCheckedAndTheOldFileKept)
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
     const int writeEnd = fds[1];
-    r = midras(providers, [writeEnd](QProcess& p) {
-        p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
-    });
+    r = midras(providers,
+               [writeEnd](QProcess& p) { p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); }); });
     ::close(writeEnd);
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(r.err.contains(QStringLiteral("midras:"))) << r.err.toStdString();
@@ -313,8 +357,8 @@ TEST_F(CommandLine, DrawsAtOnceRunOneAfterTheOther)
     QStringList visits;
     for (int i = 1; i <= 12; ++i)
         visits << QStringLiteral("('7001%1','%1','2017-02-%1','08:00:00','J00','1')").arg(i, 2, 10, QLatin1Char('0'));
-    clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES ") +
-                 visits.join(QLatin1Char(',')));
+    clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES ")
+                 + visits.join(QLatin1Char(',')));
     const QString program = QStringLiteral(MIDRAS_BINARY_DIR "/midras");
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
@@ -331,11 +375,12 @@ TEST_F(CommandLine, DrawsAtOnceRunOneAfterTheOther)
         ASSERT_TRUE(b.waitForFinished(120000));
         EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
         EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
-        const Outcome sheet = midras({QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"),
-                                      QStringLiteral("tsv")});
+        const Outcome sheet = midras(
+            {QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"), QStringLiteral("tsv")});
         ASSERT_EQ(sheet.status, 0) << sheet.err.toStdString();
         QStringList vns;
-        for (const QString& line : QString::fromUtf8(sheet.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
+        for (const QString& line :
+             QString::fromUtf8(sheet.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
             vns << line.section(QLatin1Char('\t'), 3, 3);
         vns.sort();
         EXPECT_EQ(vns.size(), 12);

@@ -37,9 +37,12 @@ QVariant one(Connection& c, const QString& sql)
     return q.value(0, 0);
 }
 
-QString where() { return QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port()); }
+QString where()
+{
+    return QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port());
+}
 
-} // namespace
+}   // namespace
 
 // The session keeps the server's mode less ONLY_FULL_GROUP_BY, so a grouping that leaves a
 // column without an aggregate runs on a server in MySQL 5.7/8.0's default mode too.
@@ -47,10 +50,12 @@ TEST_F(Sessions, SessionModeIsTheServersWithoutOnlyFullGroupBy)
 {
     testdb::ClinicDb clinic;
     auto c = clinic.connection();
-    const QStringList global = one(*c, QStringLiteral("SELECT @@GLOBAL.sql_mode")).toString().split(u',', Qt::SkipEmptyParts);
+    const QStringList global =
+        one(*c, QStringLiteral("SELECT @@GLOBAL.sql_mode")).toString().split(u',', Qt::SkipEmptyParts);
     QStringList expected = global;
     expected.removeAll(QStringLiteral("ONLY_FULL_GROUP_BY"));
-    EXPECT_EQ(one(*c, QStringLiteral("SELECT @@SESSION.sql_mode")).toString().split(u',', Qt::SkipEmptyParts), expected);
+    EXPECT_EQ(one(*c, QStringLiteral("SELECT @@SESSION.sql_mode")).toString().split(u',', Qt::SkipEmptyParts),
+              expected);
     if (testdb::strictServer())
         EXPECT_TRUE(global.contains(QStringLiteral("ONLY_FULL_GROUP_BY"))) << "the strict server runs in MySQL's mode";
 
@@ -76,9 +81,18 @@ TEST_F(Sessions, AlwaysTcpAndErrorsNameHostAndPort)
         EXPECT_EQ(c->address(), QStringLiteral("127.0.0.1:%1").arg(testdb::port()));
     }
 
-    struct Case { const char* what; std::function<void(Connection&)> setup; QString start; QString end; };
+    struct Case {
+        const char* what;
+        std::function<void(Connection&)> setup;
+        QString start;
+        QString end;
+    };
     const std::vector<Case> cases = {
-        {"closed port", [](Connection& c) { c.setServer(QStringLiteral("localhost")); c.setPort(1); },
+        {"closed port",
+         [](Connection& c) {
+             c.setServer(QStringLiteral("localhost"));
+             c.setPort(1);
+         },
          QStringLiteral("Can't connect to server on '127.0.0.1'"), QStringLiteral("(127.0.0.1:1)")},
         {"wrong password", [](Connection& c) { c.setPassword(QStringLiteral("wrong")); },
          QStringLiteral("Access denied for user '%1'@'127.0.0.1' (using password: YES)").arg(testdb::user()), where()},
@@ -155,7 +169,8 @@ TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
     t.start();
     const QString err = errorOf([&] { q.open(); });
     EXPECT_LT(t.elapsed(), 5000) << "waited for the statement";
-    EXPECT_EQ(err, QStringLiteral("The server did not answer for 1 seconds; the statement was given up %1").arg(where()));
+    EXPECT_EQ(err,
+              QStringLiteral("The server did not answer for 1 seconds; the statement was given up %1").arg(where()));
     EXPECT_FALSE(q.isOpen());
     EXPECT_EQ(one(*c, QStringLiteral("SELECT 7")).toLongLong(), 7);
 }
@@ -165,7 +180,12 @@ TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
 TEST_F(Sessions, CredentialsGoOutInTis620OrElseUtf8)
 {
     testdb::ClinicDb clinic;
-    struct Case { const char* what; QString user; QString password; const char* madeWith; };
+    struct Case {
+        const char* what;
+        QString user;
+        QString password;
+        const char* madeWith;
+    };
     const int n = QRandomGenerator::global()->bounded(1000000);
     const std::vector<Case> cases = {
         {"Thai name and password", QStringLiteral("พยาบาล%1").arg(n), QStringLiteral("รหัสผ่าน"), "tis620"},

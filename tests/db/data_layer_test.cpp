@@ -28,7 +28,7 @@ QString errorOf(const std::function<void()>& f)
     return QStringLiteral("<no error>");
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(DataLayer, ThaiLiteralMatchesThaiRowsAndReadsBack)
 {
@@ -37,7 +37,8 @@ TEST_F(DataLayer, ThaiLiteralMatchesThaiRowsAndReadsBack)
                                "(1,'นางสาว','สมใจ','1'),(2,'นาย','สมชาย','1'),(3,'นาง','มาลี','2')"));
     auto c = clinic.connection();
     Query q(c.get());
-    q.setSql(QStringLiteral("SELECT person_id, pname, fname FROM person WHERE pname LIKE \"%นาง%\" ORDER BY person_id"));
+    q.setSql(
+        QStringLiteral("SELECT person_id, pname, fname FROM person WHERE pname LIKE \"%นาง%\" ORDER BY person_id"));
     q.open();
     ASSERT_EQ(q.recordCount(), 2);
     EXPECT_EQ(q.value(0, "pname").toString(), QStringLiteral("นางสาว"));
@@ -135,7 +136,8 @@ TEST_F(DataLayer, ValuesKeepTheirTypes)
 TEST_F(DataLayer, ZeroDateStaysAsText)
 {
     testdb::ClinicDb clinic;
-    clinic.exec(QStringLiteral("SET SESSION sql_mode=''; INSERT INTO patient (hn, deathday) VALUES ('1', '0000-00-00')"));
+    clinic.exec(
+        QStringLiteral("SET SESSION sql_mode=''; INSERT INTO patient (hn, deathday) VALUES ('1', '0000-00-00')"));
     auto c = clinic.connection();
     Query q(c.get());
     q.setSql(QStringLiteral("SELECT deathday FROM patient"));
@@ -173,7 +175,8 @@ TEST_F(DataLayer, OpenKeepsTheResultOfATextWithATrailingSemicolonAndVariables)
     testdb::ClinicDb clinic;
     auto c = clinic.connection();
     Query q(c.get());
-    q.setSql(QStringLiteral("SELECT @rn:=@rn+1 AS number, t.* from (SELECT code FROM marrystatus ORDER BY code) t, (SELECT @rn:=0) r ;"));
+    q.setSql(QStringLiteral(
+        "SELECT @rn:=@rn+1 AS number, t.* from (SELECT code FROM marrystatus ORDER BY code) t, (SELECT @rn:=0) r ;"));
     for (int run = 0; run < 2; ++run) {
         q.open();
         ASSERT_EQ(q.recordCount(), 6);
@@ -185,18 +188,26 @@ TEST_F(DataLayer, OpenKeepsTheResultOfATextWithATrailingSemicolonAndVariables)
 TEST_F(DataLayer, ErrorTextsReachTheCallerUnchanged)
 {
     testdb::ClinicDb clinic;
-    struct Case { const char* what; std::function<void(Connection&)> setup; QString sql; QString expected; };
+    struct Case {
+        const char* what;
+        std::function<void(Connection&)> setup;
+        QString sql;
+        QString expected;
+    };
     const QString db = clinic.name();
     const std::vector<Case> cases = {
         {"syntax", [](Connection&) {}, QStringLiteral("SELEC 1"),
-         QStringLiteral("You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server version for the right syntax to use near 'SELEC 1' at line 1")},
+         QStringLiteral("You have an error in your SQL syntax; check the manual that corresponds to your MariaDB "
+                        "server version for the right syntax to use near 'SELEC 1' at line 1")},
         {"missing table", [](Connection&) {}, QStringLiteral("SELECT * FROM nosuch"),
          QStringLiteral("Table '%1.nosuch' doesn't exist").arg(db)},
-        {"unknown database", [](Connection& c) { c.setDatabase(QStringLiteral("no_such_clinic")); }, QStringLiteral("SELECT 1"),
+        {"unknown database", [](Connection& c) { c.setDatabase(QStringLiteral("no_such_clinic")); },
+         QStringLiteral("SELECT 1"),
          QStringLiteral("Unknown database 'no_such_clinic' (%1:%2)").arg(testdb::host()).arg(testdb::port())},
         {"wrong password", [](Connection& c) { c.setPassword(QStringLiteral("wrong")); }, QStringLiteral("SELECT 1"),
          QStringLiteral("Access denied for user '%1'@'127.0.0.1' (using password: YES) (%2:%3)")
-             .arg(testdb::user(), testdb::host()).arg(testdb::port())},
+             .arg(testdb::user(), testdb::host())
+             .arg(testdb::port())},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);

@@ -22,19 +22,33 @@ struct Outcome {
 Outcome generator(const QStringList& args)
 {
     const QString program = QStringLiteral(MIDRAS_BINARY_DIR "/midras-demo-data");
-    if (!QFileInfo(program).isExecutable()) return {-1, program + QStringLiteral(" is not built")};
+    if (!QFileInfo(program).isExecutable())
+        return {-1, program + QStringLiteral(" is not built")};
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(240000)) return {-1, QStringLiteral("generator did not finish")};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    if (!p.waitForFinished(240000))
+        return {-1, QStringLiteral("generator did not finish")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 QStringList loadArgs(const testdb::ClinicDb& db, const QString& seed)
 {
-    return {QStringLiteral("--scale"), QStringLiteral("small"), QStringLiteral("--seed"), seed,
-            QStringLiteral("--today"), kToday, QStringLiteral("--load"), QStringLiteral("--database"), db.name(),
-            QStringLiteral("--host"), testdb::host(), QStringLiteral("--port"), QString::number(testdb::port()),
-            QStringLiteral("--user"), testdb::user()};
+    return {QStringLiteral("--scale"),
+            QStringLiteral("small"),
+            QStringLiteral("--seed"),
+            seed,
+            QStringLiteral("--today"),
+            kToday,
+            QStringLiteral("--load"),
+            QStringLiteral("--database"),
+            db.name(),
+            QStringLiteral("--host"),
+            testdb::host(),
+            QStringLiteral("--port"),
+            QString::number(testdb::port()),
+            QStringLiteral("--user"),
+            testdb::user()};
 }
 
 qlonglong scalar(db::Connection& c, const QString& sql)
@@ -52,38 +66,44 @@ QString checksums(db::Connection& c)
                             "village_student, doctor, ovst, vn_stat, ovstdiag, dtmain"));
     q.open();
     QStringList out;
-    for (int r = 0; r < q.recordCount(); ++r) out << q.value(r, 1).toString();
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << q.value(r, 1).toString();
     return out.join(QLatin1Char(' '));
 }
 
 const char* const kResident = "p.person_discharge_id = 9 AND p.house_regist_type_id IN (1,3)";
-const char* const kTitleMismatch =
-    "((sex = '1' AND (pname LIKE '%นาง%' OR pname LIKE '%น.ส%' OR pname LIKE '%ด.ญ%'))"
-    " OR (sex = '2' AND (pname LIKE '%นาย%' OR pname LIKE '%ด.ช%')))";
+const char* const kTitleMismatch = "((sex = '1' AND (pname LIKE '%นาง%' OR pname LIKE '%น.ส%' OR pname LIKE '%ด.ญ%'))"
+                                   " OR (sex = '2' AND (pname LIKE '%นาย%' OR pname LIKE '%ด.ช%')))";
 const char* const kFiscalYear = "concat(left(now(),4)-1,'-10-01') AND concat(left(now(),4),'-09-30')";
 const char* const kAge = "timestampdiff(year, p.birthdate, concat(left(now(),4)-1,'-10-01'))";
 const char* const kChildServices = "('2330011','2338610','2338611','2377020','2377021')";
 
 QString dentalCovered(int lo, int hi, bool withService)
 {
-    const QString served = QStringLiteral(
-        "EXISTS (SELECT 1 FROM ovst o JOIN dtmain d ON d.vn = o.vn WHERE o.hn = p.patient_hn "
-        "AND d.icd9 IN %1 AND o.vstdate BETWEEN %2)").arg(kChildServices, kFiscalYear);
+    const QString served =
+        QStringLiteral("EXISTS (SELECT 1 FROM ovst o JOIN dtmain d ON d.vn = o.vn WHERE o.hn = p.patient_hn "
+                       "AND d.icd9 IN %1 AND o.vstdate BETWEEN %2)")
+            .arg(kChildServices, kFiscalYear);
     return QStringLiteral("SELECT COUNT(*) FROM person p WHERE %1 AND %2 BETWEEN %3 AND %4 AND %5%6")
-        .arg(kResident, kAge).arg(lo).arg(hi).arg(withService ? "" : "NOT ", served);
+        .arg(kResident, kAge)
+        .arg(lo)
+        .arg(hi)
+        .arg(withService ? "" : "NOT ", served);
 }
 
 QString screening(int months)
 {
     return QStringLiteral("SELECT COUNT(*) FROM person p WHERE %1 AND DATE_ADD(p.birthdate, INTERVAL %2 MONTH) "
                           "BETWEEN concat(left(now(),4)-1,'-09-30') AND concat(left(now(),4),'-09-30')")
-        .arg(kResident).arg(months);
+        .arg(kResident)
+        .arg(months);
 }
 
 QString auditRange(const char* from, const char* to)
 {
     return QStringLiteral("SELECT COUNT(DISTINCT hn) FROM ovstdiag WHERE vstdate BETWEEN '2016-10-01' AND "
-                          "'2017-09-30' AND diagtype = '1' AND icd10 BETWEEN '%1' AND '%2'").arg(from, to);
+                          "'2017-09-30' AND diagtype = '1' AND icd10 BETWEEN '%1' AND '%2'")
+        .arg(from, to);
 }
 
 class DemoData : public ::testing::Test {
@@ -128,14 +148,18 @@ TEST_F(DemoData, EveryCheckFindsRowsAndTheTablesHangTogether)
         {"inactive providers", QStringLiteral("SELECT COUNT(*) FROM doctor WHERE active = 'N'"), 1, any},
         {"deaths of residents still counted as living",
          QStringLiteral("SELECT COUNT(*) FROM person p JOIN person_death d ON d.person_id = p.person_id "
-                        "WHERE %1 AND p.death <> 'Y'").arg(kResident), 3, 30},
+                        "WHERE %1 AND p.death <> 'Y'")
+             .arg(kResident),
+         3, 30},
         {"visits after the day of death in the current year",
          QStringLiteral("SELECT COUNT(DISTINCT p.cid) FROM patient p JOIN vn_stat v ON v.cid = p.cid "
                         "WHERE p.deathday <> '' AND v.vstdate > p.deathday "
-                        "AND v.vstdate BETWEEN concat(left(now(),4),'-01-01') AND date(now())"), 3, 30},
+                        "AND v.vstdate BETWEEN concat(left(now(),4),'-01-01') AND date(now())"),
+         3, 30},
         {"deliveries still marked undelivered",
          QStringLiteral("SELECT COUNT(*) FROM person p JOIN person_anc a ON a.person_id = p.person_id "
-                        "WHERE a.labor_date IS NOT NULL AND a.labor_status_id = 1 AND a.discharge <> 'Y'"), 3, 30},
+                        "WHERE a.labor_date IS NOT NULL AND a.labor_status_id = 1 AND a.discharge <> 'Y'"),
+         3, 30},
         {"current pregnancies", QStringLiteral("SELECT COUNT(*) FROM person_anc WHERE labor_date IS NULL"), 1, any},
         {"children 0-2 with a dental service", dentalCovered(0, 2, true), 5, any},
         {"children 0-2 without", dentalCovered(0, 2, false), 5, any},
@@ -144,11 +168,14 @@ TEST_F(DemoData, EveryCheckFindsRowsAndTheTablesHangTogether)
         {"children 6-12 with a dental service", dentalCovered(6, 12, true), 5, any},
         {"children 6-12 without", dentalCovered(6, 12, false), 5, any},
         {"first-grade pupils with a service in the school year",
-         QStringLiteral("SELECT COUNT(DISTINCT p.cid) FROM person p JOIN village_student s ON s.person_id = p.person_id "
-                        "JOIN ovst o ON o.hn = p.patient_hn JOIN dtmain d ON d.vn = o.vn "
-                        "WHERE p.person_discharge_id = 9 AND s.discharge <> 'Y' AND s.village_school_class_id = 4 "
-                        "AND d.icd9 IN %1 AND o.vstdate BETWEEN concat(left(now(),4)-1,'-05-01') "
-                        "AND concat(left(now(),4),'-03-31')").arg(kChildServices), 3, any},
+         QStringLiteral(
+             "SELECT COUNT(DISTINCT p.cid) FROM person p JOIN village_student s ON s.person_id = p.person_id "
+             "JOIN ovst o ON o.hn = p.patient_hn JOIN dtmain d ON d.vn = o.vn "
+             "WHERE p.person_discharge_id = 9 AND s.discharge <> 'Y' AND s.village_school_class_id = 4 "
+             "AND d.icd9 IN %1 AND o.vstdate BETWEEN concat(left(now(),4)-1,'-05-01') "
+             "AND concat(left(now(),4),'-03-31')")
+             .arg(kChildServices),
+         3, any},
         {"audit A00-B99", auditRange("A00", "B99"), 20, any},
         {"audit V01-Y98", auditRange("V01", "Y98"), 5, any},
         {"audit S00-T98", auditRange("S00", "T98"), 20, any},
@@ -161,35 +188,43 @@ TEST_F(DemoData, EveryCheckFindsRowsAndTheTablesHangTogether)
         // consistency: the joins the windows make must find their partners
         {"persons whose patient is missing or has another cid",
          QStringLiteral("SELECT COUNT(*) FROM person p LEFT JOIN patient t ON t.hn = p.patient_hn "
-                        "WHERE p.patient_hn IS NOT NULL AND (t.hn IS NULL OR t.cid <> p.cid)"), 0, 0},
+                        "WHERE p.patient_hn IS NOT NULL AND (t.hn IS NULL OR t.cid <> p.cid)"),
+         0, 0},
         {"visits without a summary, or with another hn or date",
          QStringLiteral("SELECT COUNT(*) FROM ovst o LEFT JOIN vn_stat v ON v.vn = o.vn "
-                        "WHERE v.vn IS NULL OR v.hn <> o.hn OR v.vstdate <> o.vstdate"), 0, 0},
+                        "WHERE v.vn IS NULL OR v.hn <> o.hn OR v.vstdate <> o.vstdate"),
+         0, 0},
         {"visit summaries whose cid is not the patient's",
          QStringLiteral("SELECT COUNT(*) FROM vn_stat v JOIN patient t ON t.hn = v.hn WHERE t.cid <> v.cid"), 0, 0},
         {"diagnoses or dental records without their visit",
          QStringLiteral("SELECT (SELECT COUNT(*) FROM ovstdiag x LEFT JOIN ovst o ON o.vn = x.vn WHERE o.vn IS NULL "
                         "OR o.hn <> x.hn OR o.vstdate <> x.vstdate) + (SELECT COUNT(*) FROM dtmain x "
-                        "LEFT JOIN ovst o ON o.vn = x.vn WHERE o.vn IS NULL OR o.hn <> x.hn)"), 0, 0},
+                        "LEFT JOIN ovst o ON o.vn = x.vn WHERE o.vn IS NULL OR o.hn <> x.hn)"),
+         0, 0},
         {"visits without exactly one principal diagnosis",
          QStringLiteral("SELECT COUNT(*) FROM (SELECT o.vn FROM ovst o LEFT JOIN ovstdiag x ON x.vn = o.vn "
-                        "AND x.diagtype = '1' GROUP BY o.vn HAVING COUNT(x.vn) <> 1) t"), 0, 0},
+                        "AND x.diagtype = '1' GROUP BY o.vn HAVING COUNT(x.vn) <> 1) t"),
+         0, 0},
         {"visits outside 2015-10-01 .. today",
          QStringLiteral("SELECT COUNT(*) FROM ovst WHERE vstdate < '2015-10-01' OR vstdate > date(now())"), 0, 0},
         {"visits after death other than the planted ones of this year",
          QStringLiteral("SELECT COUNT(*) FROM patient t JOIN ovst o ON o.hn = t.hn WHERE t.death = 'Y' "
-                        "AND o.vstdate > t.deathday AND t.deathday < concat(left(now(),4)-1,'-06-01')"), 0, 0},
+                        "AND o.vstdate > t.deathday AND t.deathday < concat(left(now(),4)-1,'-06-01')"),
+         0, 0},
         {"visits before birth",
-         QStringLiteral("SELECT COUNT(*) FROM patient t JOIN ovst o ON o.hn = t.hn WHERE o.vstdate < t.birthday"), 0, 0},
+         QStringLiteral("SELECT COUNT(*) FROM patient t JOIN ovst o ON o.hn = t.hn WHERE o.vstdate < t.birthday"), 0,
+         0},
         {"code values without a row in their code table",
-         QStringLiteral("SELECT COUNT(*) FROM person p LEFT JOIN sex s ON s.code = p.sex "
-                        "LEFT JOIN nationality n ON n.nationality = p.nationality "
-                        "LEFT JOIN occupation o ON o.occupation = p.occupation LEFT JOIN religion r ON r.religion = p.religion "
-                        "LEFT JOIN education e ON e.education = p.education LEFT JOIN marrystatus m ON m.code = p.marrystatus "
-                        "LEFT JOIN village v ON v.village_id = p.village_id LEFT JOIN house h ON h.house_id = p.house_id "
-                        "LEFT JOIN thaiaddress a ON a.addressid = v.address_id "
-                        "WHERE s.code IS NULL OR n.nationality IS NULL OR o.occupation IS NULL OR r.religion IS NULL "
-                        "OR e.education IS NULL OR m.code IS NULL OR h.house_id IS NULL OR a.addressid IS NULL"), 0, 0},
+         QStringLiteral(
+             "SELECT COUNT(*) FROM person p LEFT JOIN sex s ON s.code = p.sex "
+             "LEFT JOIN nationality n ON n.nationality = p.nationality "
+             "LEFT JOIN occupation o ON o.occupation = p.occupation LEFT JOIN religion r ON r.religion = p.religion "
+             "LEFT JOIN education e ON e.education = p.education LEFT JOIN marrystatus m ON m.code = p.marrystatus "
+             "LEFT JOIN village v ON v.village_id = p.village_id LEFT JOIN house h ON h.house_id = p.house_id "
+             "LEFT JOIN thaiaddress a ON a.addressid = v.address_id "
+             "WHERE s.code IS NULL OR n.nationality IS NULL OR o.occupation IS NULL OR r.religion IS NULL "
+             "OR e.education IS NULL OR m.code IS NULL OR h.house_id IS NULL OR a.addressid IS NULL"),
+         0, 0},
     };
     for (const Case& k : cases) {
         const qlonglong n = scalar(*c, k.sql);
@@ -198,7 +233,8 @@ TEST_F(DemoData, EveryCheckFindsRowsAndTheTablesHangTogether)
     }
     // Thai survives the trip: TIS-620 on disk, read back as the same text
     EXPECT_GT(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM person WHERE pname = 'นางสาว'")), 0);
-    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT length(full_name) - char_length(full_name) FROM thaiaddress LIMIT 1")), 0)
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT length(full_name) - char_length(full_name) FROM thaiaddress LIMIT 1")),
+              0)
         << "one byte a character in tis620";
 }
 
@@ -253,4 +289,4 @@ TEST_F(DemoData, BadArgumentsAreNamed)
     }
 }
 
-} // namespace
+}   // namespace

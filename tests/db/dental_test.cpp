@@ -39,7 +39,10 @@ Result run(const testdb::ClinicDb& clinic, const grid::ReportDef& def)
     return r;
 }
 
-QString sqlText(const QString& v) { return v.isNull() ? QStringLiteral("NULL") : "'" + v + "'"; }
+QString sqlText(const QString& v)
+{
+    return v.isNull() ? QStringLiteral("NULL") : "'" + v + "'";
+}
 
 // Fixture rows, numbered so that every person, visit and dental record is distinct.
 class Clinic : public testdb::ClinicDb {
@@ -97,7 +100,7 @@ struct Listing {
     const char* cid;
     const char* birth;   // nullptr: no birth date
     int discharge, regist;
-    const char* window;  // cliName, or "" for none
+    const char* window;   // cliName, or "" for none
     int age;
 };
 
@@ -148,7 +151,7 @@ TEST_F(DentalCoverage, AgeGroupsTakeResidentsByCompletedYearsToTheFiscalYearStar
 
 struct Service {
     QString date;
-    QString icd9;         // null: a visit without a dental record
+    QString icd9;   // null: a visit without a dental record
     bool dentalHn = true;
 };
 
@@ -159,8 +162,7 @@ struct Coverage {
 };
 
 // Runs each case as its own child of `birth` through `member` and compares the three columns.
-void expectCoverage(const grid::ReportDef& member, const QList<Coverage>& cases, const QString& birth,
-                    bool asPupils)
+void expectCoverage(const grid::ReportDef& member, const QList<Coverage>& cases, const QString& birth, bool asPupils)
 {
     Clinic clinic;
     for (int i = 0; i < cases.size(); ++i) {
@@ -201,8 +203,14 @@ QList<Coverage> commonCases(const QString& in, const QString& out)
         // the qualifying record comes after others, so a row picked from the group would lose it
         {"service among other visits",
          {{out, "2330011"}, {in, {}}, {in, "2330012"}, {out, "2377020"}, {in, "2377020"}},
-         false, false, true},
-        {"oral examination among other visits", {{in, "2330012"}, {out, "2330011"}, {in, "2330011"}}, true, false, false},
+         false,
+         false,
+         true},
+        {"oral examination among other visits",
+         {{in, "2330012"}, {out, "2330011"}, {in, "2330011"}},
+         true,
+         false,
+         false},
         {"brushing among other visits", {{in, "2330012"}, {in, {}}, {in, "2338611"}}, false, true, false},
         {"only outside the window", {{out, "2330011"}, {out, "2338611"}, {out, "2377021"}}, false, false, false},
     };
@@ -357,4 +365,4 @@ TEST_F(DentalCoverage, FirstGradeShowsTheAgeToTheFiscalYearStartAndSelectsNoneBy
     }
 }
 
-} // namespace
+}   // namespace

@@ -26,9 +26,8 @@ std::vector<Row> sortedRows(db::Query& q)
     for (int i = 0; i < q.recordCount(); ++i)
         out.push_back({q.value(i, "cid").toString(), db::valueText(q.value(i, "labor_status_name")),
                        db::valueText(q.value(i, "name"))});
-    std::sort(out.begin(), out.end(), [](const Row& a, const Row& b) {
-        return std::tie(a.cid, a.place) < std::tie(b.cid, b.place);
-    });
+    std::sort(out.begin(), out.end(),
+              [](const Row& a, const Row& b) { return std::tie(a.cid, a.place) < std::tie(b.cid, b.place); });
     return out;
 }
 
@@ -37,30 +36,30 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
-        clinic.exec(QStringLiteral(
-            "INSERT INTO person (person_id, cid, pname, fname, lname, person_discharge_id, house_regist_type_id, death) VALUES"
-            " (1, 'a-listed', 'นาง', 'หนึ่ง', 'ทดสอบ', 9, 1, 'N'),"
-            " (2, 'b-discharged', 'นาง', 'สอง', 'ทดสอบ', 9, 1, 'N'),"
-            " (3, 'c-disch-null', 'นาง', 'สาม', 'ทดสอบ', 9, 1, 'N'),"
-            " (4, 'd-no-date', 'นาง', 'สี่', 'ทดสอบ', 9, 1, 'N'),"
-            " (5, 'e-status-2', 'นาง', 'ห้า', 'ทดสอบ', 9, 1, 'N'),"
-            " (6, 'f-twice', 'นาง', 'หก', 'ทดสอบ', 9, 1, 'N'),"
-            " (7, 'g-no-place', 'นาง', 'เจ็ด', 'ทดสอบ', 9, 1, 'N'),"
-            " (8, 'h-nonresident', 'นาง', 'แปด', 'ทดสอบ', 2, 4, 'N'),"
-            " (9, 'i-status-null', 'นาง', 'เก้า', 'ทดสอบ', 9, 1, 'N')"));
-        clinic.exec(QStringLiteral(
-            "INSERT INTO person_anc (person_id, labor_date, labor_status_id, current_preg_age, labour_hospcode, discharge) VALUES"
-            " (1, '2017-08-01', 1, 39, '10669', 'N'),"
-            " (2, '2017-08-02', 1, 38, '10669', 'Y'),"
-            " (3, '2017-08-03', 1, 38, '10669', NULL),"
-            " (4, NULL, 1, 20, '10669', 'N'),"
-            " (5, '2017-08-05', 2, 40, '10669', 'N'),"
-            " (6, '2016-02-01', 1, 39, '10669', 'N'),"
-            " (6, '2017-09-01', 1, 37, '10670', ''),"
-            " (7, '2017-08-07', 1, 39, '99999', 'N'),"
-            " (8, '2017-08-08', 1, 39, '03754', 'N'),"
-            " (9, '2017-08-09', NULL, 39, '10669', 'N'),"
-            " (77, '2017-08-10', 1, 39, '10669', 'N')"));
+        clinic.exec(QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, person_discharge_id, "
+                                   "house_regist_type_id, death) VALUES"
+                                   " (1, 'a-listed', 'นาง', 'หนึ่ง', 'ทดสอบ', 9, 1, 'N'),"
+                                   " (2, 'b-discharged', 'นาง', 'สอง', 'ทดสอบ', 9, 1, 'N'),"
+                                   " (3, 'c-disch-null', 'นาง', 'สาม', 'ทดสอบ', 9, 1, 'N'),"
+                                   " (4, 'd-no-date', 'นาง', 'สี่', 'ทดสอบ', 9, 1, 'N'),"
+                                   " (5, 'e-status-2', 'นาง', 'ห้า', 'ทดสอบ', 9, 1, 'N'),"
+                                   " (6, 'f-twice', 'นาง', 'หก', 'ทดสอบ', 9, 1, 'N'),"
+                                   " (7, 'g-no-place', 'นาง', 'เจ็ด', 'ทดสอบ', 9, 1, 'N'),"
+                                   " (8, 'h-nonresident', 'นาง', 'แปด', 'ทดสอบ', 2, 4, 'N'),"
+                                   " (9, 'i-status-null', 'นาง', 'เก้า', 'ทดสอบ', 9, 1, 'N')"));
+        clinic.exec(QStringLiteral("INSERT INTO person_anc (person_id, labor_date, labor_status_id, current_preg_age, "
+                                   "labour_hospcode, discharge) VALUES"
+                                   " (1, '2017-08-01', 1, 39, '10669', 'N'),"
+                                   " (2, '2017-08-02', 1, 38, '10669', 'Y'),"
+                                   " (3, '2017-08-03', 1, 38, '10669', NULL),"
+                                   " (4, NULL, 1, 20, '10669', 'N'),"
+                                   " (5, '2017-08-05', 2, 40, '10669', 'N'),"
+                                   " (6, '2016-02-01', 1, 39, '10669', 'N'),"
+                                   " (6, '2017-09-01', 1, 37, '10670', ''),"
+                                   " (7, '2017-08-07', 1, 39, '99999', 'N'),"
+                                   " (8, '2017-08-08', 1, 39, '03754', 'N'),"
+                                   " (9, '2017-08-09', NULL, 39, '10669', 'N'),"
+                                   " (77, '2017-08-10', 1, 39, '10669', 'N')"));
     }
 
     std::vector<Row> run()
@@ -75,7 +74,7 @@ protected:
     testdb::ClinicDb clinic;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(Undelivered, ListsDatedStatusOneRecordsNotDischarged)
 {
@@ -116,7 +115,8 @@ TEST_F(Undelivered, CarriesThePersonColumnsAndTheShownFields)
     ASSERT_GT(q.recordCount(), 0);
     const int row = [&] {
         for (int i = 0; i < q.recordCount(); ++i)
-            if (q.value(i, "cid").toString() == QStringLiteral("a-listed")) return i;
+            if (q.value(i, "cid").toString() == QStringLiteral("a-listed"))
+                return i;
         return -1;
     }();
     ASSERT_GE(row, 0);

@@ -158,14 +158,16 @@ TEST_F(AuditStatements, SampleTakesPrincipalCodesOfTheFixedYearInTheSevenRanges)
 
 TEST_F(AuditStatements, SampleReplacesTheTableAndAnEmptyYearGivesAnEmptyOne)
 {
-    clinic->exec(QStringLiteral("CREATE TABLE result_audit_ruvo (vn varchar(13), stale int);"
-                                "INSERT INTO result_audit_ruvo VALUES ('old', 1);") +
-                 diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-10-02"), QStringLiteral("J069")));
+    clinic->exec(
+        QStringLiteral("CREATE TABLE result_audit_ruvo (vn varchar(13), stale int);"
+                       "INSERT INTO result_audit_ruvo VALUES ('old', 1);")
+        + diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-10-02"), QStringLiteral("J069")));
     runSample();
     auto q = sample();
     EXPECT_EQ(q->recordCount(), 0);
-    EXPECT_EQ(q->fieldNames(), QStringList({"hn", "vn", "vstdate", "vsttime", "t_day", "CC", "history", "checkbody",
-                                            "diagcode", "treat", "scor", "scor_get", "notep"}));
+    EXPECT_EQ(q->fieldNames(),
+              QStringList({"hn", "vn", "vstdate", "vsttime", "t_day", "CC", "history", "checkbody", "diagcode", "treat",
+                           "scor", "scor_get", "notep"}));
     // and again, now that the table is ours
     runSample();
     EXPECT_EQ(sample()->recordCount(), 0);
@@ -246,10 +248,11 @@ TEST_F(AuditStatements, SampleDrawsFromEachOfTheSevenRanges)
 TEST_F(AuditStatements, SampleTakesOneVisitOfAPatientPerRange)
 {
     // three respiratory visits and one infectious visit of one patient, who has no patient record
-    clinic->exec(diag(QStringLiteral("V1"), QStringLiteral("77"), QStringLiteral("2017-01-10"), QStringLiteral("J069")) +
-                 diag(QStringLiteral("V2"), QStringLiteral("77"), QStringLiteral("2017-02-10"), QStringLiteral("J209")) +
-                 diag(QStringLiteral("V3"), QStringLiteral("77"), QStringLiteral("2017-03-10"), QStringLiteral("J00")) +
-                 diag(QStringLiteral("V4"), QStringLiteral("77"), QStringLiteral("2017-04-10"), QStringLiteral("A09")));
+    clinic->exec(
+        diag(QStringLiteral("V1"), QStringLiteral("77"), QStringLiteral("2017-01-10"), QStringLiteral("J069"))
+        + diag(QStringLiteral("V2"), QStringLiteral("77"), QStringLiteral("2017-02-10"), QStringLiteral("J209"))
+        + diag(QStringLiteral("V3"), QStringLiteral("77"), QStringLiteral("2017-03-10"), QStringLiteral("J00"))
+        + diag(QStringLiteral("V4"), QStringLiteral("77"), QStringLiteral("2017-04-10"), QStringLiteral("A09")));
     runSample();
     const QSet<QString> vns = sampledVns();
     EXPECT_EQ(vns.size(), 2);
@@ -260,15 +263,15 @@ TEST_F(AuditStatements, SampleTakesOneVisitOfAPatientPerRange)
 TEST_F(AuditStatements, SampleTimeComesOnlyFromAPrincipalRowKeptForTheVisit)
 {
     // The server keeps, for each visit, the first joined row it meets, here the first stored.
-    clinic->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('1','นาย','สมชาย','ใจดี');") +
-                 diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-05"), QStringLiteral("R05"),
-                      QStringLiteral("2"), QStringLiteral("08:00:00")) +
-                 diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-05"), QStringLiteral("J069"),
-                      QStringLiteral("1"), QStringLiteral("08:00:00")) +
-                 diag(QStringLiteral("V2"), QStringLiteral("2"), QStringLiteral("2017-01-06"), QStringLiteral("J069"),
-                      QStringLiteral("1"), QStringLiteral("09:15:00")) +
-                 diag(QStringLiteral("V2"), QStringLiteral("2"), QStringLiteral("2017-01-06"), QStringLiteral("R05"),
-                      QStringLiteral("2"), QStringLiteral("09:15:00")));
+    clinic->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('1','นาย','สมชาย','ใจดี');")
+                 + diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-05"), QStringLiteral("R05"),
+                        QStringLiteral("2"), QStringLiteral("08:00:00"))
+                 + diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-05"), QStringLiteral("J069"),
+                        QStringLiteral("1"), QStringLiteral("08:00:00"))
+                 + diag(QStringLiteral("V2"), QStringLiteral("2"), QStringLiteral("2017-01-06"), QStringLiteral("J069"),
+                        QStringLiteral("1"), QStringLiteral("09:15:00"))
+                 + diag(QStringLiteral("V2"), QStringLiteral("2"), QStringLiteral("2017-01-06"), QStringLiteral("R05"),
+                        QStringLiteral("2"), QStringLiteral("09:15:00")));
     runSample();
     auto q = sample();
     ASSERT_EQ(q->recordCount(), 2);
@@ -286,11 +289,12 @@ TEST_F(AuditStatements, SampleTimeComesOnlyFromAPrincipalRowKeptForTheVisit)
 
 TEST_F(AuditStatements, FormA1NumbersTheVisitsFromOneOnEveryShowStep)
 {
-    clinic->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES "
-                                "('1','นาย','สมชาย','ใจดี'), ('3','นาง',NULL,'มีสุข');") +
-                 diag(QStringLiteral("V30"), QStringLiteral("3"), QStringLiteral("2017-02-01"), QStringLiteral("N390")) +
-                 diag(QStringLiteral("V10"), QStringLiteral("1"), QStringLiteral("2017-02-02"), QStringLiteral("J069")) +
-                 diag(QStringLiteral("V20"), QStringLiteral("2"), QStringLiteral("2017-02-03"), QStringLiteral("K30")));
+    clinic->exec(
+        QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES "
+                       "('1','นาย','สมชาย','ใจดี'), ('3','นาง',NULL,'มีสุข');")
+        + diag(QStringLiteral("V30"), QStringLiteral("3"), QStringLiteral("2017-02-01"), QStringLiteral("N390"))
+        + diag(QStringLiteral("V10"), QStringLiteral("1"), QStringLiteral("2017-02-02"), QStringLiteral("J069"))
+        + diag(QStringLiteral("V20"), QStringLiteral("2"), QStringLiteral("2017-02-03"), QStringLiteral("K30")));
     runSample();
     Query a(conn.get());
     for (int step = 0; step < 2; ++step) {
@@ -298,8 +302,9 @@ TEST_F(AuditStatements, FormA1NumbersTheVisitsFromOneOnEveryShowStep)
         ASSERT_EQ(a.recordCount(), 3) << "step " << step;
         EXPECT_EQ(numbersOf(a), oneTo(3)) << "step " << step;
     }
-    EXPECT_EQ(a.fieldNames(), QStringList({"r_id", "hn", "fullname", "vn", "vstdate", "vsttime", "t_day", "cc", "history",
-                                           "checkbody", "diagcode", "treat", "scor", "scor_get", "notep"}));
+    EXPECT_EQ(a.fieldNames(),
+              QStringList({"r_id", "hn", "fullname", "vn", "vstdate", "vsttime", "t_day", "cc", "history", "checkbody",
+                           "diagcode", "treat", "scor", "scor_get", "notep"}));
     EXPECT_EQ(columnOf(a, "vn"), QStringList({"V10", "V20", "V30"}));
     EXPECT_EQ(a.value(0, "fullname").toString(), QStringLiteral("นายสมชาย ใจดี"));
     EXPECT_FALSE(a.value(1, "fullname").isValid()) << "no patient record";
@@ -325,14 +330,15 @@ TEST_F(AuditStatements, FormA1NumbersFollowTheVisitOrderNotTheStorageOrder)
 
 TEST_F(AuditStatements, FormIcdListsEveryCodeOfASampledVisitPrincipalFirst)
 {
-    clinic->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('1','นาย','สมชาย','ใจดี');") +
-                 // stored with the principal code last
-                 diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("I10"), "4") +
-                 diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("R05"), "2") +
-                 diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("J209"), "1") +
-                 diag(QStringLiteral("V10"), QStringLiteral("2"), QStringLiteral("2017-02-01"), QStringLiteral("A09")) +
-                 diag(QStringLiteral("V30"), QStringLiteral("3"), QStringLiteral("2017-04-01"), QStringLiteral("G430")) +
-                 diag(QStringLiteral("V40"), QStringLiteral("4"), QStringLiteral("2017-05-01"), QStringLiteral("N390")));
+    clinic->exec(
+        QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('1','นาย','สมชาย','ใจดี');") +
+        // stored with the principal code last
+        diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("I10"), "4")
+        + diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("R05"), "2")
+        + diag(QStringLiteral("V20"), QStringLiteral("1"), QStringLiteral("2017-03-01"), QStringLiteral("J209"), "1")
+        + diag(QStringLiteral("V10"), QStringLiteral("2"), QStringLiteral("2017-02-01"), QStringLiteral("A09"))
+        + diag(QStringLiteral("V30"), QStringLiteral("3"), QStringLiteral("2017-04-01"), QStringLiteral("G430"))
+        + diag(QStringLiteral("V40"), QStringLiteral("4"), QStringLiteral("2017-05-01"), QStringLiteral("N390")));
     runSample();
     // codes deleted after the process step: the visit stays in Form A1 only
     clinic->exec(QStringLiteral("DELETE FROM ovstdiag WHERE vn = 'V30'"));
@@ -344,8 +350,9 @@ TEST_F(AuditStatements, FormIcdListsEveryCodeOfASampledVisitPrincipalFirst)
         EXPECT_EQ(columnOf(a, "vn"), QStringList({"V10", "V20", "V30", "V40"}));
         EXPECT_EQ(numbersOf(b), oneTo(5)) << "step " << step;
     }
-    EXPECT_EQ(b.fieldNames(), QStringList({"r_id", "hn", "fullname", "vn", "vstdate", "vsttime", "diagnotep", "number_d",
-                                           "diagtype", "icd10", "AuditICD", "result_ivsit", "notep"}));
+    EXPECT_EQ(b.fieldNames(),
+              QStringList({"r_id", "hn", "fullname", "vn", "vstdate", "vsttime", "diagnotep", "number_d", "diagtype",
+                           "icd10", "AuditICD", "result_ivsit", "notep"}));
     EXPECT_EQ(columnOf(b, "vn"), QStringList({"V10", "V20", "V20", "V20", "V40"}));
     EXPECT_EQ(columnOf(b, "icd10"), QStringList({"A09", "J209", "R05", "I10", "N390"}));
     EXPECT_EQ(columnOf(b, "diagtype"), QStringList({"1", "1", "2", "4", "1"}));
@@ -383,4 +390,4 @@ TEST_F(AuditStatements, ColumnsBindFieldsTheSheetsDeliver)
     }
 }
 
-} // namespace
+}   // namespace

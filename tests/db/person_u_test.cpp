@@ -42,30 +42,25 @@ void openInvalidCid(db::Query& q)
     q.open();
 }
 
-} // namespace
+}   // namespace
 
 // Birth dates on both sides of every edge of the screening window, for Y = 2017.
 TEST_F(PopulationStatement, ScreeningFlagsChangeOnTheEdgeDays)
 {
-    struct Case { const char* born; const char* expected; };   // expected: age|9|18|30|42
+    struct Case {
+        const char* born;
+        const char* expected;
+    };   // expected: age|9|18|30|42
     const Case cases[] = {
-        {"2013-03-29", "4|0|0|0|0"},
-        {"2013-03-30", "4|0|0|0|1"},
-        {"2014-03-29", "3|0|0|0|1"},
-        {"2014-03-30", "3|0|0|1|1"},
-        {"2014-03-31", "3|0|0|1|1"},
-        {"2014-04-01", "3|0|0|1|0"},
-        {"2015-03-29", "2|0|0|1|0"},
-        {"2015-03-30", "2|0|1|1|0"},
-        {"2015-03-31", "2|0|1|1|0"},
-        {"2015-04-01", "2|0|1|0|0"},
-        {"2015-12-29", "1|0|1|0|0"},
-        {"2015-12-30", "1|1|1|0|0"},
-        {"2016-03-31", "1|1|1|0|0"},
-        {"2016-04-01", "1|1|0|0|0"},
+        {"2013-03-29", "4|0|0|0|0"}, {"2013-03-30", "4|0|0|0|1"},
+        {"2014-03-29", "3|0|0|0|1"}, {"2014-03-30", "3|0|0|1|1"},
+        {"2014-03-31", "3|0|0|1|1"}, {"2014-04-01", "3|0|0|1|0"},
+        {"2015-03-29", "2|0|0|1|0"}, {"2015-03-30", "2|0|1|1|0"},
+        {"2015-03-31", "2|0|1|1|0"}, {"2015-04-01", "2|0|1|0|0"},
+        {"2015-12-29", "1|0|1|0|0"}, {"2015-12-30", "1|1|1|0|0"},
+        {"2016-03-31", "1|1|1|0|0"}, {"2016-04-01", "1|1|0|0|0"},
         {"2016-11-15", "1|1|0|0|0"},   // first birthday this morning
-        {"2016-11-16", "0|1|0|0|0"},
-        {"2016-12-31", "0|1|0|0|0"},
+        {"2016-11-16", "0|1|0|0|0"}, {"2016-12-31", "0|1|0|0|0"},
         {"2017-01-01", "0|0|0|0|0"},
     };
     testdb::ClinicDb clinic;
@@ -76,7 +71,9 @@ TEST_F(PopulationStatement, ScreeningFlagsChangeOnTheEdgeDays)
         values += QStringLiteral("(%1,'%2','%2',9,1),").arg(id).arg(QLatin1String(c.born));
     }
     values += QStringLiteral("(%1,'no-birthdate',NULL,9,3)").arg(id + 1);
-    clinic.exec(QStringLiteral("INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES ") + values);
+    clinic.exec(QStringLiteral(
+                    "INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES ")
+                + values);
 
     auto conn = clinic.connection("2017-11-15 10:00:00");
     db::Query q(conn.get());
@@ -92,9 +89,14 @@ TEST_F(PopulationStatement, ScreeningFlagsChangeOnTheEdgeDays)
 TEST_F(PopulationStatement, ScreeningYearComesFromTheServerClock)
 {
     testdb::ClinicDb clinic;
-    clinic.exec(QStringLiteral("INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES"
-                               " (1,'a','2016-04-01',9,1),(2,'b','2017-04-01',9,1)"));
-    const struct { const char* now; const char* a; const char* b; } cases[] = {
+    clinic.exec(QStringLiteral(
+        "INSERT INTO person (person_id, cid, birthdate, person_discharge_id, house_regist_type_id) VALUES"
+        " (1,'a','2016-04-01',9,1),(2,'b','2017-04-01',9,1)"));
+    const struct {
+        const char* now;
+        const char* a;
+        const char* b;
+    } cases[] = {
         {"2017-12-31 23:59:00", "1|1|0|0|0", "0|0|0|0|0"},
         {"2018-01-01 00:00:00", "1|0|1|0|0", "0|1|0|0|0"},
     };
@@ -135,17 +137,17 @@ TEST_F(PopulationStatement, ListsOnlyTheResidentPopulationNumberedFromOneOnEvery
 TEST_F(PopulationStatement, InvalidCidListsThaiPersonsWhoseNumberBeginsWithZero)
 {
     testdb::ClinicDb clinic;
-    clinic.exec(QStringLiteral(
-        "INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality, person_discharge_id,"
-        " house_regist_type_id, house_id, village_id) VALUES"
-        " (1,'0100000000001','นาย','หนึ่ง','ทดสอบ','1','99',9,1,1,1),"
-        " (2,'0100000000002','นาง','สอง','ทดสอบ','2','99',1,4,NULL,NULL),"   // any discharge or type
-        " (3,'0100000000003','นาย','สาม','ทดสอบ','3','99',9,1,1,2),"        // sex without a name
-        " (4,'0100000000004','นาย','สี่','ทดสอบ','1',NULL,9,1,1,1),"
-        " (5,'0100000000005','นาย','ห้า','ทดสอบ','1','48',9,1,1,1),"
-        " (6,'1100000000006','นาย','หก','ทดสอบ','1','99',9,1,1,1),"
-        " (7,NULL,'นาย','เจ็ด','ทดสอบ','1','99',9,1,1,1),"
-        " (8,' 010000000008','นาย','แปด','ทดสอบ','1','99',9,1,1,1)"));
+    clinic.exec(
+        QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality, person_discharge_id,"
+                       " house_regist_type_id, house_id, village_id) VALUES"
+                       " (1,'0100000000001','นาย','หนึ่ง','ทดสอบ','1','99',9,1,1,1),"
+                       " (2,'0100000000002','นาง','สอง','ทดสอบ','2','99',1,4,NULL,NULL),"   // any discharge or type
+                       " (3,'0100000000003','นาย','สาม','ทดสอบ','3','99',9,1,1,2),"   // sex without a name
+                       " (4,'0100000000004','นาย','สี่','ทดสอบ','1',NULL,9,1,1,1),"
+                       " (5,'0100000000005','นาย','ห้า','ทดสอบ','1','48',9,1,1,1),"
+                       " (6,'1100000000006','นาย','หก','ทดสอบ','1','99',9,1,1,1),"
+                       " (7,NULL,'นาย','เจ็ด','ทดสอบ','1','99',9,1,1,1),"
+                       " (8,' 010000000008','นาย','แปด','ทดสอบ','1','99',9,1,1,1)"));
     clinic.exec(QStringLiteral(
         "INSERT INTO house (house_id, address) VALUES (1,'12/3');"
         "INSERT INTO village (village_id, village_moo, address_id) VALUES (1,'4','100101'),(2,'5','999999');"
@@ -154,7 +156,9 @@ TEST_F(PopulationStatement, InvalidCidListsThaiPersonsWhoseNumberBeginsWithZero)
     db::Query q(conn.get());
     openInvalidCid(q);
 
-    struct Row { QString sex, address; };
+    struct Row {
+        QString sex, address;
+    };
     QMap<QString, Row> got;
     for (int i = 0; i < q.recordCount(); ++i)
         got.insert(q.value(i, "cid").toString(),
@@ -188,6 +192,7 @@ TEST_F(PopulationStatement, NumbersFollowTheAgeOrderNotTheStorageOrder)
         cids << q.value(i, "cid").toString();
     }
     std::sort(cids.begin(), cids.begin() + 2);   // the two without a birth date tie
-    EXPECT_EQ(cids, QStringList({"nobirth-a", "nobirth-b", "born-2016", "born-2010", "born-2000",
-                                 "born-1990", "born-1980", "born-1950"}));
+    EXPECT_EQ(cids,
+              QStringList({"nobirth-a", "nobirth-b", "born-2016", "born-2010", "born-2000", "born-1990", "born-1980",
+                           "born-1950"}));
 }

@@ -31,37 +31,42 @@ QMap<QString, QString> rowsBy(db::Connection* c, const grid::ReportDef& def, con
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // One resident per rule; the cid names it, the expected flags follow (absent: not listed).
 TEST_F(TitleSexStatement, PersonRegisterListsResidentsWhoseTitleContradictsTheirSex)
 {
-    struct Case { const char* cid; const char* pname; const char* sex; int discharge; const char* type; const char* flags; };
+    struct Case {
+        const char* cid;
+        const char* pname;
+        const char* sex;
+        int discharge;
+        const char* type;
+        const char* flags;
+    };
     const Case cases[] = {
-        {"miss-male", "นางสาว", "1", 9, "1", "1|0"},
-        {"mrs-male", "นาง", "1", 9, "3", "1|0"},
-        {"ns-male", "น.ส.", "1", 9, "1", "1|0"},
-        {"girl-male", "ด.ญ.", "1", 9, "1", "1|0"},
-        {"mr-female", "นาย", "2", 9, "1", "0|1"},
-        {"boy-female", "ด.ช.", "2", 9, "3", "0|1"},
-        {"boy-dot-fem", "ด.ช..", "2", 9, "1", "0|1"},
-        {"mrs-female", "นาง", "2", 9, "1", nullptr},
-        {"mr-male", "นาย", "1", 9, "1", nullptr},
-        {"girl-female", "ด.ญ.", "2", 9, "1", nullptr},
-        {"sex-3", "นาย", "3", 9, "1", nullptr},
-        {"sex-null", "นาง", nullptr, 9, "1", nullptr},
-        {"no-title", nullptr, "1", 9, "1", nullptr},
-        {"moved", "นาง", "1", 2, "1", nullptr},
-        {"type-2", "นาย", "2", 9, "2", nullptr},
-        {"type-null", "นาย", "2", 9, nullptr, nullptr},
+        {"miss-male", "นางสาว", "1", 9, "1", "1|0"},  {"mrs-male", "นาง", "1", 9, "3", "1|0"},
+        {"ns-male", "น.ส.", "1", 9, "1", "1|0"},      {"girl-male", "ด.ญ.", "1", 9, "1", "1|0"},
+        {"mr-female", "นาย", "2", 9, "1", "0|1"},     {"boy-female", "ด.ช.", "2", 9, "3", "0|1"},
+        {"boy-dot-fem", "ด.ช..", "2", 9, "1", "0|1"}, {"mrs-female", "นาง", "2", 9, "1", nullptr},
+        {"mr-male", "นาย", "1", 9, "1", nullptr},     {"girl-female", "ด.ญ.", "2", 9, "1", nullptr},
+        {"sex-3", "นาย", "3", 9, "1", nullptr},       {"sex-null", "นาง", nullptr, 9, "1", nullptr},
+        {"no-title", nullptr, "1", 9, "1", nullptr},  {"moved", "นาง", "1", 2, "1", nullptr},
+        {"type-2", "นาย", "2", 9, "2", nullptr},      {"type-null", "นาย", "2", 9, nullptr, nullptr},
     };
     testdb::ClinicDb clinic;
     int id = 0;
     for (const Case& c : cases) {
-        auto lit = [](const char* s) { return s ? QStringLiteral("'%1'").arg(QString::fromUtf8(s)) : QStringLiteral("NULL"); };
-        clinic.exec(QStringLiteral("INSERT INTO person (person_id, cid, pname, sex, person_discharge_id, house_regist_type_id)"
-                                   " VALUES (%1, %2, %3, %4, %5, %6)")
-                        .arg(++id).arg(lit(c.cid), lit(c.pname), lit(c.sex)).arg(c.discharge).arg(c.type ? c.type : "NULL"));
+        auto lit = [](const char* s) {
+            return s ? QStringLiteral("'%1'").arg(QString::fromUtf8(s)) : QStringLiteral("NULL");
+        };
+        clinic.exec(
+            QStringLiteral("INSERT INTO person (person_id, cid, pname, sex, person_discharge_id, house_regist_type_id)"
+                           " VALUES (%1, %2, %3, %4, %5, %6)")
+                .arg(++id)
+                .arg(lit(c.cid), lit(c.pname), lit(c.sex))
+                .arg(c.discharge)
+                .arg(c.type ? c.type : "NULL"));
     }
     auto conn = clinic.connection();
     const auto got = rowsBy(conn.get(), personpname_u::personMismatch(), "cid", {"flagesex1", "flagesex2"});
@@ -93,17 +98,17 @@ TEST_F(TitleSexStatement, ResidentsSharingAnIdentityNumberShowAsOneRow)
 TEST_F(TitleSexStatement, PatientRegisterSkipsTheDeadAndUnknownDeaths)
 {
     testdb::ClinicDb clinic;
-    clinic.exec(QStringLiteral(
-        "INSERT INTO patient (hn, cid, pname, fname, sex, addrpart, moopart, type_area, death) VALUES"
-        " ('1','alive-N','นาง','ก','1','5/1','3','1','N'),"
-        " ('2','alive-empty','นาย','ข','2','7','4','4',''),"     // area type plays no part
-        " ('3','dead','นาง','ค','1','1','1','1','Y'),"
-        " ('4','death-null','นาย','ง','2','1','1','1',NULL),"
-        " ('5','matching','นาย','จ','1','1','1','1','N'),"
-        " ('6','twice','นาย','ฉ','2','1','1','1','N'), ('7','twice','นาย','ฉ','2','1','1','1','N')"));
+    clinic.exec(
+        QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, sex, addrpart, moopart, type_area, death) VALUES"
+                       " ('1','alive-N','นาง','ก','1','5/1','3','1','N'),"
+                       " ('2','alive-empty','นาย','ข','2','7','4','4',''),"   // area type plays no part
+                       " ('3','dead','นาง','ค','1','1','1','1','Y'),"
+                       " ('4','death-null','นาย','ง','2','1','1','1',NULL),"
+                       " ('5','matching','นาย','จ','1','1','1','1','N'),"
+                       " ('6','twice','นาย','ฉ','2','1','1','1','N'), ('7','twice','นาย','ฉ','2','1','1','1','N')"));
     auto conn = clinic.connection();
-    const auto got = rowsBy(conn.get(), personpname_u::patientMismatch(), "cid",
-                            {"addrpart", "moopart", "flagesex1", "flagesex2"});
+    const auto got =
+        rowsBy(conn.get(), personpname_u::patientMismatch(), "cid", {"addrpart", "moopart", "flagesex1", "flagesex2"});
     EXPECT_EQ(got.keys(), QStringList({"alive-N", "alive-empty", "twice"}));
     EXPECT_EQ(got.value("alive-N"), QStringLiteral("5/1|3|1|0"));
     EXPECT_EQ(got.value("alive-empty"), QStringLiteral("7|4|0|1"));

@@ -16,9 +16,8 @@ TEST(QueryResult, EveryFieldComesBackWhateverItsLength)
     Query q(c.get());
     // lengths around the one-, two- and three-byte length prefixes, NULL beside the empty
     // text, a zero byte inside a value, and enough rows to fill several blocks
-    q.setSql(QStringLiteral(
-        "SELECT seq AS n, REPEAT('ก', seq MOD 20000) AS t, IF(seq MOD 3 = 0, NULL, '') AS e, "
-        "CONCAT('a', CHAR(0), 'b') AS z FROM seq_0_to_40000"));
+    q.setSql(QStringLiteral("SELECT seq AS n, REPEAT('ก', seq MOD 20000) AS t, IF(seq MOD 3 = 0, NULL, '') AS e, "
+                            "CONCAT('a', CHAR(0), 'b') AS z FROM seq_0_to_40000"));
     q.open();
     ASSERT_EQ(q.recordCount(), 40001);
     for (int row : {0, 1, 126, 127, 128, 16382, 16383, 16384, 19999, 20000, 40000}) {

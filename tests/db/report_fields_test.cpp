@@ -4,8 +4,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "support/test_db.h"
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
 
@@ -14,7 +14,7 @@ void PrintTo(const ReportDef& def, std::ostream* os)
 {
     *os << def.cliName.toStdString();
 }
-} // namespace grid
+}   // namespace grid
 
 // Every report of every window, as the window and the command line build it: each column's
 // field is a field of the report's statement, and each lookup names a query whose statement
@@ -28,7 +28,7 @@ std::vector<grid::ReportDef> reports()
     return {all.begin(), all.end()};
 }
 
-class ReportFields : public ::testing::TestWithParam<grid::ReportDef> {};
+class ReportFields : public ::testing::TestWithParam<grid::ReportDef> { };
 
 TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
 {
@@ -60,8 +60,9 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
         EXPECT_GE(q.fieldIndex(col.field), 0) << col.name.toStdString() << ": " << col.field.toStdString();
         if (!col.lookup)
             continue;
-        const auto lookup = std::find_if(def.lookups.begin(), def.lookups.end(),
-                                         [&](const grid::LookupQueryDef& l) { return l.name == col.lookup->listSource; });
+        const auto lookup = std::find_if(def.lookups.begin(), def.lookups.end(), [&](const grid::LookupQueryDef& l) {
+            return l.name == col.lookup->listSource;
+        });
         ASSERT_NE(lookup, def.lookups.end()) << "no query for the lookup " << col.lookup->listSource.toStdString();
         db::Query l(conn.get());
         l.setSql(grid::statementText(lookup->statement));
@@ -72,9 +73,10 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllReports, ReportFields, ::testing::ValuesIn(reports()),
-                         [](const ::testing::TestParamInfo<grid::ReportDef>& info) {
-                             return QString(info.param.cliName).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllReports, ReportFields, ::testing::ValuesIn(reports()),
+    [](const ::testing::TestParamInfo<grid::ReportDef>& info) {
+        return QString(info.param.cliName).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+    });
 
-} // namespace
+}   // namespace

@@ -14,7 +14,10 @@ struct Row {
     QString vstdate;
     bool operator==(const Row&) const = default;
 };
-void PrintTo(const Row& r, std::ostream* os) { *os << r.cid.toStdString() << "@" << r.vstdate.toStdString(); }
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << r.cid.toStdString() << "@" << r.vstdate.toStdString();
+}
 
 // cid names the rule each patient shows. Range in the cases below: 2017-01-01 .. 2017-06-30.
 class ServicesAfterDeath : public ::testing::Test {
@@ -22,25 +25,24 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
-        clinic.exec(QStringLiteral(
-            "INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
-            " ('1', 'example', 'นาย', 'สมชาย', 'ใจดี', '2017-03-10'),"
-            " ('2', 'on-start', 'นาง', 'มาลี', 'ทดสอบ', '2016-12-01'),"
-            " ('3', 'on-end', 'นาย', 'สาม', 'ทดสอบ', '2017-01-05'),"
-            " ('4', 'no-deathday', 'นาย', 'สี่', 'ทดสอบ', NULL),"
-            " ('5', 'zero-deathday', 'นาย', 'ห้า', 'ทดสอบ', '0000-00-00'),"
-            " ('6', 'two-hn', 'นาย', 'หก', 'ทดสอบ', '2017-02-01'),"
-            " ('7', 'two-hn', 'นาย', 'หก', 'ทดสอบ', '2017-02-01'),"
-            " ('8', 'before-death', 'นาย', 'แปด', 'ทดสอบ', '2017-05-01'),"
-            " ('9', 'visit-2016', 'นาย', 'เก้า', 'ทดสอบ', '2016-06-01')"));
-        clinic.exec(QStringLiteral(
-            "INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES"
-            " ('v1a', '1', 'example', '2017-03-10'), ('v1b', '1', 'example', '2017-03-12'),"
-            " ('v1c', '1', 'example', '2017-07-01'),"
-            " ('v2', '2', 'on-start', '2017-01-01'), ('v3', '3', 'on-end', '2017-06-30'),"
-            " ('v4', '4', 'no-deathday', '2017-02-01'), ('v5', '5', 'zero-deathday', '2017-02-01'),"
-            " ('v7a', '7', 'two-hn', '2017-02-15'), ('v7b', '7', 'two-hn', '2017-02-20'),"
-            " ('v8', '8', 'before-death', '2017-04-01'), ('v9', '9', 'visit-2016', '2016-07-01')"));
+        clinic.exec(QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
+                                   " ('1', 'example', 'นาย', 'สมชาย', 'ใจดี', '2017-03-10'),"
+                                   " ('2', 'on-start', 'นาง', 'มาลี', 'ทดสอบ', '2016-12-01'),"
+                                   " ('3', 'on-end', 'นาย', 'สาม', 'ทดสอบ', '2017-01-05'),"
+                                   " ('4', 'no-deathday', 'นาย', 'สี่', 'ทดสอบ', NULL),"
+                                   " ('5', 'zero-deathday', 'นาย', 'ห้า', 'ทดสอบ', '0000-00-00'),"
+                                   " ('6', 'two-hn', 'นาย', 'หก', 'ทดสอบ', '2017-02-01'),"
+                                   " ('7', 'two-hn', 'นาย', 'หก', 'ทดสอบ', '2017-02-01'),"
+                                   " ('8', 'before-death', 'นาย', 'แปด', 'ทดสอบ', '2017-05-01'),"
+                                   " ('9', 'visit-2016', 'นาย', 'เก้า', 'ทดสอบ', '2016-06-01')"));
+        clinic.exec(
+            QStringLiteral("INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES"
+                           " ('v1a', '1', 'example', '2017-03-10'), ('v1b', '1', 'example', '2017-03-12'),"
+                           " ('v1c', '1', 'example', '2017-07-01'),"
+                           " ('v2', '2', 'on-start', '2017-01-01'), ('v3', '3', 'on-end', '2017-06-30'),"
+                           " ('v4', '4', 'no-deathday', '2017-02-01'), ('v5', '5', 'zero-deathday', '2017-02-01'),"
+                           " ('v7a', '7', 'two-hn', '2017-02-15'), ('v7b', '7', 'two-hn', '2017-02-20'),"
+                           " ('v8', '8', 'before-death', '2017-04-01'), ('v9', '9', 'visit-2016', '2016-07-01')"));
         conn = clinic.connection("2017-11-15 10:00:00");
     }
 
@@ -77,7 +79,7 @@ std::vector<Row> withoutTwoHnVisit(std::vector<Row> rows)
     return rows;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(ServicesAfterDeath, OneRowPerIdentityNumberLatestDeathFirst)
 {
@@ -136,8 +138,8 @@ TEST_F(ServicesAfterDeath, HostileValuesStayValues)
         SCOPED_TRACE(c->initStatement().toStdString());
         for (const QString& v : hostile) {
             db::Query q(c);
-            q.setSql(db::bindParameters(*c, QStringLiteral("select \":startdate\" as a, \":enddate\" as b"),
-                                                    names, {v, QStringLiteral("end")}));
+            q.setSql(db::bindParameters(*c, QStringLiteral("select \":startdate\" as a, \":enddate\" as b"), names,
+                                        {v, QStringLiteral("end")}));
             q.open();
             ASSERT_EQ(q.recordCount(), 1) << v.toStdString();
             ASSERT_EQ(q.fieldCount(), 2) << v.toStdString();
@@ -159,7 +161,10 @@ TEST(ServiceDeathDateText, GregorianDigitsWhateverTheLocale)
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
-    struct Case { QDate date; const char* text; };
+    struct Case {
+        QDate date;
+        const char* text;
+    };
     for (const Case& c : {Case{QDate(), "0000-00-00"}, Case{QDate(2017, 1, 1), "2017-01-01"},
                           Case{QDate(2017, 12, 31), "2017-12-31"}, Case{QDate(999, 3, 4), "0999-03-04"}})
         EXPECT_EQ(servicedeath_u::dateText(c.date), QString::fromLatin1(c.text));

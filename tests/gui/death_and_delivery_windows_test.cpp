@@ -32,24 +32,26 @@ protected:
         if (HasFatalFailure())
             return;
         quietAudit();
-        clinic->exec(QStringLiteral(
-            "INSERT INTO person (person_id, cid, pname, fname, lname, person_discharge_id, house_regist_type_id, death) VALUES"
-            " (1,'1100000000001','นาย','หนึ่ง','ก',9,1,'N'),"
-            " (2,'1100000000002','นาง','สอง','ข',9,3,'N'),"
-            " (3,'1100000000003','นาง','สาม','ค',9,1,'Y'),"
-            " (4,'1100000000004','นาง','สี่','ง',2,4,'N')"));
-        clinic->exec(QStringLiteral(
-            "INSERT INTO person_death (person_id, death_diag_1, death_date) VALUES"
-            " (1,'I219','2017-03-01'), (2,NULL,NULL), (2,'C349','2017-05-01'), (3,'R99','2017-06-01')"));
-        clinic->exec(QStringLiteral(
-            "INSERT INTO person_anc (person_id, labor_date, labor_status_id, current_preg_age, labour_hospcode, discharge) VALUES"
-            " (2,'2017-08-01',1,39,'10669','N'), (4,'2017-09-01',1,38,'99999','N'), (3,'2017-08-02',1,39,'10669','Y')"));
-        clinic->exec(QStringLiteral(
-            "INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
-            " ('1','3100000000001','นาย','สมชาย','ใจดี','2017-03-10'), ('2','3100000000002','นาง','มาลี','ทดสอบ','2016-06-01')"));
-        clinic->exec(QStringLiteral(
-            "INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES ('a','1','3100000000001','2017-03-10'),"
-            " ('b','1','3100000000001','2017-03-12'), ('c','1','3100000000001','2017-07-01'), ('d','2','3100000000002','2016-07-01')"));
+        clinic->exec(QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, person_discharge_id, "
+                                    "house_regist_type_id, death) VALUES"
+                                    " (1,'1100000000001','นาย','หนึ่ง','ก',9,1,'N'),"
+                                    " (2,'1100000000002','นาง','สอง','ข',9,3,'N'),"
+                                    " (3,'1100000000003','นาง','สาม','ค',9,1,'Y'),"
+                                    " (4,'1100000000004','นาง','สี่','ง',2,4,'N')"));
+        clinic->exec(
+            QStringLiteral("INSERT INTO person_death (person_id, death_diag_1, death_date) VALUES"
+                           " (1,'I219','2017-03-01'), (2,NULL,NULL), (2,'C349','2017-05-01'), (3,'R99','2017-06-01')"));
+        clinic->exec(QStringLiteral("INSERT INTO person_anc (person_id, labor_date, labor_status_id, current_preg_age, "
+                                    "labour_hospcode, discharge) VALUES"
+                                    " (2,'2017-08-01',1,39,'10669','N'), (4,'2017-09-01',1,38,'99999','N'), "
+                                    "(3,'2017-08-02',1,39,'10669','Y')"));
+        clinic->exec(QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
+                                    " ('1','3100000000001','นาย','สมชาย','ใจดี','2017-03-10'), "
+                                    "('2','3100000000002','นาง','มาลี','ทดสอบ','2016-06-01')"));
+        clinic->exec(
+            QStringLiteral("INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES ('a','1','3100000000001','2017-03-10'),"
+                           " ('b','1','3100000000001','2017-03-12'), ('c','1','3100000000001','2017-07-01'), "
+                           "('d','2','3100000000002','2016-07-01')"));
         startMain();
     }
 };
@@ -62,7 +64,7 @@ QStringList rows(const grid::DataGrid* g)
     return testsupport::joinedRows(g);
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(DeathAndDeliveryWindows, DeathWindowListsLivingResidentsNumberedAndIsFreedOnClose)
 {
@@ -76,9 +78,9 @@ TEST_F(DeathAndDeliveryWindows, DeathWindowListsLivingResidentsNumberedAndIsFree
     EXPECT_EQ(f->cxGrid1->snapshot().captions,
               QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "วันที่เสียชีวิต", "วินิจฉัยสาเหตุการตาย"}));
     EXPECT_EQ(captionsOf(death_u::deathsLiving()), f->cxGrid1->snapshot().captions);
-    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1|1100000000002|นาง|สอง|ข|2017-05-01|C349",
-                                             "2|1100000000001|นาย|หนึ่ง|ก|2017-03-01|I219",
-                                             "3|1100000000002|นาง|สอง|ข||"}));
+    EXPECT_EQ(rows(f->cxGrid1),
+              QStringList({"1|1100000000002|นาง|สอง|ข|2017-05-01|C349", "2|1100000000001|นาย|หนึ่ง|ก|2017-03-01|I219",
+                           "3|1100000000002|นาง|สอง|ข||"}));
 
     // the button only brings it forward
     press("dxBarButton4");
@@ -102,7 +104,8 @@ TEST_F(DeathAndDeliveryWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty
     press("dxBarButton4");
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("person_death"))) << watcher.boxes()[0].text.toStdString();
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("person_death")))
+        << watcher.boxes()[0].text.toStdString();
     auto* f = window<Tdeath_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
@@ -133,8 +136,9 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathWindowSearchesTheEnteredRange)
     // an empty start editor sets no lower limit; an empty end editor finds nothing
     f->startdate->clear();
     f->Button1->click();
-    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10",
-                                             "2|3100000000002|นางมาลี ทดสอบ|2016-07-01|2016-06-01"}));
+    EXPECT_EQ(rows(f->cxGrid1),
+              QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10",
+                           "2|3100000000002|นางมาลี ทดสอบ|2016-07-01|2016-06-01"}));
     f->enddate->clear();
     f->Button1->click();
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
@@ -187,8 +191,8 @@ TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMin
     EXPECT_EQ(f->JvNavPanelHeader1->caption(), caption + QLatin1Char(' '));
     EXPECT_TRUE(f->subWindow()->isMaximized());
     EXPECT_EQ(f->cxGrid1->snapshot().captions,
-              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "สถานะการคลอด", "วันที่คลอด",
-                           "อายุครรภ์", "สถานบริการที่คลอด"}));
+              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "สถานะการคลอด", "วันที่คลอด", "อายุครรภ์",
+                           "สถานบริการที่คลอด"}));
     QStringList got = rows(f->cxGrid1);
     ASSERT_EQ(got.size(), 2);
     // no order in the statement: numbers follow whatever order the server gave
@@ -196,8 +200,9 @@ TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMin
     for (QString& r : got)
         r = r.mid(2);
     got.sort();
-    EXPECT_EQ(got, QStringList({"1100000000002|นาง|สอง|ข|ยังไม่คลอด|2017-08-01|39|โรงพยาบาลชุมชนตัวอย่าง",
-                                "1100000000004|นาง|สี่|ง|ยังไม่คลอด|2017-09-01|38|"}));
+    EXPECT_EQ(got,
+              QStringList({"1100000000002|นาง|สอง|ข|ยังไม่คลอด|2017-08-01|39|โรงพยาบาลชุมชนตัวอย่าง",
+                           "1100000000004|นาง|สี่|ง|ยังไม่คลอด|2017-09-01|38|"}));
 
     // closing minimises with the rows kept; the button restores without reading again
     closeChangeAndReopen(f, QStringLiteral("DELETE FROM person_anc"), [this] { press("dxBarButton9"); });

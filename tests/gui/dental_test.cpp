@@ -40,22 +40,19 @@ QList<Member> members()
                                QStringLiteral("เคลือบ/ทา ฟลูออไรด์เฉพาะที่")};
     auto captions = [&](const QString& age) {
         return QStringList{QStringLiteral("ลำดับ"), QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("คำนำหน้า"),
-                           QStringLiteral("ชื่อ"), QStringLiteral("สกุล"), age}
-            + services;
+                           QStringLiteral("ชื่อ"),   QStringLiteral("สกุล"),           age}
+        + services;
     };
     return {
         {"dxBarLargeButton2", "Tdental02age_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"),
-         QStringLiteral("ประชากรกลุ่มอายุ 0-2 ปี ในช่วงปีงบประมาณ "),
-         captions(QStringLiteral("อายุ( เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000002"), QStringLiteral("ก"),
-         QStringLiteral("Tahoma")},
+         QStringLiteral("ประชากรกลุ่มอายุ 0-2 ปี ในช่วงปีงบประมาณ "), captions(QStringLiteral("อายุ( เริ่มจากปีงบประมาณ)")),
+         QStringLiteral("1000000000002"), QStringLiteral("ก"), QStringLiteral("Tahoma")},
         {"dxBarLargeButton3", "Tdentalage35_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 3-5 ปี"),
-         QStringLiteral("ประชากรกลุ่มอายุ 3-5 ปี ในช่วงปีงบประมาณ "),
-         captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000035"), QStringLiteral("ข"),
-         QStringLiteral("MS Sans Serif")},
+         QStringLiteral("ประชากรกลุ่มอายุ 3-5 ปี ในช่วงปีงบประมาณ "), captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")),
+         QStringLiteral("1000000000035"), QStringLiteral("ข"), QStringLiteral("MS Sans Serif")},
         {"dxBarLargeButton4", "Tdentalage612_f", QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 6-12 ปี"),
-         QStringLiteral("ประชากรกลุ่มอายุ 6-12 ปี ในช่วงปีงบประมาณ "),
-         captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")), QStringLiteral("1000000000612"), QStringLiteral("ค"),
-         QStringLiteral("Tahoma")},
+         QStringLiteral("ประชากรกลุ่มอายุ 6-12 ปี ในช่วงปีงบประมาณ "), captions(QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)")),
+         QStringLiteral("1000000000612"), QStringLiteral("ค"), QStringLiteral("Tahoma")},
         {"dxBarLargeButton6", "Tdentalagep1_f", QStringLiteral("การให้บริการทันตกรรม นักเรียน  ป.1"),
          QStringLiteral("เด็กนักเรียน ป.1 "), captions(QStringLiteral("อายุ")), QStringLiteral("1000000000001"),
          QStringLiteral("ง"), QStringLiteral("Tahoma")},
@@ -117,7 +114,8 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
         EXPECT_EQ(row.at(0), QStringLiteral("1"));
         EXPECT_EQ(row.at(1), m.cid);
         EXPECT_EQ(row.at(3), m.name);
-        EXPECT_EQ(row.mid(6).count(kGot), m.cid == QLatin1String("1000000000001") ? 2 : 1) << row.join('|').toStdString();
+        EXPECT_EQ(row.mid(6).count(kGot), m.cid == QLatin1String("1000000000001") ? 2 : 1)
+            << row.join('|').toStdString();
         for (const grid::ColumnDef& c : f->cxGrid1->columns())
             EXPECT_TRUE(c.readOnly) << c.name.toStdString();
 
@@ -143,4 +141,4 @@ TEST_F(DentalWindows, AFailingStatementShowsTheServersErrorAndLeavesTheWindowEmp
     EXPECT_EQ(f->cxGrid1->snapshot().rows.size(), 0);
 }
 
-} // namespace
+}   // namespace

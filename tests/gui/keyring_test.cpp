@@ -102,8 +102,8 @@ TEST_F(Keyring, PasswordStoredAtConnectIsReadBackByServerPortAndUser)
     forgetSession();
 
     // another port or another user is another key: the installed default comes instead
-    for (const QByteArray& other : {config(QStringLiteral("3306")),
-                                    QByteArray(config(port)).replace(user.toUtf8(), "someone_else")}) {
+    for (const QByteArray& other :
+         {config(QStringLiteral("3306")), QByteArray(config(port)).replace(user.toUtf8(), "someone_else")}) {
         writeConfig(other);
         auto d2 = openDialog();
         EXPECT_EQ(d2->password->text(), QStringLiteral("sa")) << other.toStdString();
@@ -154,4 +154,4 @@ TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
     EXPECT_FALSE(again->keychainNote->isHidden());
 }
 
-} // namespace
+}   // namespace

@@ -31,11 +31,11 @@ namespace {
 const QString kNow = QStringLiteral("2017-11-15 10:00:00");
 const QString kDone = QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  ");
 
-const QStringList kA1Captions{"ลำดับ", "HN ผู้ป่วย", "ชื่อ - สกุล", "VN", "วันที่มารับบริการ", "เวลา", "วัน/เวลา", "CC",
-                              "ประวัติ", "ตรวจร่างกาย", "คำวินิฉัย", "การรักษา", "คะแนนเต็ม", "คะแนนที่ได้", "หมายเหตุ"};
-const QStringList kIcdCaptions{"ลำดับ", "HN ผู้ป่วย", "ชื่อ - สกุล ", "VN", "วันที่", "เวลา",
-                               "การวินิจฉัย หรือ เหตุผลที่มารับบริการ", "ลำดับ", "ประเภท", "ICD", "AuditICD",
-                               "ผลการตรวจ", "หมายเหตุ"};
+const QStringList kA1Captions{"ลำดับ",  "HN ผู้ป่วย",    "ชื่อ - สกุล", "VN",      "วันที่มารับบริการ", "เวลา",     "วัน/เวลา", "CC",
+                              "ประวัติ", "ตรวจร่างกาย", "คำวินิฉัย",   "การรักษา", "คะแนนเต็ม",     "คะแนนที่ได้", "หมายเหตุ"};
+const QStringList kIcdCaptions{
+    "ลำดับ", "HN ผู้ป่วย", "ชื่อ - สกุล ", "VN",       "วันที่",       "เวลา",   "การวินิจฉัย หรือ เหตุผลที่มารับบริการ",
+    "ลำดับ", "ประเภท",  "ICD",       "AuditICD", "ผลการตรวจ", "หมายเหตุ"};
 
 // xlrd, a reader of our writer's files that is not ours, through Debian's interpreter.
 QJsonObject readBack(const QString& path)
@@ -44,7 +44,8 @@ QJsonObject readBack(const QString& path)
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(MIDRAS_SOURCE_DIR "/tests/fixtures/xls/read_xls.py"), path, QStringLiteral("full")});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "xlrd could not read " << path.toStdString() << ":\n" << p.readAllStandardError().toStdString();
+        ADD_FAILURE() << "xlrd could not read " << path.toStdString() << ":\n"
+                      << p.readAllStandardError().toStdString();
         return {};
     }
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -55,9 +56,18 @@ QJsonObject cell(const QJsonObject& book, int r, int c)
     return book[QStringLiteral("rows")][QString::number(r)].toArray().at(c).toObject();
 }
 
-QString typeAt(const QJsonObject& book, int r, int c) { return cell(book, r, c)[QStringLiteral("type")].toString(); }
-QVariant valueAt(const QJsonObject& book, int r, int c) { return cell(book, r, c)[QStringLiteral("value")].toVariant(); }
-int rowsIn(const QJsonObject& book) { return book[QStringLiteral("nrows")].toInt(); }
+QString typeAt(const QJsonObject& book, int r, int c)
+{
+    return cell(book, r, c)[QStringLiteral("type")].toString();
+}
+QVariant valueAt(const QJsonObject& book, int r, int c)
+{
+    return cell(book, r, c)[QStringLiteral("value")].toVariant();
+}
+int rowsIn(const QJsonObject& book)
+{
+    return book[QStringLiteral("nrows")].toInt();
+}
 QList<int> dateAt(const QJsonObject& book, int r, int c)
 {
     QList<int> t;
@@ -166,10 +176,10 @@ TEST_F(AuditWindow, OpensAtStartUpReadyToProcessOnly)
         QRect geometry;
         bool enabled;
     };
-    for (const Expect& e : {Expect{f->Button1, "ประมวลผล", {248, 2, 99, 43}, true},
-                            Expect{f->Button2, "แสดงผล", {376, 2, 83, 43}, false},
-                            Expect{f->Button3, "ส่งออก Excel Form A1", {16, 6, 129, 27}, false},
-                            Expect{f->Button4, "ส่งออก Excel Form ICD", {168, 6, 121, 27}, false}}) {
+    for (const Expect& e :
+         {Expect{f->Button1, "ประมวลผล", {248, 2, 99, 43}, true}, Expect{f->Button2, "แสดงผล", {376, 2, 83, 43}, false},
+          Expect{f->Button3, "ส่งออก Excel Form A1", {16, 6, 129, 27}, false},
+          Expect{f->Button4, "ส่งออก Excel Form ICD", {168, 6, 121, 27}, false}}) {
         SCOPED_TRACE(e.button->objectName().toStdString());
         EXPECT_EQ(e.button->text(), e.caption);
         EXPECT_EQ(e.button->geometry(), e.geometry);
@@ -355,4 +365,4 @@ TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)
     EXPECT_EQ(again->cxGrid1->shownRowCount(), 0);
 }
 
-} // namespace
+}   // namespace

@@ -35,23 +35,23 @@ protected:
             "INSERT INTO person (person_id, cid, pname, fname, lname, sex, birthdate, marrystatus, nationality,"
             " person_discharge_id, house_regist_type_id) VALUES"
             " (1,'0100000000001','นาย','หนึ่ง','ก','1','2016-06-01','1','99',9,1),"   // zero cid, 9-month target
-            " (2,'1100000000002','นางสาว','สอง','ข','1','1980-01-01','1','99',9,3),"  // Miss with male sex
-            " (3,'1100000000003','นาย','สาม','ค','2','1970-01-01','2','99',9,1),"     // Mr with female sex
-            " (4,'1100000000004','พระ','สี่','ง','1','1960-01-01','1','99',1,1),"     // monk, single, discharged
-            " (5,'1100000000005','พระครู','ห้า','จ','7','1950-01-01','8','99',9,4),"  // monk, unknown codes
+            " (2,'1100000000002','นางสาว','สอง','ข','1','1980-01-01','1','99',9,3),"   // Miss with male sex
+            " (3,'1100000000003','นาย','สาม','ค','2','1970-01-01','2','99',9,1),"   // Mr with female sex
+            " (4,'1100000000004','พระ','สี่','ง','1','1960-01-01','1','99',1,1),"   // monk, single, discharged
+            " (5,'1100000000005','พระครู','ห้า','จ','7','1950-01-01','8','99',9,4),"   // monk, unknown codes
             " (6,'0100000000006','นาง','หก','ฉ','3','1990-01-01','6','99',2,2)"));   // zero cid, sex without a name
-        clinic->exec(QStringLiteral(
-            "INSERT INTO patient (hn, cid, pname, fname, lname, sex, addrpart, moopart, death) VALUES"
-            " ('1','3100000000001','นาย','เจ็ด','ช','2','9/1','5','N'), ('2','3100000000002','นาย','แปด','ซ','1','1','1','N')"));
-        clinic->exec(QStringLiteral(
-            "INSERT INTO doctor (code, cid, pname, fname, lname, sex, birth_date, provider_type_code, start_date, active) VALUES"
-            " ('1','3200000000001','นาง','เก้า','ฌ','2','1980-02-29','03','2005-06-01','Y'),"
-            " ('2','3200000000002','นาย','สิบ','ญ','9','1975-01-01','99','2000-01-01','Y'),"
-            " ('3','3200000000003','นาย','ออก','ฎ','1','1975-01-01','01','2000-01-01','N')"));
+        clinic->exec(
+            QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, sex, addrpart, moopart, death) VALUES"
+                           " ('1','3100000000001','นาย','เจ็ด','ช','2','9/1','5','N'), "
+                           "('2','3100000000002','นาย','แปด','ซ','1','1','1','N')"));
+        clinic->exec(QStringLiteral("INSERT INTO doctor (code, cid, pname, fname, lname, sex, birth_date, "
+                                    "provider_type_code, start_date, active) VALUES"
+                                    " ('1','3200000000001','นาง','เก้า','ฌ','2','1980-02-29','03','2005-06-01','Y'),"
+                                    " ('2','3200000000002','นาย','สิบ','ญ','9','1975-01-01','99','2000-01-01','Y'),"
+                                    " ('3','3200000000003','นาย','ออก','ฎ','1','1975-01-01','01','2000-01-01','N')"));
         startMain();
     }
 };
-
 
 // Each shown row as its cells' texts joined by '|', sorted (the statements have no order).
 QStringList rows(const grid::DataGrid* g)
@@ -78,8 +78,7 @@ TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsT
     EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet3);
     EXPECT_EQ(f->Label1->text(), QStringLiteral("ประชากรในเขตรับผิดชอบ ="));
 
-    EXPECT_EQ(f->cxGrid2->snapshot().captions,
-              QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
+    EXPECT_EQ(f->cxGrid2->snapshot().captions, QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
     EXPECT_EQ(rows(f->cxGrid2), QStringList({"0100000000001|นาย|หนึ่ง|ก|ชาย", "0100000000006|นาง|หก|ฉ|"}));
     // the population has not been read yet: no rows, and no count that would claim 0
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
@@ -87,9 +86,9 @@ TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsT
 
     f->PageControl1->setCurrentIndex(0);
     EXPECT_EQ(f->cxGrid1->snapshot().captions,
-              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "อายุ",
-                           "เป้าหมายคัดกรอง Special 9 เดือน", "เป้าหมายคัดกรอง Special 18 เดือน",
-                           "เป้าหมายคัดกรอง Special 30 เดือน", "เป้าหมายคัดกรอง Special 42 เดือน"}));
+              QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "อายุ", "เป้าหมายคัดกรอง Special 9 เดือน",
+                           "เป้าหมายคัดกรอง Special 18 เดือน", "เป้าหมายคัดกรอง Special 30 เดือน",
+                           "เป้าหมายคัดกรอง Special 42 เดือน"}));
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 3);
     EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2", "3"}));
     // the number is the statement's, so it is not pinned here; age 1, a 9-month target
@@ -98,8 +97,9 @@ TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsT
     EXPECT_EQ(f->numberrow->text(), QStringLiteral("3"));
 
     // every showing of a tab reads again; the count follows
-    clinic->exec(QStringLiteral("INSERT INTO person (person_id, cid, person_discharge_id, house_regist_type_id, nationality)"
-                                " VALUES (7,'0100000000007',9,3,'99')"));
+    clinic->exec(
+        QStringLiteral("INSERT INTO person (person_id, cid, person_discharge_id, house_regist_type_id, nationality)"
+                       " VALUES (7,'0100000000007',9,3,'99')"));
     f->PageControl1->setCurrentIndex(1);
     EXPECT_EQ(f->cxGrid2->shownRowCount(), 3);
     f->PageControl1->setCurrentIndex(0);
@@ -128,8 +128,8 @@ TEST_F(PersonRegisterWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimi
     const QStringList persons = rows(f->cxGrid1);
     ASSERT_EQ(persons.size(), 2);
     EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2"}));
-    EXPECT_TRUE(persons[0].endsWith(QStringLiteral("|1100000000002|นางสาว|สอง|ข|ชาย")) ||
-                persons[1].endsWith(QStringLiteral("|1100000000002|นางสาว|สอง|ข|ชาย")))
+    EXPECT_TRUE(persons[0].endsWith(QStringLiteral("|1100000000002|นางสาว|สอง|ข|ชาย"))
+                || persons[1].endsWith(QStringLiteral("|1100000000002|นางสาว|สอง|ข|ชาย")))
         << persons.join('\n').toStdString();
     EXPECT_TRUE(persons.join('\n').contains(QStringLiteral("|1100000000003|นาย|สาม|ค|หญิง")));
 
@@ -150,7 +150,8 @@ TEST_F(PersonRegisterWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCod
     auto* f = window<Tmarry_person>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ"));
-    EXPECT_EQ(f->cxGrid1->snapshot().captions, QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "สถานภาพ"}));
+    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+              QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "สถานภาพ"}));
     EXPECT_EQ(rows(f->cxGrid1), QStringList({"1100000000004|พระ|สี่|ง|ชาย|โสด", "1100000000005|พระครู|ห้า|จ||"}));
 
     QPointer<Tmarry_person> gone = f;
@@ -169,8 +170,7 @@ TEST_F(PersonRegisterWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstH
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลผู้ให้บริการ"));
     EXPECT_EQ(f->cxGrid1->snapshot().captions,
-              QStringList({"cid", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "ปีเดือนวันเกิด", "รหัสประเภทผู้ให้บริการ",
-                           "วันที่เริ่มปฏิบัติงาน"}));
+              QStringList({"cid", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "ปีเดือนวันเกิด", "รหัสประเภทผู้ให้บริการ", "วันที่เริ่มปฏิบัติงาน"}));
     const QStringList got = rows(f->cxGrid1);
     ASSERT_EQ(got.size(), 2);
     EXPECT_TRUE(got[0].startsWith(QStringLiteral("3200000000001|นาง|เก้า|ฌ|หญิง|1980-02-29|พยาบาลวิชาชีพ|2005-06-01")))
@@ -192,7 +192,8 @@ TEST_F(PersonRegisterWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
     press("dxBarButton3");
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("cancer_sex"))) << watcher.boxes()[0].text.toStdString();
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("cancer_sex")))
+        << watcher.boxes()[0].text.toStdString();
     auto* f = window<Tprovider_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
@@ -211,10 +212,11 @@ TEST_F(PersonRegisterWindows, AFailingTabStatementLeavesTheOtherTabsRows)
     testsupport::ModalWatcher watcher;
     f->PageControl1->setCurrentIndex(0);
     ASSERT_TRUE(watcher.waitForBoxes(1));
-    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("house_regist_type_id"))) << watcher.boxes()[0].text.toStdString();
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("house_regist_type_id")))
+        << watcher.boxes()[0].text.toStdString();
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
     EXPECT_EQ(f->numberrow->text(), QString());
     EXPECT_EQ(f->cxGrid2->shownRowCount(), 2);
 }
 
-} // namespace
+}   // namespace

@@ -14,14 +14,15 @@
 
 namespace {
 
-class RefreshWindows : public testsupport::MainWindowTest {};
+class RefreshWindows : public testsupport::MainWindowTest { };
 
 TEST_F(RefreshWindows, F5FillsAWindowThatAFailureLeftEmpty)
 {
     quietAudit();
-    clinic->exec(QStringLiteral(
-        "INSERT INTO person (person_id, cid, pname, fname, lname, sex, person_discharge_id, house_regist_type_id) VALUES"
-        " (1,'1100000000001','นางสาว','หนึ่ง','ก','1',9,1), (2,'1100000000002','นาย','สอง','ข','2',9,1)"));
+    clinic->exec(
+        QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex, person_discharge_id, "
+                       "house_regist_type_id) VALUES"
+                       " (1,'1100000000001','นางสาว','หนึ่ง','ก','1',9,1), (2,'1100000000002','นาย','สอง','ข','2',9,1)"));
     clinic->exec(QStringLiteral("RENAME TABLE person TO person_away"));
     startMain();
 
@@ -48,4 +49,4 @@ TEST_F(RefreshWindows, F5FillsAWindowThatAFailureLeftEmpty)
     EXPECT_EQ(f->PageControl1->currentIndex(), 0);
 }
 
-} // namespace
+}   // namespace

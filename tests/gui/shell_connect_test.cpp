@@ -1,7 +1,7 @@
 // The connection dialog: its file, its Button1 state, connecting and the failures.
-#include "platform/settings/folders.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/settings/folders.h"
 #include "shell/connect_u.h"
 #include "shell_fixture.h"
 #include "support/child_process.h"
@@ -82,9 +82,10 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(d->Button1->isEnabled());
-    EXPECT_EQ(configText(), QStringLiteral("[setting]\nserver=%1\ndatabase=mysql\nusername=%2\nport=%3\n")
-                                .arg(testdb::host(), testdb::user())
-                                .arg(testdb::port()));
+    EXPECT_EQ(configText(),
+              QStringLiteral("[setting]\nserver=%1\ndatabase=mysql\nusername=%2\nport=%3\n")
+                  .arg(testdb::host(), testdb::user())
+                  .arg(testdb::port()));
 
     // opened while connected: Button1 disabled
     auto again = openDialog();
@@ -147,7 +148,7 @@ TEST_F(ShellConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
     EXPECT_EQ(watcher.boxes()[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(configText().endsWith(QStringLiteral("username=u1\r\nport=\r\n")));
     EXPECT_EQ(main->MyConnection1->server(), QStringLiteral("10.1.1.1"));   // set before the conversion
-    EXPECT_EQ(main->MyConnection1->port(), 4321);                           // kept
+    EXPECT_EQ(main->MyConnection1->port(), 4321);   // kept
     EXPECT_FALSE(main->MyConnection1->isOpen());
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->Button1->isEnabled());
@@ -183,7 +184,12 @@ TEST_F(ShellConnectTest, Button1FollowsItsEvents)
         {"username pasted", [](Tconnect_f& d) { d.username->insert(QStringLiteral("b")); }, true},
         {"password changed", [](Tconnect_f& d) { d.password->insert(QStringLiteral("c")); }, true},
         {"port changed", [](Tconnect_f& d) { d.port->insert(QStringLiteral("1")); }, true},
-        {"Button2", [](Tconnect_f& d) { d.Button2->setEnabled(true); d.Button2->click(); }, true},
+        {"Button2",
+         [](Tconnect_f& d) {
+             d.Button2->setEnabled(true);
+             d.Button2->click();
+         },
+         true},
     };
     auto d = openDialog();
     for (const EnableCase& c : cases) {
@@ -238,8 +244,11 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
     const BadInput cases[] = {
         {"non-numeric port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("33o6")); },
          [](const QString& t) { return t == QStringLiteral("'33o6' is not a valid integer value."); }},
-        {"port out of range (never wrapped)", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("68858")); },
-         [](const QString& t) { return t == QStringLiteral("port 68858 is out of range: a port is a number from 1 to 65535."); }},
+        {"port out of range (never wrapped)",
+         [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("68858")); },
+         [](const QString& t) {
+             return t == QStringLiteral("port 68858 is out of range: a port is a number from 1 to 65535.");
+         }},
         {"Thai digits in the port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("๓๓๐๖")); },
          [](const QString& t) { return t == QStringLiteral("'๓๓๐๖' is not a valid integer value."); }},
         {"unreachable server",
@@ -256,8 +265,9 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
         {"unwritable folder",
          [](Tconnect_f&, const QString& home) { qputenv("MIDRAS_HOME", (home + "/missing/folder").toUtf8()); },
          [](const QString& t) {
-             return t.startsWith(QStringLiteral("Unable to write to ")) &&
-                    t.contains(QStringLiteral("/missing/folder/config.ini: ")) && t.contains(QStringLiteral("does not exist"));
+             return t.startsWith(QStringLiteral("Unable to write to "))
+                 && t.contains(QStringLiteral("/missing/folder/config.ini: "))
+                 && t.contains(QStringLiteral("does not exist"));
          }},
     };
     for (const BadInput& c : cases) {
@@ -301,7 +311,8 @@ TEST_F(ShellConnectTest, AFailedWriteOfTheSettingsIsAnErrorNotASuccess)
     }
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("File too large"))) << watcher.boxes()[0].text.toStdString();
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("File too large")))
+        << watcher.boxes()[0].text.toStdString();
     EXPECT_NE(watcher.boxes()[0].text, Connected);
     EXPECT_EQ(configText().toUtf8(), old);
     EXPECT_FALSE(main->MyConnection1->isOpen());
@@ -330,4 +341,4 @@ TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
-} // namespace
+}   // namespace

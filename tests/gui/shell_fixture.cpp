@@ -112,4 +112,4 @@ QList<ProbeForm*> ShellFixture::openProbes() const
     return testsupport::mdiForms<ProbeForm>(*main);
 }
 
-} // namespace shelltest
+}   // namespace shelltest

@@ -2,14 +2,17 @@
 #include "platform/widgets/form.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "support/qt_print.h"
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
-#include "support/qt_print.h"
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace db { class Connection; class Query; }
+namespace db {
+class Connection;
+class Query;
+}   // namespace db
 
 namespace shelltest {
 
@@ -64,4 +67,4 @@ private:
     QList<QPair<QString, shell::FormFactory>> saved_;
 };
 
-} // namespace shelltest
+}   // namespace shelltest

@@ -184,7 +184,10 @@ protected:
         startMain();
         useTestServer(*main->MyConnection1);
     }
-    ProbeForm* open(const char* cls) { return qobject_cast<ProbeForm*>(main->OpenChild(QString::fromLatin1(cls), QString())); }
+    ProbeForm* open(const char* cls)
+    {
+        return qobject_cast<ProbeForm*>(main->OpenChild(QString::fromLatin1(cls), QString()));
+    }
 };
 
 TEST_F(ShellOpenerTest, SecondPressBringsTheSameWindowForwardAndRunsNothing)
@@ -277,7 +280,7 @@ TEST_F(ShellErrorGuardTest, AFailingShowHandlerShowsTheErrorBoxAndTheWindowStays
     EXPECT_EQ(watcher.boxes()[2].text, QStringLiteral("Class TNowhere_f not found."));
 }
 
-} // namespace
+}   // namespace
 
 namespace shellmaintest {
 // Tab sheets run their show handler when they become visible, the first before the window's.
@@ -288,8 +291,10 @@ public:
     {
         auto* layout = new QVBoxLayout(this);
         pages = new widgets::PageControl(this);
-        pages->addSheet(QStringLiteral("TabSheet1"), QStringLiteral("one"), new QWidget, [this] { log << "TabSheet1Show"; });
-        pages->addSheet(QStringLiteral("TabSheet2"), QStringLiteral("two"), new QWidget, [this] { log << "TabSheet2Show"; });
+        pages->addSheet(QStringLiteral("TabSheet1"), QStringLiteral("one"), new QWidget,
+                        [this] { log << "TabSheet1Show"; });
+        pages->addSheet(QStringLiteral("TabSheet2"), QStringLiteral("two"), new QWidget,
+                        [this] { log << "TabSheet2Show"; });
         layout->addWidget(pages);
     }
     QStringList log;
@@ -298,7 +303,7 @@ public:
 protected:
     void FormShow() override { log << "FormShow"; }
 };
-} // namespace shellmaintest
+}   // namespace shellmaintest
 
 namespace {
 using shellmaintest::TabbedForm;
@@ -319,6 +324,6 @@ TEST_F(ShellErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChan
     shell::registerForm(QStringLiteral("TabbedForm"), {});
 }
 
-} // namespace
+}   // namespace
 
 #include "shell_main_test.moc"

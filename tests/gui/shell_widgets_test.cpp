@@ -1,11 +1,11 @@
 // The date editor: "yyyy-mm-dd" whatever the desktop locale, and empty allowed.
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
+#include "support/qt_print.h"
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
-#include "support/qt_print.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,7 +37,7 @@ TEST_F(ShellDateEditTest, TypedTextCountsAndBadTextGoesBackWhenEditingEnds)
 {
     struct Case {
         const char* typed;
-        QDate date;      // what date() gives after editing ends
+        QDate date;   // what date() gives after editing ends
         const char* shown;
     };
     const Case cases[] = {
@@ -45,7 +45,7 @@ TEST_F(ShellDateEditTest, TypedTextCountsAndBadTextGoesBackWhenEditingEnds)
         {"2016-02-29", QDate(2016, 2, 29), "2016-02-29"},
         {"2017-02-29", QDate(2016, 2, 29), "2016-02-29"},   // no such day: the last valid value
         {"", QDate(), ""},
-        {"2017-1-5", QDate(), ""},                          // not yyyy-mm-dd
+        {"2017-1-5", QDate(), ""},   // not yyyy-mm-dd
     };
     widgets::DateEdit e;
     e.show();
@@ -71,4 +71,4 @@ TEST(ShellErrorBoxText, AddsAFullStopOnlyWhenMissing)
     EXPECT_EQ(widgets::errorBoxText(QStringLiteral("done.")), QStringLiteral("done."));
 }
 
-} // namespace
+}   // namespace

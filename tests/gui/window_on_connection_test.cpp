@@ -17,7 +17,7 @@
 // around it: whatever it reads when it shows goes through that connection and no other.
 namespace {
 
-class WindowOnConnection : public ::testing::TestWithParam<const char*> {};
+class WindowOnConnection : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(WindowOnConnection, ReadsThroughTheConnectionItIsGiven)
 {
@@ -41,18 +41,17 @@ TEST_P(WindowOnConnection, ReadsThroughTheConnectionItIsGiven)
 }
 
 INSTANTIATE_TEST_SUITE_P(RibbonWindows, WindowOnConnection,
-                         ::testing::Values("Tperson_f", "Tprovider_f", "Tdeath_f", "Tservicedeath_f",
-                                           "Tmarry_person", "Tpersonpname_f", "Tlabornotmap_f", "Topdaudit_f",
-                                           "Tdental02age_f", "Tdentalage35_f", "Tdentalage612_f",
-                                           "Tdentalagep1_f"),
+                         ::testing::Values("Tperson_f", "Tprovider_f", "Tdeath_f", "Tservicedeath_f", "Tmarry_person",
+                                           "Tpersonpname_f", "Tlabornotmap_f", "Topdaudit_f", "Tdental02age_f",
+                                           "Tdentalage35_f", "Tdentalage612_f", "Tdentalagep1_f"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A statement that fails, here because a table it reads is gone: the server's error in the
 // standard error box, and the window stays with every grid empty.
 struct FailingRead {
     const char* window;
-    const char* table;      // dropped before the window opens
-    const char* button;     // pressed after it shows; nullptr: the window reads when it shows
+    const char* table;   // dropped before the window opens
+    const char* button;   // pressed after it shows; nullptr: the window reads when it shows
 };
 
 void PrintTo(const FailingRead& c, std::ostream* os)
@@ -60,7 +59,7 @@ void PrintTo(const FailingRead& c, std::ostream* os)
     *os << c.window;
 }
 
-class FailingStatement : public ::testing::TestWithParam<FailingRead> {};
+class FailingStatement : public ::testing::TestWithParam<FailingRead> { };
 
 TEST_P(FailingStatement, ShowsTheServersErrorAndLeavesTheWindowEmpty)
 {
@@ -90,18 +89,15 @@ TEST_P(FailingStatement, ShowsTheServersErrorAndLeavesTheWindowEmpty)
         EXPECT_EQ(g->shownRowCount(), 0) << g->objectName().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(RibbonWindows, FailingStatement,
-                         ::testing::Values(FailingRead{"Tperson_f", "person", nullptr},
-                                           FailingRead{"Tprovider_f", "doctor", nullptr},
-                                           FailingRead{"Tdeath_f", "person_death", nullptr},
-                                           FailingRead{"Tservicedeath_f", "vn_stat", "Button1"},
-                                           FailingRead{"Tmarry_person", "person", nullptr},
-                                           FailingRead{"Tpersonpname_f", "person", nullptr},
-                                           FailingRead{"Tlabornotmap_f", "person_anc", nullptr},
-                                           FailingRead{"Tdental02age_f", "dtmain", nullptr},
-                                           FailingRead{"Tdentalage35_f", "dtmain", nullptr},
-                                           FailingRead{"Tdentalage612_f", "dtmain", nullptr},
-                                           FailingRead{"Tdentalagep1_f", "dtmain", nullptr}),
-                         [](const ::testing::TestParamInfo<FailingRead>& info) { return std::string(info.param.window); });
+INSTANTIATE_TEST_SUITE_P(
+    RibbonWindows, FailingStatement,
+    ::testing::Values(
+        FailingRead{"Tperson_f", "person", nullptr}, FailingRead{"Tprovider_f", "doctor", nullptr},
+        FailingRead{"Tdeath_f", "person_death", nullptr}, FailingRead{"Tservicedeath_f", "vn_stat", "Button1"},
+        FailingRead{"Tmarry_person", "person", nullptr}, FailingRead{"Tpersonpname_f", "person", nullptr},
+        FailingRead{"Tlabornotmap_f", "person_anc", nullptr}, FailingRead{"Tdental02age_f", "dtmain", nullptr},
+        FailingRead{"Tdentalage35_f", "dtmain", nullptr}, FailingRead{"Tdentalage612_f", "dtmain", nullptr},
+        FailingRead{"Tdentalagep1_f", "dtmain", nullptr}),
+    [](const ::testing::TestParamInfo<FailingRead>& info) { return std::string(info.param.window); });
 
-} // namespace
+}   // namespace

@@ -21,7 +21,7 @@ ChildOutcome runWithFileSizeLimit(long long limitBytes, const std::function<void
     if (pid == 0) {
         ::close(fds[0]);
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl {};
+        struct rlimit rl { };
         ::getrlimit(RLIMIT_FSIZE, &rl);
         rl.rlim_cur = rlim_t(limitBytes);
         ::setrlimit(RLIMIT_FSIZE, &rl);
@@ -57,16 +57,15 @@ ChildOutcome runWithFileSizeLimit(long long limitBytes, const std::function<void
     if (got.startsWith("threw:"))
         out.error = QString::fromUtf8(got.mid(6));
     else if (!out.completed)
-        out.error = QStringLiteral("the child ended with status %1 and said '%2'")
-                        .arg(status)
-                        .arg(QString::fromUtf8(got));
+        out.error =
+            QStringLiteral("the child ended with status %1 and said '%2'").arg(status).arg(QString::fromUtf8(got));
     return out;
 }
 
 FileSizeLimit::FileSizeLimit(long long limitBytes)
 {
     oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl {};
+    struct rlimit rl { };
     ::getrlimit(RLIMIT_FSIZE, &rl);
     oldSoft_ = (long long)rl.rlim_cur;
     rl.rlim_cur = rlim_t(limitBytes);
@@ -75,7 +74,7 @@ FileSizeLimit::FileSizeLimit(long long limitBytes)
 
 FileSizeLimit::~FileSizeLimit()
 {
-    struct rlimit rl {};
+    struct rlimit rl { };
     ::getrlimit(RLIMIT_FSIZE, &rl);
     rl.rlim_cur = rlim_t(oldSoft_);
     ::setrlimit(RLIMIT_FSIZE, &rl);
@@ -87,8 +86,8 @@ bool rerunAsUnprivilegedUser()
     if (::geteuid() != 0)
         return false;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("%1.%2").arg(QString::fromUtf8(info->test_suite_name()),
-                                                      QString::fromUtf8(info->name()));
+    const QString filter =
+        QStringLiteral("%1.%2").arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()));
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     auto env = QProcessEnvironment::systemEnvironment();
@@ -108,4 +107,4 @@ bool rerunAsUnprivilegedUser()
     return true;
 }
 
-} // namespace testsupport
+}   // namespace testsupport

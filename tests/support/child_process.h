@@ -6,7 +6,7 @@ namespace testsupport {
 
 struct ChildOutcome {
     bool completed = false;   // fn returned
-    QString error;            // what it threw
+    QString error;   // what it threw
 };
 
 // Runs fn in a forked child whose files cannot grow past limitBytes (RLIMIT_FSIZE), with
@@ -33,4 +33,4 @@ private:
 // returns true and the caller returns. As any other user it returns false: run the test.
 bool rerunAsUnprivilegedUser();
 
-} // namespace testsupport
+}   // namespace testsupport

@@ -1,17 +1,17 @@
-#include <QPointer>
 #include "support/main_window_fixture.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/form.h"
+#include <QPointer>
 #include <QTest>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
 namespace testsupport {
 
 namespace {
 
 // Shows nothing and reads nothing.
-class Blank : public widgets::Form {};
+class Blank : public widgets::Form { };
 
 QStringList texts(const grid::ShownRow& r)
 {
@@ -21,7 +21,7 @@ QStringList texts(const grid::ShownRow& r)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 void showWithoutTimer(Tindex_f& main)
 {
@@ -54,7 +54,8 @@ void MainWindowTest::closeChangeAndReopen(widgets::Form* f, const QString& chang
     QTest::qWait(0);
     ASSERT_FALSE(kept.isNull());
     EXPECT_TRUE(f->subWindow()->isMinimized());
-    if (whileMinimised) whileMinimised();
+    if (whileMinimised)
+        whileMinimised();
     clinic->exec(changeSql);
     reopen();
     EXPECT_EQ(windowCount(f->metaObject()->className()), 1);
@@ -115,4 +116,4 @@ QStringList captionsOf(const grid::ReportDef& def)
     return out;
 }
 
-} // namespace testsupport
+}   // namespace testsupport

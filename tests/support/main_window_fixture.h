@@ -1,21 +1,24 @@
 #pragma once
 #include "platform/grid/report_def.h"
+#include "platform/widgets/form.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
-#include "platform/widgets/form.h"
 #include <QList>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
-namespace grid { class DataGrid; struct GridSnapshot; }
+namespace grid {
+class DataGrid;
+struct GridSnapshot;
+}   // namespace grid
 
 namespace testsupport {
 
@@ -26,8 +29,7 @@ inline const QString kPinnedNow = QStringLiteral("2017-11-15 10:00:00");
 void showWithoutTimer(Tindex_f& main);
 
 // The main window's report windows of type T (and, when given, of that class), oldest first.
-template <class T = QWidget>
-QList<T*> mdiForms(const Tindex_f& main, const char* className = nullptr)
+template <class T = QWidget> QList<T*> mdiForms(const Tindex_f& main, const char* className = nullptr)
 {
     QList<T*> out;
     for (QMdiSubWindow* sub : main.mdiArea()->subWindowList(QMdiArea::CreationOrder))
@@ -39,7 +41,7 @@ QList<T*> mdiForms(const Tindex_f& main, const char* className = nullptr)
 // A fresh clinic database on the test server and, once started, the main window connected to it.
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override;      // fails unless the test server answers
+    void SetUp() override;   // fails unless the test server answers
     void TearDown() override;   // the main window first, then the audit window's registration
 
     // An empty window in place of the audit window, which the main window opens at its first showing.
@@ -50,14 +52,12 @@ protected:
     // Clicks the ribbon button of that name, as the user does.
     void press(const char* button) const;
 
-    template <class T = QWidget>
-    T* window(const char* className = nullptr) const
+    template <class T = QWidget> T* window(const char* className = nullptr) const
     {
         const QList<T*> forms = mdiForms<T>(*w, className);
         return forms.isEmpty() ? nullptr : forms.first();
     }
-    template <class T = QWidget>
-    int windowCount(const char* className = nullptr) const
+    template <class T = QWidget> int windowCount(const char* className = nullptr) const
     {
         return int(mdiForms<T>(*w, className).size());
     }
@@ -84,4 +84,4 @@ QStringList columnTexts(const grid::DataGrid* g, int column);
 // What the headers of a report's columns read.
 QStringList captionsOf(const grid::ReportDef& def);
 
-} // namespace testsupport
+}   // namespace testsupport

@@ -87,4 +87,4 @@ void ModalWatcher::poll()
     }
 }
 
-} // namespace testsupport
+}   // namespace testsupport

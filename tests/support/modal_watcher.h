@@ -65,4 +65,4 @@ private:
     QList<QPointer<QWidget>> handled_;
 };
 
-} // namespace testsupport
+}   // namespace testsupport

@@ -1,9 +1,9 @@
 #include "support/test_db.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QDateTime>
 #include <stdexcept>
 
 namespace testdb {
@@ -12,7 +12,8 @@ namespace {
 QString readFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot read " + path).toStdString());
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + path).toStdString());
     return QString::fromUtf8(f.readAll());
 }
 
@@ -24,7 +25,7 @@ void configureServer(db::Connection& c)
     c.setPassword(QString());
 }
 
-} // namespace
+}   // namespace
 
 QString host()
 {
@@ -41,7 +42,8 @@ int port()
 {
     bool ok = false;
     int p = qEnvironmentVariable("MIDRAS_TEST_PORT").toInt(&ok);
-    if (!ok) p = 33306;
+    if (!ok)
+        p = 33306;
     if (strictServer()) {
         const int strict = qEnvironmentVariable("MIDRAS_TEST_STRICT_PORT").toInt(&ok);
         return ok ? strict : p + 10;
@@ -83,11 +85,13 @@ ClinicDb::ClinicDb(bool withCodes) : admin_(std::make_unique<db::Connection>())
     // server's mode: only the program's own sessions meet the stricter one.
     admin_->execute(QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
                                    "NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION'"));
-    admin_->execute(QStringLiteral("CREATE DATABASE %1 DEFAULT CHARACTER SET tis620 COLLATE tis620_thai_ci").arg(name_));
+    admin_->execute(
+        QStringLiteral("CREATE DATABASE %1 DEFAULT CHARACTER SET tis620 COLLATE tis620_thai_ci").arg(name_));
     admin_->execute(QStringLiteral("USE %1").arg(name_));
     admin_->setDatabase(name_);
     admin_->execute(readFile(QStringLiteral(MIDRAS_SOURCE_DIR "/clinic/schema.sql")));
-    if (withCodes) admin_->execute(readFile(QStringLiteral(MIDRAS_SOURCE_DIR "/clinic/codes.sql")));
+    if (withCodes)
+        admin_->execute(readFile(QStringLiteral(MIDRAS_SOURCE_DIR "/clinic/codes.sql")));
 }
 
 ClinicDb::~ClinicDb()
@@ -98,7 +102,10 @@ ClinicDb::~ClinicDb()
     }
 }
 
-void ClinicDb::exec(const QString& sql) { admin_->execute(sql); }
+void ClinicDb::exec(const QString& sql)
+{
+    admin_->execute(sql);
+}
 
 void ClinicDb::configure(db::Connection& c, const QString& pinnedNow) const
 {
@@ -114,4 +121,4 @@ std::unique_ptr<db::Connection> ClinicDb::connection(const QString& pinnedNow) c
     return c;
 }
 
-} // namespace testdb
+}   // namespace testdb

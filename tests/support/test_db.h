@@ -1,10 +1,12 @@
 #pragma once
+#include "support/qt_print.h"
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include "support/qt_print.h"
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 namespace testdb {
 
@@ -46,4 +48,4 @@ private:
 // "SET timestamp = UNIX_TIMESTAMP('<when>')" for Connection::setInitStatement.
 QString pinClock(const QString& when);
 
-} // namespace testdb
+}   // namespace testdb

@@ -24,7 +24,7 @@ ColumnDefs personColumns()
     ColumnDef fname = makeColumn("Column4", QStringLiteral("ชื่อ"), "fname");
     ColumnDef sex = makeColumn("Column5", QStringLiteral("เพศ"), "sex", 101);
     sex.lookup = LookupDef{"c_sex", "cancer_sex_id", "cancer_sex_name"};
-    ColumnDef birth = makeColumn("Column6", QString(), "birth");          // no caption: the field name shows
+    ColumnDef birth = makeColumn("Column6", QString(), "birth");   // no caption: the field name shows
     ColumnDef age = makeColumn("Column7", QStringLiteral("อายุ"), "age");
     return {seq, cid, pname, fname, sex, birth, age};
 }
@@ -73,20 +73,20 @@ struct GridDataTest : ::testing::Test {
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(GridDataTest, SnapshotShowsTypedValuesUnderCaptions)
 {
     const GridSnapshot s = grid->snapshot();
-    EXPECT_EQ(s.captions, (QStringList{QStringLiteral("ลำดับ"), QStringLiteral("เลขบัตรประจำตัว"),
-                                       QStringLiteral("คำนำหน้า"), QStringLiteral("ชื่อ"),
-                                       QStringLiteral("เพศ"), "birth", QStringLiteral("อายุ")}));
+    EXPECT_EQ(s.captions,
+              (QStringList{QStringLiteral("ลำดับ"), QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("คำนำหน้า"),
+                           QStringLiteral("ชื่อ"), QStringLiteral("เพศ"), "birth", QStringLiteral("อายุ")}));
     ASSERT_EQ(s.rows.size(), 5);
     EXPECT_EQ(s.rows[0].values[Seq], QVariant(qlonglong(1)));
     EXPECT_EQ(s.rows[0].values[Seq].typeId(), QMetaType::LongLong);
     EXPECT_EQ(s.rows[0].values[Sex], QVariant(QStringLiteral("ชาย")));
     EXPECT_EQ(s.rows[0].values[Birth], QVariant(QDate(1980, 1, 2)));
-    EXPECT_FALSE(s.rows[2].values[Birth].isValid());        // NULL stays NULL
+    EXPECT_FALSE(s.rows[2].values[Birth].isValid());   // NULL stays NULL
     EXPECT_EQ(s.rows[4].values[Birth], QVariant(QStringLiteral("0000-00-00")));
     EXPECT_EQ(grid->shownRowCount(), 5);
 }
@@ -95,9 +95,9 @@ TEST_F(GridDataTest, RowNumbersStayWithTheirRecords)
 {
     grid->sortByColumn(Fname, Qt::AscendingOrder);
     // Thai order: leading vowels are skipped, so เกียรติ sorts with ก.
-    EXPECT_EQ(column(Fname), (QList<QVariant>{QStringLiteral("กา"), QStringLiteral("เกียรติ"),
-                                               QStringLiteral("ไก่"), QStringLiteral("มาลี"),
-                                               QStringLiteral("สมชาย")}));
+    EXPECT_EQ(column(Fname),
+              (QList<QVariant>{QStringLiteral("กา"), QStringLiteral("เกียรติ"), QStringLiteral("ไก่"),
+                               QStringLiteral("มาลี"), QStringLiteral("สมชาย")}));
     EXPECT_EQ(numbers(), (QList<qlonglong>{5, 3, 4, 2, 1}));
 
     grid->setValueFilter(Pname, {QStringLiteral("นาย")});
@@ -106,12 +106,16 @@ TEST_F(GridDataTest, RowNumbersStayWithTheirRecords)
     grid->groupByColumn(Sex);
     grid->clearFilters();
     grid->clearSort();
-    EXPECT_EQ(numbers(), (QList<qlonglong>{4, 1, 3, 2, 5}));  // blank sex first, then ชาย, หญิง
+    EXPECT_EQ(numbers(), (QList<qlonglong>{4, 1, 3, 2, 5}));   // blank sex first, then ชาย, หญิง
 }
 
 TEST_F(GridDataTest, SortsOnTypedValues)
 {
-    struct Case { int column; Qt::SortOrder order; QList<qlonglong> numbers; };
+    struct Case {
+        int column;
+        Qt::SortOrder order;
+        QList<qlonglong> numbers;
+    };
     const Case cases[] = {
         // 2 < 10 < 44 < 100 as numbers; NULL first
         {Age, Qt::AscendingOrder, {4, 3, 2, 1, 5}},
@@ -144,8 +148,9 @@ TEST_F(GridDataTest, LookupNamesFollowTheLookupModel)
     EXPECT_EQ(column(Sex), QList<QVariant>(5, QVariant()));   // lookup not open yet
 
     lateSexes.setRows({{"1", QStringLiteral("ชาย")}, {"2", QStringLiteral("หญิง")}});   // text keys
-    EXPECT_EQ(column(Sex), (QList<QVariant>{QStringLiteral("ชาย"), QStringLiteral("หญิง"),
-                                             QStringLiteral("ชาย"), QVariant(), QStringLiteral("หญิง")}));
+    EXPECT_EQ(column(Sex),
+              (QList<QVariant>{QStringLiteral("ชาย"), QStringLiteral("หญิง"), QStringLiteral("ชาย"), QVariant(),
+                               QStringLiteral("หญิง")}));
 
     lateSexes.close();
     EXPECT_EQ(column(Sex), QList<QVariant>(5, QVariant()));
@@ -168,7 +173,7 @@ TEST_F(GridDataTest, FieldsBindToTheFirstOfTheirName)
     const GridSnapshot s = grid->snapshot();
     EXPECT_EQ(s.rows[0].values[Cid], QVariant("a"));
     EXPECT_EQ(s.rows[0].values[Fname], QVariant(QStringLiteral("x")));   // case-insensitive fallback
-    EXPECT_FALSE(s.rows[0].values[Age].isValid());                        // no such field: empty
+    EXPECT_FALSE(s.rows[0].values[Age].isValid());   // no such field: empty
 }
 
 TEST_F(GridDataTest, EditsStayUntilTheSourceResets)
@@ -177,10 +182,10 @@ TEST_F(GridDataTest, EditsStayUntilTheSourceResets)
     const QModelIndex name = m->index(0, Fname);
     ASSERT_TRUE(m->setData(name, QStringLiteral("แก้ไข")));
     ASSERT_TRUE(m->setData(m->index(0, Age), QStringLiteral("7")));   // editor text, number column
-    ASSERT_TRUE(m->setData(m->index(1, Sex), qlonglong(1)));          // lookup edits store the code
+    ASSERT_TRUE(m->setData(m->index(1, Sex), qlonglong(1)));   // lookup edits store the code
 
     grid->sortByColumn(Age, Qt::AscendingOrder);
-    EXPECT_EQ(numbers(), (QList<qlonglong>{4, 3, 1, 2, 5}));           // 7 sorts as a number
+    EXPECT_EQ(numbers(), (QList<qlonglong>{4, 3, 1, 2, 5}));   // 7 sorts as a number
     grid->clearSort();
     EXPECT_EQ(column(Fname)[0], QVariant(QStringLiteral("แก้ไข")));
     EXPECT_EQ(column(Age)[0], QVariant(qlonglong(7)));
@@ -222,10 +227,11 @@ TEST_F(GridDataTest, GroupingAndUngrouping)
     for (const ShownRow& r : s.rows)
         if (r.isGroup)
             texts << QString::number(r.level) + r.groupText;
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("0เพศ :  (1)"), QStringLiteral("1คำนำหน้า :  (1)"),
-                                  QStringLiteral("0เพศ : ชาย (2)"), QStringLiteral("1คำนำหน้า : นาย (2)"),
-                                  QStringLiteral("0เพศ : หญิง (2)"), QStringLiteral("1คำนำหน้า : นาง (1)"),
-                                  QStringLiteral("1คำนำหน้า : นางสาว (1)")}));
+    EXPECT_EQ(
+        texts,
+        (QStringList{QStringLiteral("0เพศ :  (1)"), QStringLiteral("1คำนำหน้า :  (1)"), QStringLiteral("0เพศ : ชาย (2)"),
+                     QStringLiteral("1คำนำหน้า : นาย (2)"), QStringLiteral("0เพศ : หญิง (2)"),
+                     QStringLiteral("1คำนำหน้า : นาง (1)"), QStringLiteral("1คำนำหน้า : นางสาว (1)")}));
     EXPECT_EQ(grid->shownRowCount(), 12);
 
     grid->sortByColumn(Sex, Qt::DescendingOrder);   // a grouped column sorts its groups
@@ -270,25 +276,33 @@ TEST_F(GridDataTest, Filters)
         f.kind = k;
         return std::make_pair(column, f);
     };
-    struct Case { std::pair<int, ColumnFilter> filter; QList<qlonglong> numbers; QString text; };
+    struct Case {
+        std::pair<int, ColumnFilter> filter;
+        QList<qlonglong> numbers;
+        QString text;
+    };
     const Case cases[] = {
-        {values(Pname, {QStringLiteral("นาย"), QStringLiteral("นาง")}), {1, 2, 3},
+        {values(Pname, {QStringLiteral("นาย"), QStringLiteral("นาง")}),
+         {1, 2, 3},
          QStringLiteral("[คำนำหน้า] in ('นาย', 'นาง')")},
         {values(Sex, {QStringLiteral("หญิง")}), {2, 5}, QStringLiteral("[เพศ] = 'หญิง'")},
         {values(Age, {qlonglong(44), 2.0}), {1, 3}, QStringLiteral("[อายุ] in (44, 2)")},
         {kind(Pname, K::Blanks), {4}, QStringLiteral("[คำนำหน้า] is blank")},
         {kind(Birth, K::Blanks), {3}, QStringLiteral("[birth] is blank")},
         {kind(Sex, K::NonBlanks), {1, 2, 3, 5}, QStringLiteral("[เพศ] is not blank")},
-        {custom(Age, {FilterOp::Greater, "5"}, FilterCondition{FilterOp::Less, "50"}), {1, 2},
+        {custom(Age, {FilterOp::Greater, "5"}, FilterCondition{FilterOp::Less, "50"}),
+         {1, 2},
          QStringLiteral("([อายุ] > '5' and [อายุ] < '50')")},
-        {custom(Age, {FilterOp::Less, "5"}, FilterCondition{FilterOp::Greater, "50"}, true), {3, 5},
+        {custom(Age, {FilterOp::Less, "5"}, FilterCondition{FilterOp::Greater, "50"}, true),
+         {3, 5},
          QStringLiteral("([อายุ] < '5' or [อายุ] > '50')")},
         {custom(Birth, {FilterOp::Less, "1985-01-01"}), {1, 4, 5}, QStringLiteral("[birth] < '1985-01-01'")},
         {custom(Fname, {FilterOp::Contains, QStringLiteral("มา")}), {2}, QStringLiteral("[ชื่อ] like '%มา%'")},
         {custom(Pname, {FilterOp::BeginsWith, QStringLiteral("นาง")}), {2, 5}, QStringLiteral("[คำนำหน้า] like 'นาง%'")},
         {custom(Sex, {FilterOp::Equals, QStringLiteral("ชาย")}), {1, 3}, QStringLiteral("[เพศ] = 'ชาย'")},
         {custom(Age, {FilterOp::NotEquals, "44"}), {2, 3, 4, 5}, QStringLiteral("[อายุ] <> '44'")},
-        {custom(Cid, {FilterOp::Equals, "3104"}, FilterCondition{FilterOp::Equals, "3100"}, true), {1, 5},
+        {custom(Cid, {FilterOp::Equals, "3104"}, FilterCondition{FilterOp::Equals, "3100"}, true),
+         {1, 5},
          QStringLiteral("([เลขบัตรประจำตัว] = '3104' or [เลขบัตรประจำตัว] = '3100')")},
     };
     for (const Case& c : cases) {
@@ -317,8 +331,8 @@ TEST_F(GridDataTest, FiltersCombineAndSurviveSourceReset)
 
 TEST_F(GridDataTest, FilterListOffersDistinctValuesOfTheOtherFiltersRows)
 {
-    EXPECT_EQ(grid->filterValues(Pname), (QVariantList{QStringLiteral("นาง"), QStringLiteral("นางสาว"),
-                                                       QStringLiteral("นาย")}));
+    EXPECT_EQ(grid->filterValues(Pname),
+              (QVariantList{QStringLiteral("นาง"), QStringLiteral("นางสาว"), QStringLiteral("นาย")}));
     EXPECT_EQ(grid->filterValues(Sex), (QVariantList{QStringLiteral("ชาย"), QStringLiteral("หญิง")}));
     EXPECT_EQ(grid->filterValues(Age), (QVariantList{qlonglong(2), qlonglong(10), qlonglong(44), qlonglong(100)}));
     // A column's own filter does not narrow its own list: both sexes stay on offer.
@@ -332,9 +346,8 @@ TEST_F(GridDataTest, FilterListOffersDistinctValuesOfTheOtherFiltersRows)
 
 TEST(GridThaiOrder, LeadingVowelsAreSkipped)
 {
-    const QStringList names = {QStringLiteral("ใจ"), QStringLiteral("ขา"), QStringLiteral("ไก่"),
-                               QStringLiteral("แข"), QStringLiteral("กา"), QStringLiteral("โต"),
-                               QStringLiteral("เก"), QStringLiteral("คน")};
+    const QStringList names = {QStringLiteral("ใจ"), QStringLiteral("ขา"), QStringLiteral("ไก่"), QStringLiteral("แข"),
+                               QStringLiteral("กา"), QStringLiteral("โต"), QStringLiteral("เก"), QStringLiteral("คน")};
     QList<QVariantList> rows;
     for (const QString& n : names)
         rows.append({n});
@@ -346,7 +359,7 @@ TEST(GridThaiOrder, LeadingVowelsAreSkipped)
     QStringList sorted;
     for (const ShownRow& r : grid.snapshot().rows)
         sorted << r.values[0].toString();
-    EXPECT_EQ(sorted, (QStringList{QStringLiteral("กา"), QStringLiteral("เก"), QStringLiteral("ไก่"),
-                                   QStringLiteral("ขา"), QStringLiteral("แข"), QStringLiteral("คน"),
-                                   QStringLiteral("ใจ"), QStringLiteral("โต")}));
+    EXPECT_EQ(sorted,
+              (QStringList{QStringLiteral("กา"), QStringLiteral("เก"), QStringLiteral("ไก่"), QStringLiteral("ขา"),
+                           QStringLiteral("แข"), QStringLiteral("คน"), QStringLiteral("ใจ"), QStringLiteral("โต")}));
 }

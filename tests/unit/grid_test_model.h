@@ -10,9 +10,9 @@
 
 class TestTable : public QAbstractTableModel {
 public:
-    explicit TestTable(const QStringList& fields, const QList<QVariantList>& rows = {},
-                       QObject* parent = nullptr)
-        : QAbstractTableModel(parent), fields_(fields), rows_(rows) {}
+    explicit TestTable(const QStringList& fields, const QList<QVariantList>& rows = {}, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), fields_(fields), rows_(rows)
+    { }
 
     void setRows(const QList<QVariantList>& rows)
     {
@@ -22,10 +22,7 @@ public:
     }
     void close() { setRows({}); }
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(rows_.size());
-    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : int(fields_.size());
@@ -63,8 +60,8 @@ private:
 
 #include "platform/grid/column_def.h"
 
-inline grid::ColumnDef makeColumn(const QString& name, const QString& caption, const QString& field,
-                                  int width = -1, int minWidth = -1, bool readOnly = false)
+inline grid::ColumnDef makeColumn(const QString& name, const QString& caption, const QString& field, int width = -1,
+                                  int minWidth = -1, bool readOnly = false)
 {
     grid::ColumnDef c;
     c.name = name;

@@ -1,8 +1,5 @@
 // The grid widget driven as a user drives it: header clicks, editors, copy, the filter list,
 // the panels; and the model contracts of every layer under it.
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include "grid_test_model.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_models.h"
@@ -12,14 +9,17 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
-#include <QRadioButton>
-#include <QTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ struct GridWidgetTest : ::testing::Test {
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(GridWidgetTest, HeaderClicksSort)
 {
@@ -115,7 +115,7 @@ TEST_F(GridWidgetTest, HeadersWidthsAndMoves)
     header->resizeSection(Fname, 10);
     EXPECT_EQ(header->sectionSize(Fname), 40);   // not below its minimum width
 
-    grid->moveColumn(Sex, 0);                      // may not be dragged elsewhere
+    grid->moveColumn(Sex, 0);   // may not be dragged elsewhere
     grid->moveColumn(Age, 1);
     EXPECT_EQ(grid->snapshot().captions,
               (QStringList{QStringLiteral("ลำดับ"), "age", QStringLiteral("เลขบัตร"), QStringLiteral("ชื่อ"),
@@ -168,9 +168,10 @@ TEST_F(GridWidgetTest, CopyOfGroupedRows)
     view->selectionModel()->select(group, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view->selectionModel()->select(view->model()->index(0, 0, group),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_EQ(grid->copyText(), QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tage\n"
-                                               "เพศ : ชาย (2)\n"
-                                               "1\t3100\tสมชาย\t44\n"));
+    EXPECT_EQ(grid->copyText(),
+              QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tage\n"
+                             "เพศ : ชาย (2)\n"
+                             "1\t3100\tสมชาย\t44\n"));
 }
 
 TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
@@ -191,14 +192,14 @@ TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
     const QString xlsPath = dir.filePath(QStringLiteral("g.xls"));
     grid->exportTo(xlsPath);
     QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
-                             "print(s.nrows, s.ncols); print(s.cell_value(1,0).strip()); print(int(s.cell_value(2,3)))"),
-              xlsPath});
+    py.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                        "print(s.nrows, s.ncols); print(s.cell_value(1,0).strip()); print(int(s.cell_value(2,3)))"),
+         xlsPath});
     py.waitForFinished(30000);
-    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
-              QStringLiteral("6 4\nเพศ : ชาย (2)\n44"));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("6 4\nเพศ : ชาย (2)\n44"));
 
     EXPECT_THROW(grid->exportTo(dir.filePath(QStringLiteral("missing/g.csv"))), std::exception);
 }
@@ -257,8 +258,9 @@ TEST_F(GridWidgetTest, FilterList)
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
         items << list->item(i)->text();
-    EXPECT_EQ(items, (QStringList{"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)", QStringLiteral("ชาย"),
-                                  QStringLiteral("หญิง")}));
+    EXPECT_EQ(
+        items,
+        (QStringList{"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)", QStringLiteral("ชาย"), QStringLiteral("หญิง")}));
     click(list, 5);   // check หญิง
     EXPECT_EQ(grid->filterText(), QStringLiteral("[เพศ] = 'หญิง'"));
     click(list, 4);   // and ชาย

@@ -40,7 +40,7 @@ grid::GridSnapshot snapshotOf(int rows, int width)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 // A full disk, for real: the child may not grow a file past the limit. Each writer must say
 // why, in the system's words, and leave the old file byte for byte, with no temporary file
@@ -58,13 +58,12 @@ TEST(SafeFile, AFailedWriteOfAnySizeReportsTheReasonAndKeepsTheOldFile)
          [](const QString& p) { xls::writeSnapshot(snapshotOf(3, 5), p, xls::Format::Csv); }, "File too large"},
         {"large csv", 64 * 1024,
          [](const QString& p) { xls::writeSnapshot(snapshotOf(20000, 30), p, xls::Format::Csv); }, "File too large"},
-        {"small xls", 100,
-         [](const QString& p) { xls::writeSnapshot(snapshotOf(2, 5), p, xls::Format::Xls); }, "File too large"},
+        {"small xls", 100, [](const QString& p) { xls::writeSnapshot(snapshotOf(2, 5), p, xls::Format::Xls); },
+         "File too large"},
         {"large xls", 256 * 1024,
          [](const QString& p) { xls::writeSnapshot(snapshotOf(30000, 20), p, xls::Format::Xls); }, "File too large"},
         {"config.ini key", 8,
-         [](const QString& p) { settings::IniFile(p).writeString("setting", "server", "10.0.0.1"); },
-         "File too large"},
+         [](const QString& p) { settings::IniFile(p).writeString("setting", "server", "10.0.0.1"); }, "File too large"},
         {"connection settings", 8,
          [](const QString& p) {
              settings::saveConnectionSettings(p, {"10.0.0.1", "hosxp_pcu", "u", "pw", "3306"});
@@ -107,7 +106,7 @@ TEST(SafeFile, ADeviceOrPipeIsWrittenInPlaceAndAFolderRefused)
     settings::writeFile(fifo, data);
     reader.join();
     EXPECT_EQ(received, data);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -141,7 +140,7 @@ TEST(SafeFile, AReplacedFileKeepsItsPermissionsAndALinkStays)
     settings::writeFile(link, "new");
     EXPECT_EQ(readAll(path), QByteArray("new"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

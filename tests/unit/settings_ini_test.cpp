@@ -3,10 +3,10 @@
 #include "platform/settings/folders.h"
 #include "platform/settings/ini_file.h"
 #include "platform/settings/str_to_int.h"
+#include "support/qt_print.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include "support/qt_print.h"
 #include <gtest/gtest.h>
 
 using settings::IniFile;
@@ -42,7 +42,7 @@ struct ReadCase {
     QString expected;   // "<default>" when the key is not found
 };
 
-class SettingsIniReadTest : public SettingsIniFileTest, public ::testing::WithParamInterface<ReadCase> {};
+class SettingsIniReadTest : public SettingsIniFileTest, public ::testing::WithParamInterface<ReadCase> { };
 
 TEST_P(SettingsIniReadTest, ReadsAsTheProfileFunctionsDo)
 {
@@ -108,8 +108,9 @@ TEST_F(SettingsIniFileTest, WritingCreatesFileAndSectionInOrder)
     IniFile ini(path());
     for (const char* k : {"server", "database", "username", "port"})
         ini.writeString(QStringLiteral("setting"), QString::fromLatin1(k), QStringLiteral("v_") + QLatin1String(k));
-    EXPECT_EQ(slurp(path()), QStringLiteral("[setting]\nserver=v_server\ndatabase=v_database\n"
-                                            "username=v_username\nport=v_port\n"));
+    EXPECT_EQ(slurp(path()),
+              QStringLiteral("[setting]\nserver=v_server\ndatabase=v_database\n"
+                             "username=v_username\nport=v_port\n"));
 }
 
 TEST_F(SettingsIniFileTest, WritingReplacesOneKeyAndKeepsTheRest)
@@ -119,8 +120,9 @@ TEST_F(SettingsIniFileTest, WritingReplacesOneKeyAndKeepsTheRest)
     ini.writeString(QStringLiteral("setting"), QStringLiteral("server"), QStringLiteral(" new;\"raw\" "));
     ini.writeString(QStringLiteral("setting"), QStringLiteral("database"), QStringLiteral("db"));
     ini.writeString(QStringLiteral("fresh"), QStringLiteral("k"), QStringLiteral("ข้อความ"));
-    EXPECT_EQ(slurp(path()), QStringLiteral("; kept\r\n[other]\r\na=1\r\n\r\n[Setting]\r\nSERVER= new;\"raw\" \r\n"
-                                            "port=1\r\ndatabase=db\r\n\r\n[last]\r\nz=9\r\n\r\n[fresh]\r\nk=ข้อความ\r\n"));
+    EXPECT_EQ(slurp(path()),
+              QStringLiteral("; kept\r\n[other]\r\na=1\r\n\r\n[Setting]\r\nSERVER= new;\"raw\" \r\n"
+                             "port=1\r\ndatabase=db\r\n\r\n[last]\r\nz=9\r\n\r\n[fresh]\r\nk=ข้อความ\r\n"));
 }
 
 TEST_F(SettingsIniFileTest, DeleteKeyRemovesOnlyThatLine)
@@ -154,7 +156,7 @@ struct IntCase {
     int value;
 };
 
-class SettingsStrToIntTest : public ::testing::TestWithParam<IntCase> {};
+class SettingsStrToIntTest : public ::testing::TestWithParam<IntCase> { };
 
 TEST_P(SettingsStrToIntTest, ConvertsOrRaises)
 {
@@ -176,11 +178,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsStrToIntTest,
                          ::testing::Values(IntCase{"3306", true, 3306}, IntCase{"  +42", true, 42},
                                            IntCase{"-17", true, -17}, IntCase{"$FF", true, 255},
                                            IntCase{"0x10", true, 16}, IntCase{"2147483647", true, 2147483647},
-                                           IntCase{"-2147483648", true, int(-2147483647 - 1)},
-                                           IntCase{"", false, 0}, IntCase{" ", false, 0}, IntCase{"-", false, 0},
-                                           IntCase{"33o6", false, 0}, IntCase{"3306 ", false, 0},
-                                           IntCase{"2147483648", false, 0}, IntCase{"๓๓๐๖", false, 0},
-                                           IntCase{"$", false, 0}, IntCase{"1.5", false, 0}));
+                                           IntCase{"-2147483648", true, int(-2147483647 - 1)}, IntCase{"", false, 0},
+                                           IntCase{" ", false, 0}, IntCase{"-", false, 0}, IntCase{"33o6", false, 0},
+                                           IntCase{"3306 ", false, 0}, IntCase{"2147483648", false, 0},
+                                           IntCase{"๓๓๐๖", false, 0}, IntCase{"$", false, 0},
+                                           IntCase{"1.5", false, 0}));
 
 TEST(SettingsConfigFolder, HonoursMidrasHomeWithoutCreatingIt)
 {
@@ -204,8 +206,9 @@ TEST(SettingsConfigFolder, PerUserFolderIsCreatedForTheOwnerOnly)
     EXPECT_TRUE(folder.startsWith(tmp.path()));
     const QFileInfo info(folder);
     EXPECT_TRUE(info.isDir());
-    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                    | QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(info.permissions()
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                     | QFile::ExeOther),
               QFile::Permissions());
     qputenv("XDG_DATA_HOME", oldData);
     if (!oldHome.isEmpty())
@@ -223,7 +226,7 @@ TEST(SettingsCredentialStore, WithoutAStoreKeepsPasswordsInMemoryByServerPortAnd
     store.clearMemory();
 }
 
-} // namespace
+}   // namespace
 
 // A config.ini that is garbage or incomplete: the message names the file and what is
 // missing, and what could be read is still read.
@@ -238,13 +241,31 @@ TEST_F(SettingsIniFileTest, ConnectionSettingsNameTheFileAndWhatIsMissing)
         const char* says;
     } cases[] = {
         {"complete", "[setting]\nserver=10.0.0.2\ndatabase=d\nusername=u\nport=3306\n", false, {}, "10.0.0.2", ""},
-        {"binary", QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00 [setting]\nserver=x\n", 30), true, {}, "127.0.0.1",
+        {"binary",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01\x00\x00\x00 [setting]\nserver=x\n",
+                    30),
+         true,
+         {},
+         "127.0.0.1",
          "it is not a text file"},
-        {"no section", "[other]\nserver=10.0.0.3\n", false, {"server", "database", "username", "port"}, "",
+        {"no section",
+         "[other]\nserver=10.0.0.3\n",
+         false,
+         {"server", "database", "username", "port"},
+         "",
          "has no [setting] section"},
-        {"no port", "[Setting]\nServer=10.0.0.4\ndatabase=d\nusername=u\n", false, {"port"}, "10.0.0.4",
+        {"no port",
+         "[Setting]\nServer=10.0.0.4\ndatabase=d\nusername=u\n",
+         false,
+         {"port"},
+         "10.0.0.4",
          "lacks the key \"port\""},
-        {"two keys", "[setting]\nserver=10.0.0.5\nport=1\n", false, {"database", "username"}, "10.0.0.5",
+        {"two keys",
+         "[setting]\nserver=10.0.0.5\nport=1\n",
+         false,
+         {"database", "username"},
+         "10.0.0.5",
          "lacks the keys \"database\", \"username\""},
     };
     for (const auto& c : cases) {

@@ -6,7 +6,8 @@ using namespace db;
 TEST(Tis620, EveryThaiCharacterRoundTrips)
 {
     for (char16_t c = 0x0E01; c <= 0x0E5B; ++c) {
-        if (c >= 0x0E3B && c <= 0x0E3E) continue;   // not in the code page
+        if (c >= 0x0E3B && c <= 0x0E3E)
+            continue;   // not in the code page
         const QString s(QChar{c});
         const QByteArray b = tis620::encode(s);
         ASSERT_EQ(b.size(), 1);

@@ -16,11 +16,11 @@ QByteArray oneField(const QVariant& v, QChar sep)
 {
     QByteArray line = toDelimited({}, {{v}}, sep, false);
     line.remove(0, 2);   // the empty header line
-    line.chop(2);        // CR LF
+    line.chop(2);   // CR LF
     return line;
 }
 
-} // namespace
+}   // namespace
 
 TEST(TextExport, FieldsAreQuotedOnlyWhenTheyMustBe)
 {
@@ -38,7 +38,7 @@ TEST(TextExport, FieldsAreQuotedOnlyWhenTheyMustBe)
         {QStringLiteral("cr\ronly"), u',', "\"cr\ronly\""},
         {QStringLiteral(" ชื่อ - สกุล "), u',', " ชื่อ - สกุล "},   // blanks kept, not quoted
         {QString(), u',', ""},
-        {QVariant(), u',', ""},                                     // NULL
+        {QVariant(), u',', ""},   // NULL
         {QDate(2024, 1, 5), u',', "2024-01-05"},
         {QTime(7, 5, 3), u',', "07:05:03"},
         {QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), u',', "2024-12-31 23:59:59"},
@@ -58,8 +58,7 @@ TEST(TextExport, WholeTableWithAndWithoutBom)
     const QByteArray csv = toDelimited(header, rows, u',', false);
     EXPECT_EQ(csv, QStringLiteral("ลำดับ,HN ผู้ป่วย,note\r\n1,000123,\r\n2,000456,\"x,y\"\r\n").toUtf8());
     EXPECT_EQ(toDelimited(header, rows, u',', true), QByteArray("\xEF\xBB\xBF") + csv);
-    EXPECT_EQ(toDelimited(header, {}, u'\t', false),
-              QStringLiteral("ลำดับ\tHN ผู้ป่วย\tnote\r\n").toUtf8());
+    EXPECT_EQ(toDelimited(header, {}, u'\t', false), QStringLiteral("ลำดับ\tHN ผู้ป่วย\tnote\r\n").toUtf8());
 }
 
 TEST(TextExport, AtomicWriteReplacesOrReportsThePath)

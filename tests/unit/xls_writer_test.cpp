@@ -1,6 +1,6 @@
 #include "platform/xls/grid_export.h"
-#include "support/child_process.h"
 #include "platform/xls/xls_writer.h"
+#include "support/child_process.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -53,8 +53,14 @@ QList<int> dateTuple(const QJsonObject& book, int r, int c)
     return t;
 }
 
-quint16 le16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-quint32 le32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 le16(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+quint32 le32(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
 
 // Our own walk over the compound file: every sector accounted for exactly once, the FAT
 // and DIFAT sectors marked as such, and the Workbook chain as long as its size.
@@ -68,7 +74,10 @@ struct Container {
 Container openContainer(const QByteArray& f)
 {
     Container c;
-    auto fail = [&](const QString& why) { c.fault = why; return c; };
+    auto fail = [&](const QString& why) {
+        c.fault = why;
+        return c;
+    };
     if (f.size() < 1024 || f.size() % 512 != 0)
         return fail(QStringLiteral("size %1 is not header + whole sectors").arg(f.size()));
     if (f.left(8) != QByteArray::fromHex("D0CF11E0A1B11AE1"))
@@ -97,9 +106,7 @@ Container openContainer(const QByteArray& f)
         return fail(QStringLiteral("FAT/DIFAT counts"));
     if (c.fatSectors * 128 < sectors)
         return fail(QStringLiteral("FAT too short"));
-    auto fat = [&](quint32 id) {
-        return le32(f, sectorAt(fatIds[int(id / 128)]) + 4 * (id % 128));
-    };
+    auto fat = [&](quint32 id) { return le32(f, sectorAt(fatIds[int(id / 128)]) + 4 * (id % 128)); };
 
     QList<int> use(int(sectors), 0);
     for (quint32 id : fatIds) {
@@ -171,7 +178,7 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-} // namespace
+}   // namespace
 
 TEST(XlsWriter, ValuesKeepTheirTypes)
 {
@@ -179,18 +186,16 @@ TEST(XlsWriter, ValuesKeepTheirTypes)
     const QString path = dir.filePath(QStringLiteral("types.xls"));
     Sheet sheet;
     sheet.name = QStringLiteral("Form A1");
-    sheet.header = {QStringLiteral("ลำดับ"), QStringLiteral("HN ผู้ป่วย"), QStringLiteral("ชื่อ - สกุล "),
-                    QStringLiteral("big"), QStringLiteral("date"), QStringLiteral("time"),
-                    QStringLiteral("datetime"), QStringLiteral("double"), QStringLiteral("null"),
-                    QStringLiteral("empty"), QStringLiteral("bool"), QStringLiteral("latin")};
+    sheet.header = {QStringLiteral("ลำดับ"),     QStringLiteral("HN ผู้ป่วย"), QStringLiteral("ชื่อ - สกุล "),
+                    QStringLiteral("big"),      QStringLiteral("date"),    QStringLiteral("time"),
+                    QStringLiteral("datetime"), QStringLiteral("double"),  QStringLiteral("null"),
+                    QStringLiteral("empty"),    QStringLiteral("bool"),    QStringLiteral("latin")};
     sheet.rows = {
-        {qlonglong(1), QStringLiteral("000123"), QStringLiteral("นายสมชาย ใจดี"),
-         qlonglong(1234567890123), QDate(2024, 1, 15), QTime(13, 45, 30),
-         QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9)), 3.25, QVariant(), QString(""), true,
-         QStringLiteral("café")},
-        {qlonglong(-600000000), QStringLiteral("000123"), QVariant(), qlonglong(9007199254740993),
-         QDate(1900, 3, 1), QTime(0, 0), QDateTime(), -0.1, QVariant(), QVariant(), false,
-         std::numeric_limits<double>::quiet_NaN()},
+        {qlonglong(1), QStringLiteral("000123"), QStringLiteral("นายสมชาย ใจดี"), qlonglong(1234567890123),
+         QDate(2024, 1, 15), QTime(13, 45, 30), QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9)), 3.25, QVariant(),
+         QString(""), true, QStringLiteral("café")},
+        {qlonglong(-600000000), QStringLiteral("000123"), QVariant(), qlonglong(9007199254740993), QDate(1900, 3, 1),
+         QTime(0, 0), QDateTime(), -0.1, QVariant(), QVariant(), false, std::numeric_limits<double>::quiet_NaN()},
         {QVariant(), QVariant(), QVariant()},   // a row of NULLs keeps its place
         {qlonglong(4), QVariant(), QVariant(), QVariant(), QDate(1899, 12, 31)},
     };
@@ -209,7 +214,7 @@ TEST(XlsWriter, ValuesKeepTheirTypes)
     EXPECT_EQ(typeAt(book, 1, 0), QStringLiteral("number"));
     EXPECT_EQ(valueAt(book, 1, 0).toDouble(), 1.0);
     EXPECT_EQ(valueAt(book, 2, 0).toDouble(), -600000000.0);   // beyond RK's 30 bits
-    EXPECT_EQ(typeAt(book, 1, 1), QStringLiteral("text"));      // leading zeros kept
+    EXPECT_EQ(typeAt(book, 1, 1), QStringLiteral("text"));   // leading zeros kept
     EXPECT_EQ(valueAt(book, 1, 1).toString(), QStringLiteral("000123"));
     EXPECT_EQ(valueAt(book, 1, 2).toString(), QStringLiteral("นายสมชาย ใจดี"));
     EXPECT_EQ(valueAt(book, 1, 3).toDouble(), 1234567890123.0);
@@ -230,14 +235,13 @@ TEST(XlsWriter, ValuesKeepTheirTypes)
     EXPECT_EQ(valueAt(book, 2, 5).toDouble(), 0.0);
 
     EXPECT_EQ(dateTuple(book, 1, 6), (QList<int>{2024, 2, 29, 8, 5, 9}));
-    EXPECT_EQ(cellAt(book, 1, 6)[QStringLiteral("format")].toString(),
-              QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    EXPECT_EQ(cellAt(book, 1, 6)[QStringLiteral("format")].toString(), QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     EXPECT_EQ(typeAt(book, 2, 6), QStringLiteral("empty"));   // invalid date-time
 
     EXPECT_EQ(valueAt(book, 1, 7).toDouble(), 3.25);
     EXPECT_EQ(valueAt(book, 2, 7).toDouble(), -0.1);
-    EXPECT_EQ(typeAt(book, 1, 8), QStringLiteral("empty"));    // NULL: no cell
-    EXPECT_EQ(typeAt(book, 1, 9), QStringLiteral("blank"));    // empty text
+    EXPECT_EQ(typeAt(book, 1, 8), QStringLiteral("empty"));   // NULL: no cell
+    EXPECT_EQ(typeAt(book, 1, 9), QStringLiteral("blank"));   // empty text
     EXPECT_EQ(typeAt(book, 1, 10), QStringLiteral("bool"));
     EXPECT_EQ(valueAt(book, 1, 10).toInt(), 1);
     EXPECT_EQ(valueAt(book, 2, 10).toInt(), 0);

@@ -6,8 +6,7 @@
 
 namespace db {
 
-QString bindParameters(Connection& connection, const QString& text, const QStringList& names,
-                       const QStringList& values)
+QString bindParameters(Connection& connection, const QString& text, const QStringList& names, const QStringList& values)
 {
     if (names.size() != values.size())
         throw std::invalid_argument("bindParameters: one value per parameter name");
@@ -22,7 +21,8 @@ QString bindParameters(Connection& connection, const QString& text, const QStrin
     const QRegularExpression re(alternatives.join(QLatin1Char('|')));
 
     QStringList escaped;
-    for (const QString& v : values) escaped << connection.escape(v, QLatin1Char('"'));
+    for (const QString& v : values)
+        escaped << connection.escape(v, QLatin1Char('"'));
 
     QString out;
     qsizetype from = 0;
@@ -37,4 +37,4 @@ QString bindParameters(Connection& connection, const QString& text, const QStrin
     return out;
 }
 
-} // namespace db
+}   // namespace db

@@ -13,4 +13,4 @@ class Connection;
 QString bindParameters(Connection& connection, const QString& text, const QStringList& names,
                        const QStringList& values);
 
-} // namespace db
+}   // namespace db

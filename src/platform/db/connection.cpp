@@ -2,36 +2,40 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/tis620.h"
-#include <mysql.h>
-#include <errmsg.h>
 #include <QDateTime>
+#include <errmsg.h>
+#include <mysql.h>
 #include <vector>
 
 namespace db {
 
-Connection::Connection(QObject* parent) : QObject(parent) {}
+Connection::Connection(QObject* parent) : QObject(parent) { }
 
 Connection::~Connection()
 {
     close();
-    for (Query* q : std::as_const(queries_)) q->connection_ = nullptr;
+    for (Query* q : std::as_const(queries_))
+        q->connection_ = nullptr;
 }
 
 void Connection::setCharset(const QString& v)
 {
     charset_ = v;
     const QString cs = v.toLower();
-    codec_ = cs == QLatin1String("tis620") ? Codec::Tis620
-             : cs.startsWith(QLatin1String("utf8")) ? Codec::Utf8
-                                                    : Codec::Latin1;
+    codec_ = cs == QLatin1String("tis620")     ? Codec::Tis620
+        : cs.startsWith(QLatin1String("utf8")) ? Codec::Utf8
+                                               : Codec::Latin1;
 }
 
 QByteArray Connection::encode(const QString& text) const
 {
     switch (codec_) {
-    case Codec::Tis620: return tis620::encode(text);
-    case Codec::Utf8: return text.toUtf8();
-    case Codec::Latin1: break;
+    case Codec::Tis620:
+        return tis620::encode(text);
+    case Codec::Utf8:
+        return text.toUtf8();
+    case Codec::Latin1:
+        break;
     }
     return text.toLatin1();
 }
@@ -39,9 +43,12 @@ QByteArray Connection::encode(const QString& text) const
 QString Connection::decode(const char* data, qsizetype size) const
 {
     switch (codec_) {
-    case Codec::Tis620: return tis620::decode(data, size);
-    case Codec::Utf8: return QString::fromUtf8(data, size);
-    case Codec::Latin1: break;
+    case Codec::Tis620:
+        return tis620::decode(data, size);
+    case Codec::Utf8:
+        return QString::fromUtf8(data, size);
+    case Codec::Latin1:
+        break;
     }
     return QString::fromLatin1(data, size);
 }
@@ -60,7 +67,7 @@ QByteArray credentialBytes(const QString& text)
     return tis620::canEncode(text) ? tis620::encode(text) : text.toUtf8();
 }
 
-} // namespace
+}   // namespace
 
 QString Connection::hostToConnect() const
 {
@@ -88,7 +95,8 @@ void Connection::raise()
         const qint64 waited = QDateTime::currentMSecsSinceEpoch() - sentAt_;
         if (readTimeout_ > 0 && waited >= qint64(readTimeout_) * 1000 - 250)
             message = QStringLiteral("The server did not answer for %1 seconds; the statement was given up (%2)")
-                          .arg(readTimeout_).arg(address());
+                          .arg(readTimeout_)
+                          .arg(address());
         else
             message += QStringLiteral(" (%1)").arg(address());
     }
@@ -116,9 +124,11 @@ bool Connection::send(const QByteArray& bytes)
 
 void Connection::open()
 {
-    if (mysql_) return;
+    if (mysql_)
+        return;
     MYSQL* m = mysql_init(nullptr);
-    if (!m) throw DbError(QStringLiteral("Out of memory"));
+    if (!m)
+        throw DbError(QStringLiteral("Out of memory"));
     const QByteArray cs = charset_.toLatin1();
     // The server reads the user name in the handshake's character set: a name that TIS-620
     // cannot hold goes out in UTF-8 under a UTF-8 handshake, and the session's set follows.
@@ -162,7 +172,8 @@ void Connection::open()
         if (!initStatement_.isEmpty())
             execute(initStatement_);
     } catch (...) {
-        if (mysql_) mysql_close(mysql_);
+        if (mysql_)
+            mysql_close(mysql_);
         mysql_ = nullptr;
         throw;
     }
@@ -175,7 +186,8 @@ void Connection::relaxGroupBy()
     if (mysql_real_query(mysql_, read, static_cast<unsigned long>(qstrlen(read))) != 0)
         raise();
     MYSQL_RES* res = mysql_store_result(mysql_);
-    if (!res) raise();
+    if (!res)
+        raise();
     QByteArray mode;
     if (MYSQL_ROW row = mysql_fetch_row(res))
         mode = QByteArray(row[0] ? row[0] : "");
@@ -188,7 +200,8 @@ void Connection::relaxGroupBy()
         else if (!flag.isEmpty())
             kept << flag;
     }
-    if (!dropped) return;
+    if (!dropped)
+        return;
     // the flags are the server's own names (letters and underscores), so quoting is enough
     const QByteArray set = "SET SESSION sql_mode = '" + kept.join(',') + "'";
     if (mysql_real_query(mysql_, set.constData(), static_cast<unsigned long>(set.size())) != 0)
@@ -197,9 +210,11 @@ void Connection::relaxGroupBy()
 
 void Connection::close()
 {
-    if (!mysql_) return;
+    if (!mysql_)
+        return;
     const auto queries = queries_;
-    for (Query* q : queries) q->closeSilently();
+    for (Query* q : queries)
+        q->closeSilently();
     mysql_close(mysql_);
     mysql_ = nullptr;
     emit closed();
@@ -214,8 +229,8 @@ QString Connection::escape(const QString& value, QChar quote)
     }
     const QByteArray raw = encode(value);
     std::vector<char> buf(size_t(raw.size()) * 2 + 1);
-    const unsigned long n = mysql_real_escape_string(mysql_, buf.data(), raw.constData(),
-                                                     static_cast<unsigned long>(raw.size()));
+    const unsigned long n =
+        mysql_real_escape_string(mysql_, buf.data(), raw.constData(), static_cast<unsigned long>(raw.size()));
     return decode(buf.data(), qsizetype(n));
 }
 
@@ -229,9 +244,11 @@ void Connection::execute(const QString& sql)
         else if (mysql_field_count(mysql_) != 0)
             raise();
         const int status = mysql_next_result(mysql_);
-        if (status == -1) break;
-        if (status > 0) raise();
+        if (status == -1)
+            break;
+        if (status > 0)
+            raise();
     }
 }
 
-} // namespace db
+}   // namespace db

@@ -1,8 +1,8 @@
 #pragma once
-#include <QObject>
-#include <QString>
 #include <QByteArray>
+#include <QObject>
 #include <QSet>
+#include <QString>
 
 typedef struct st_mysql MYSQL;
 
@@ -45,7 +45,7 @@ public:
     // group rows without aggregating every column. Throws DbError naming host and port;
     // no-op when open.
     void open();
-    void close();           // closes every query on the connection; no-op when closed
+    void close();   // closes every query on the connection; no-op when closed
     bool isOpen() const { return mysql_ != nullptr; }
 
     // Text <-> wire bytes in the client character set.
@@ -94,4 +94,4 @@ private:
     QSet<Query*> queries_;
 };
 
-} // namespace db
+}   // namespace db

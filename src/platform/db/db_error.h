@@ -8,7 +8,8 @@ namespace db {
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message, unsigned int code = 0)
-        : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+        : std::runtime_error(message.toStdString()), message_(message), code_(code)
+    { }
     const QString& message() const { return message_; }
     unsigned int code() const { return code_; }
 
@@ -17,4 +18,4 @@ private:
     unsigned int code_;
 };
 
-} // namespace db
+}   // namespace db

@@ -1,12 +1,12 @@
 #include "platform/db/query.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
-#include <QDateTime>
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
-#include <mysql.h>
 #include <algorithm>
 #include <cstring>
+#include <mysql.h>
 
 namespace db {
 namespace {
@@ -14,28 +14,51 @@ namespace {
 // The busy cursor while a statement runs.
 struct BusyCursor {
     bool active = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    BusyCursor() { if (active) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~BusyCursor() { if (active) QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor()
+    {
+        if (active)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~BusyCursor()
+    {
+        if (active)
+            QGuiApplication::restoreOverrideCursor();
+    }
 };
 
 Query::FieldType typeOf(const MYSQL_FIELD& f)
 {
     switch (f.type) {
-    case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_INT24: case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_YEAR:
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
         return Query::FieldType::Integer;
-    case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
-    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
         return Query::FieldType::Decimal;
-    case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
         return Query::FieldType::Date;
     case MYSQL_TYPE_TIME:
         return Query::FieldType::Time;
-    case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
         return Query::FieldType::DateTime;
-    case MYSQL_TYPE_VARCHAR: case MYSQL_TYPE_VAR_STRING: case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_TINY_BLOB: case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB: case MYSQL_TYPE_NULL: case MYSQL_TYPE_ENUM: case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_NULL:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
         return Query::FieldType::Text;
     default:
         return Query::FieldType::Other;
@@ -46,7 +69,8 @@ int digits(const char* s, int n)
 {
     int v = 0;
     for (int i = 0; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return -1;
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
         v = v * 10 + (s[i] - '0');
     }
     return v;
@@ -54,23 +78,29 @@ int digits(const char* s, int n)
 
 QDate parseDate(const char* s, unsigned len)
 {
-    if (len < 10 || s[4] != '-' || s[7] != '-') return {};
+    if (len < 10 || s[4] != '-' || s[7] != '-')
+        return {};
     const int y = digits(s, 4), m = digits(s + 5, 2), d = digits(s + 8, 2);
-    if (y <= 0 || m <= 0 || d <= 0) return {};
+    if (y <= 0 || m <= 0 || d <= 0)
+        return {};
     return QDate(y, m, d);
 }
 
 QTime parseTime(const char* s, unsigned len)
 {
-    if (len < 8 || s[2] != ':' || s[5] != ':') return {};
+    if (len < 8 || s[2] != ':' || s[5] != ':')
+        return {};
     const int h = digits(s, 2), m = digits(s + 3, 2), sec = digits(s + 6, 2);
-    if (h < 0 || m < 0 || sec < 0) return {};
+    if (h < 0 || m < 0 || sec < 0)
+        return {};
     int ms = 0;
     if (len > 9 && s[8] == '.') {
         const int n = int(std::min<unsigned>(3, len - 9));
         ms = digits(s + 9, n);
-        for (int i = n; i < 3; ++i) ms *= 10;
-        if (ms < 0) ms = 0;
+        for (int i = n; i < 3; ++i)
+            ms *= 10;
+        if (ms < 0)
+            ms = 0;
     }
     return QTime(h, m, sec, ms);
 }
@@ -79,7 +109,8 @@ QTime parseTime(const char* s, unsigned len)
 size_t packedSize(unsigned long n)
 {
     size_t k = 1;
-    for (unsigned long v = n + 1; v >= 0x80; v >>= 7) ++k;
+    for (unsigned long v = n + 1; v >= 0x80; v >>= 7)
+        ++k;
     return k + n;
 }
 
@@ -91,7 +122,8 @@ char* pack(char* out, const char* data, unsigned long n)
         v >>= 7;
     }
     *out++ = char(v);
-    if (!data) return out;
+    if (!data)
+        return out;
     memcpy(out, data, n);
     return out + n;
 }
@@ -103,7 +135,8 @@ const char* unpack(const char* p, const char** data, unsigned* length)
     for (int shift = 0;; shift += 7) {
         const auto b = static_cast<unsigned char>(*p++);
         v |= static_cast<unsigned long>(b & 0x7f) << shift;
-        if (!(b & 0x80)) break;
+        if (!(b & 0x80))
+            break;
     }
     if (v == 0) {
         *data = nullptr;
@@ -119,26 +152,31 @@ const char* unpack(const char* p, const char** data, unsigned* length)
 constexpr size_t firstBlock = size_t(64) << 10;
 constexpr size_t largestBlock = size_t(4) << 20;
 
-} // namespace
+}   // namespace
 
 Query::Query(Connection* connection, QObject* parent) : QAbstractTableModel(parent), connection_(connection)
 {
-    if (connection_) connection_->attach(this);
+    if (connection_)
+        connection_->attach(this);
 }
 
 Query::~Query()
 {
     release();
-    if (connection_) connection_->detach(this);
+    if (connection_)
+        connection_->detach(this);
 }
 
 void Query::setConnection(Connection* c)
 {
-    if (c == connection_) return;
+    if (c == connection_)
+        return;
     close();
-    if (connection_) connection_->detach(this);
+    if (connection_)
+        connection_->detach(this);
     connection_ = c;
-    if (connection_) connection_->attach(this);
+    if (connection_)
+        connection_->attach(this);
 }
 
 void Query::setSql(const QString& sql)
@@ -162,7 +200,8 @@ void Query::release()
 
 void Query::closeSilently()
 {
-    if (!open_ && rows_.empty() && fieldNames_.isEmpty()) return;
+    if (!open_ && rows_.empty() && fieldNames_.isEmpty())
+        return;
     beginResetModel();
     release();
     open_ = false;
@@ -170,11 +209,15 @@ void Query::closeSilently()
     emit closedQuery();
 }
 
-void Query::close() { closeSilently(); }
+void Query::close()
+{
+    closeSilently();
+}
 
 void Query::open()
 {
-    if (!connection_) throw DbError(QStringLiteral("The query has no connection"));
+    if (!connection_)
+        throw DbError(QStringLiteral("The query has no connection"));
     close();
     BusyCursor busy;
     if (!connection_->send(connection_->encode(sql_)))
@@ -185,7 +228,11 @@ void Query::open()
     // results the first with columns is kept and the others are read and dropped.
     struct Result {
         MYSQL_RES* res = nullptr;
-        ~Result() { if (res) mysql_free_result(res); }
+        ~Result()
+        {
+            if (res)
+                mysql_free_result(res);
+        }
     };
     bool kept = false;
     QStringList names;
@@ -194,7 +241,8 @@ void Query::open()
         for (;;) {
             Result r;
             r.res = mysql_use_result(m);
-            if (!r.res && mysql_field_count(m) != 0) connection_->raise();
+            if (!r.res && mysql_field_count(m) != 0)
+                connection_->raise();
             if (r.res && !kept) {
                 kept = true;
                 const unsigned nf = mysql_num_fields(r.res);
@@ -206,24 +254,30 @@ void Query::open()
                 while (MYSQL_ROW row = mysql_fetch_row(r.res)) {
                     const unsigned long* len = mysql_fetch_lengths(r.res);
                     size_t size = 0;
-                    for (unsigned i = 0; i < nf; ++i) size += packedSize(row[i] ? len[i] : 0);
+                    for (unsigned i = 0; i < nf; ++i)
+                        size += packedSize(row[i] ? len[i] : 0);
                     char* out = reserve(size);
                     rows_.push_back(out);
-                    for (unsigned i = 0; i < nf; ++i) out = pack(out, row[i], len[i]);
+                    for (unsigned i = 0; i < nf; ++i)
+                        out = pack(out, row[i], len[i]);
                     free_ = out;
                 }
             } else if (r.res) {
-                while (mysql_fetch_row(r.res)) {}
+                while (mysql_fetch_row(r.res)) {
+                }
             }
             if (r.res) {
                 // after the last row (or a failure) the result no longer holds the connection
                 mysql_free_result(r.res);
                 r.res = nullptr;
-                if (mysql_errno(m) != 0) connection_->raise();
+                if (mysql_errno(m) != 0)
+                    connection_->raise();
             }
             const int status = mysql_next_result(m);
-            if (status == -1) break;
-            if (status > 0) connection_->raise();
+            if (status == -1)
+                break;
+            if (status > 0)
+                connection_->raise();
         }
     } catch (...) {
         release();
@@ -241,7 +295,8 @@ void Query::open()
 
 char* Query::reserve(size_t bytes)
 {
-    if (size_t(freeEnd_ - free_) >= bytes) return free_;
+    if (size_t(freeEnd_ - free_) >= bytes)
+        return free_;
     blockSize_ = blockSize_ ? std::min(blockSize_ * 2, largestBlock) : firstBlock;
     const size_t size = std::max(blockSize_, bytes);
     blocks_.emplace_back(new char[size]);
@@ -253,14 +308,16 @@ char* Query::reserve(size_t bytes)
 bool Query::cell(int row, int column, const char** data, unsigned* length) const
 {
     const char* p = rows_[size_t(row)];
-    for (int i = 0; i < column; ++i) p = unpack(p, data, length);
+    for (int i = 0; i < column; ++i)
+        p = unpack(p, data, length);
     unpack(p, data, length);
     return *data != nullptr;
 }
 
 void Query::execute()
 {
-    if (!connection_) throw DbError(QStringLiteral("The query has no connection"));
+    if (!connection_)
+        throw DbError(QStringLiteral("The query has no connection"));
     close();
     BusyCursor busy;
     connection_->execute(sql_);
@@ -269,7 +326,8 @@ void Query::execute()
 int Query::fieldIndex(const QString& name) const
 {
     for (int i = 0; i < fieldNames_.size(); ++i)
-        if (fieldNames_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (fieldNames_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 
@@ -280,37 +338,44 @@ Query::FieldType Query::fieldType(int column) const
 
 QVariant Query::value(int row, int column) const
 {
-    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= fieldNames_.size()) return {};
+    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= fieldNames_.size())
+        return {};
     const char* s = nullptr;
     unsigned len = 0;
-    if (!cell(row, column, &s, &len)) return {};
+    if (!cell(row, column, &s, &len))
+        return {};
     switch (fieldTypes_[size_t(column)]) {
     case FieldType::Integer: {
         bool ok = false;
         const qlonglong v = QByteArray::fromRawData(s, len).toLongLong(&ok);
-        if (ok) return v;
+        if (ok)
+            return v;
         return QString::fromLatin1(s, len);
     }
     case FieldType::Decimal: {
         bool ok = false;
         const double v = QByteArray::fromRawData(s, len).toDouble(&ok);
-        if (ok) return v;
+        if (ok)
+            return v;
         return QString::fromLatin1(s, len);
     }
     case FieldType::Date: {
         const QDate d = parseDate(s, len);
-        if (d.isValid()) return d;
+        if (d.isValid())
+            return d;
         return QString::fromLatin1(s, len);
     }
     case FieldType::Time: {
         const QTime t = parseTime(s, len);
-        if (t.isValid()) return t;
+        if (t.isValid())
+            return t;
         return QString::fromLatin1(s, len);
     }
     case FieldType::DateTime: {
         const QDate d = parseDate(s, len);
         const QTime t = len > 11 ? parseTime(s + 11, len - 11) : QTime();
-        if (d.isValid() && t.isValid()) return QDateTime(d, t);
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t);
         return QString::fromLatin1(s, len);
     }
     default:
@@ -335,14 +400,19 @@ int Query::columnCount(const QModelIndex& parent) const
 
 QVariant Query::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid()) return {};
-    if (role == Qt::EditRole) return value(index.row(), index.column());
-    if (role != Qt::DisplayRole) return {};
+    if (!index.isValid())
+        return {};
+    if (role == Qt::EditRole)
+        return value(index.row(), index.column());
+    if (role != Qt::DisplayRole)
+        return {};
     const int row = index.row(), column = index.column();
-    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= fieldNames_.size()) return {};
+    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= fieldNames_.size())
+        return {};
     const char* s = nullptr;
     unsigned len = 0;
-    if (!cell(row, column, &s, &len)) return QString();
+    if (!cell(row, column, &s, &len))
+        return QString();
     // The server already writes dates as yyyy-mm-dd and times as hh:mm:ss.
     if (fieldTypes_[size_t(column)] == FieldType::Text || fieldTypes_[size_t(column)] == FieldType::Other)
         return connection_ ? connection_->decode(s, len) : QString::fromLatin1(s, len);
@@ -351,10 +421,11 @@ QVariant Query::data(const QModelIndex& index, int role) const
 
 QVariant Query::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (role != Qt::DisplayRole) return {};
+    if (role != Qt::DisplayRole)
+        return {};
     if (o == Qt::Horizontal)
         return section >= 0 && section < fieldNames_.size() ? QVariant(fieldNames_[section]) : QVariant();
     return section + 1;
 }
 
-} // namespace db
+}   // namespace db

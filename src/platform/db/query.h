@@ -28,12 +28,12 @@ public:
     Connection* connection() const { return connection_; }
     void setConnection(Connection* c);
 
-    void setSql(const QString& sql);          // closes the query
+    void setSql(const QString& sql);   // closes the query
     QString sql() const { return sql_; }
 
-    void open();     // connects first when needed; runs the text; keeps the whole result
-    void execute();  // runs a text of one or more statements, drains every result
-    void close();    // empties the model
+    void open();   // connects first when needed; runs the text; keeps the whole result
+    void execute();   // runs a text of one or more statements, drains every result
+    void close();   // empties the model
     bool isOpen() const { return open_; }
 
     int recordCount() const { return open_ ? rowCount_ : 0; }
@@ -68,7 +68,7 @@ private:
     bool open_ = false;
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t blockSize_ = 0;
-    char* free_ = nullptr;        // unused part of the last block
+    char* free_ = nullptr;   // unused part of the last block
     char* freeEnd_ = nullptr;
     std::vector<const char*> rows_;   // where each row starts
     int rowCount_ = 0;
@@ -76,4 +76,4 @@ private:
     std::vector<FieldType> fieldTypes_;
 };
 
-} // namespace db
+}   // namespace db

@@ -10,7 +10,8 @@ constexpr char16_t kInvalid = 0xFFFD;
 constexpr std::array<char16_t, 128> makeHigh()
 {
     std::array<char16_t, 128> t{};
-    for (auto& c : t) c = kInvalid;
+    for (auto& c : t)
+        c = kInvalid;
     t[0x80 - 0x80] = 0x20AC;
     t[0x85 - 0x80] = 0x2026;
     t[0x91 - 0x80] = 0x2018;
@@ -21,26 +22,31 @@ constexpr std::array<char16_t, 128> makeHigh()
     t[0x96 - 0x80] = 0x2013;
     t[0x97 - 0x80] = 0x2014;
     t[0xA0 - 0x80] = 0x00A0;
-    for (int b = 0xA1; b <= 0xDA; ++b) t[b - 0x80] = char16_t(b - 0xA0 + 0x0E00);
-    for (int b = 0xDF; b <= 0xFB; ++b) t[b - 0x80] = char16_t(b - 0xA0 + 0x0E00);
+    for (int b = 0xA1; b <= 0xDA; ++b)
+        t[b - 0x80] = char16_t(b - 0xA0 + 0x0E00);
+    for (int b = 0xDF; b <= 0xFB; ++b)
+        t[b - 0x80] = char16_t(b - 0xA0 + 0x0E00);
     return t;
 }
 constexpr auto kHigh = makeHigh();
 
 int toByte(char16_t c)
 {
-    if (c < 0x80) return c;
+    if (c < 0x80)
+        return c;
     if (c >= 0x0E01 && c <= 0x0E5B) {
         const int b = c - 0x0E00 + 0xA0;
-        if (kHigh[b - 0x80] == c) return b;
+        if (kHigh[b - 0x80] == c)
+            return b;
         return -1;
     }
     for (int i = 0; i < 128; ++i)
-        if (kHigh[i] == c && c != kInvalid) return i + 0x80;
+        if (kHigh[i] == c && c != kInvalid)
+            return i + 0x80;
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 QString decode(const char* data, qsizetype size)
 {
@@ -69,8 +75,9 @@ QByteArray encode(const QString& text)
 bool canEncode(const QString& text)
 {
     for (QChar c : text)
-        if (toByte(c.unicode()) < 0) return false;
+        if (toByte(c.unicode()) < 0)
+            return false;
     return true;
 }
 
-} // namespace db::tis620
+}   // namespace db::tis620

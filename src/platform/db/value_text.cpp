@@ -26,4 +26,4 @@ QString valueText(const QVariant& v)
     }
 }
 
-} // namespace db
+}   // namespace db

@@ -10,4 +10,4 @@ namespace db {
 // NULL empty.
 QString valueText(const QVariant& v);
 
-} // namespace db
+}   // namespace db

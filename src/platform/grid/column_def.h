@@ -9,21 +9,21 @@ namespace grid {
 // query (the list source) whose key field equals the code.
 struct LookupDef {
     QString listSource;   // name of the lookup query (e.g. "c_sex")
-    QString keyField;     // e.g. "cancer_sex_id"
-    QString listField;    // e.g. "cancer_sex_name"
+    QString keyField;   // e.g. "cancer_sex_id"
+    QString listField;   // e.g. "cancer_sex_name"
 };
 
 // A grid column, declared rather than coded.
 struct ColumnDef {
-    QString name;          // component name, e.g. "cxGrid1DBTableView1Column7"
-    QString caption;       // empty: the header shows the field name
-    QString field;         // bound field; empty for the row-number column
-    int width = -1;        // -1: the grid's default
-    int minWidth = -1;     // -1: none
+    QString name;   // component name, e.g. "cxGrid1DBTableView1Column7"
+    QString caption;   // empty: the header shows the field name
+    QString field;   // bound field; empty for the row-number column
+    int width = -1;   // -1: the grid's default
+    int minWidth = -1;   // -1: none
     bool readOnly = false;
     bool rowNumber = false;   // shows source record index + 1
     std::optional<LookupDef> lookup;
-    bool movable = true;      // whether the user may drag it elsewhere
+    bool movable = true;   // whether the user may drag it elsewhere
 
     // What the header shows.
     QString headerText() const { return caption.isEmpty() ? field : caption; }
@@ -69,4 +69,4 @@ inline ColumnDefs readOnlyColumns(ColumnDefs columns)
     return columns;
 }
 
-} // namespace grid
+}   // namespace grid

@@ -7,7 +7,7 @@ namespace grid {
 
 using namespace detail;
 
-ColumnModel::ColumnModel(QObject* parent) : QAbstractTableModel(parent) {}
+ColumnModel::ColumnModel(QObject* parent) : QAbstractTableModel(parent) { }
 
 ColumnModel::~ColumnModel()
 {
@@ -50,7 +50,10 @@ void ColumnModel::setSource(QAbstractItemModel* source)
                 endResetModel();
             }
         };
-        auto whole = [begin, end] { begin(); end(); };
+        auto whole = [begin, end] {
+            begin();
+            end();
+        };
         auto& sc = sourceConnections_;
         sc << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, begin);
         sc << connect(source, &QAbstractItemModel::modelReset, this, end);
@@ -66,8 +69,10 @@ void ColumnModel::setSource(QAbstractItemModel* source)
         sc << connect(source, &QAbstractItemModel::columnsRemoved, this, end);
         sc << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
         sc << connect(source, &QAbstractItemModel::layoutChanged, this, end);
-        sc << connect(source, &QAbstractItemModel::headerDataChanged, this,
-                      [whole](Qt::Orientation o) { if (o == Qt::Horizontal) whole(); });
+        sc << connect(source, &QAbstractItemModel::headerDataChanged, this, [whole](Qt::Orientation o) {
+            if (o == Qt::Horizontal)
+                whole();
+        });
         sc << connect(source, &QAbstractItemModel::dataChanged, this,
                       [this](const QModelIndex& tl, const QModelIndex& br) {
                           if (resetting_ || columns_.isEmpty())
@@ -97,13 +102,12 @@ int findField(const QAbstractItemModel* model, const QString& field)
         if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == field)
             return c;
     for (int c = 0; c < n; ++c)
-        if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()
-                .compare(field, Qt::CaseInsensitive) == 0)
+        if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().compare(field, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 void ColumnModel::mapFields()
 {
@@ -260,8 +264,7 @@ QVariant ColumnModel::data(const QModelIndex& index, int role) const
 
 bool ColumnModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()
-        || index.column() >= columnCount())
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return false;
     const ColumnDef& def = columns_[index.column()];
     if (def.readOnly)
@@ -272,8 +275,7 @@ bool ColumnModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (v.typeId() == QMetaType::QString) {
         if (v.toString().isEmpty() && !original.isNull() && original.typeId() != QMetaType::QString)
             v = QVariant();
-        else if (original.isValid() && !original.isNull()
-                 && original.typeId() != QMetaType::QString) {
+        else if (original.isValid() && !original.isNull() && original.typeId() != QMetaType::QString) {
             const QVariant c = coerceLike(v, original);
             if (c.typeId() != QMetaType::QString) {
                 if (isNumber(original) && !isFloat(original) && c.toDouble() == std::floor(c.toDouble()))
@@ -307,5 +309,4 @@ QVariant ColumnModel::headerData(int section, Qt::Orientation o, int role) const
     return QVariant();
 }
 
-
-} // namespace grid
+}   // namespace grid

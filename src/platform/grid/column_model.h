@@ -24,7 +24,10 @@ public:
     QAbstractItemModel* source() const { return source_; }
     void setLookupSource(const QString& name, QAbstractItemModel* model);
 
-    struct LookupRow { QVariant key; QString name; };
+    struct LookupRow {
+        QVariant key;
+        QString name;
+    };
     // The rows a lookup column's drop-down offers, in the lookup model's order.
     QList<LookupRow> lookupRows(int column) const;
     int sourceColumn(int column) const;
@@ -60,4 +63,4 @@ private:
     bool resetting_ = false;
 };
 
-} // namespace grid
+}   // namespace grid

@@ -19,8 +19,7 @@ namespace detail {
 
 QByteArray dragPayload(const DataGrid* grid, int column, bool fromGroupPanel)
 {
-    return QByteArray::number(quintptr(grid)) + ':' + QByteArray::number(column) + ':'
-        + (fromGroupPanel ? "g" : "h");
+    return QByteArray::number(quintptr(grid)) + ':' + QByteArray::number(column) + ':' + (fromGroupPanel ? "g" : "h");
 }
 
 int draggedColumn(const QMimeData* mime, const DataGrid* grid, bool* fromGroupPanel)
@@ -63,7 +62,7 @@ void drawArrow(QPainter* p, const QRect& r, bool up, const QColor& color)
     p->restore();
 }
 
-} // namespace detail
+}   // namespace detail
 
 namespace {
 
@@ -75,7 +74,7 @@ QString cellText(QString s)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
 {
@@ -188,8 +187,7 @@ void DataGrid::setLookupSource(const QString& name, QAbstractItemModel* model)
 namespace {
 
 // Every row of the tree, groups expanded, in shown order.
-void walk(const QAbstractItemModel* m, const QModelIndex& parent,
-          const std::function<void(const QModelIndex&)>& f)
+void walk(const QAbstractItemModel* m, const QModelIndex& parent, const std::function<void(const QModelIndex&)>& f)
 {
     const int n = m->rowCount(parent);
     for (int r = 0; r < n; ++r) {
@@ -200,7 +198,7 @@ void walk(const QAbstractItemModel* m, const QModelIndex& parent,
     }
 }
 
-} // namespace
+}   // namespace
 
 int DataGrid::shownRowCount() const
 {
@@ -274,9 +272,8 @@ QString DataGrid::copyText() const
         }
         QStringList cells;
         for (int c : columns)
-            cells.append(cols.contains(c)
-                             ? cellText(m->index(i.row(), c, i.parent()).data(Qt::DisplayRole).toString())
-                             : QString());
+            cells.append(cols.contains(c) ? cellText(m->index(i.row(), c, i.parent()).data(Qt::DisplayRole).toString())
+                                          : QString());
         lines.append(cells.join(QLatin1Char('\t')));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -382,8 +379,8 @@ void DataGrid::setBlanksFilter(int column, bool blanks)
     setFilter(column, f);
 }
 
-void DataGrid::setCustomFilter(int column, const FilterCondition& first,
-                               const std::optional<FilterCondition>& second, bool orJoin)
+void DataGrid::setCustomFilter(int column, const FilterCondition& first, const std::optional<FilterCondition>& second,
+                               bool orJoin)
 {
     ColumnFilter f;
     f.kind = ColumnFilter::Kind::Custom;
@@ -469,4 +466,4 @@ QTreeView* DataGrid::view() const
     return d->view;
 }
 
-} // namespace grid
+}   // namespace grid

@@ -43,7 +43,7 @@ public:
     // Programmatic forms of what the user does with the mouse (also used by tests).
     void sortByColumn(int column, Qt::SortOrder order, bool addToSort = false);
     void clearSort();
-    void groupByColumn(int column);    // adds a grouping level
+    void groupByColumn(int column);   // adds a grouping level
     void ungroupColumn(int column);
     void setValueFilter(int column, const QVariantList& acceptedValues);
     void clearFilters();
@@ -51,12 +51,11 @@ public:
     // The other filters the header's filter list offers.
     void setBlanksFilter(int column, bool blanks);   // true: "(Blanks)", false: "(NonBlanks)"
     void setCustomFilter(int column, const FilterCondition& first,
-                         const std::optional<FilterCondition>& second = std::nullopt,
-                         bool orJoin = false);
+                         const std::optional<FilterCondition>& second = std::nullopt, bool orJoin = false);
     void setFilter(int column, const ColumnFilter& filter);
     void clearFilter(int column);
     std::optional<ColumnFilter> filter(int column) const;
-    QString filterText() const;             // what the filter panel shows; empty: no filter
+    QString filterText() const;   // what the filter panel shows; empty: no filter
     // The values a column's filter list offers: distinct, non-blank, in sort order, among the
     // rows that the other columns' filters let through.
     QVariantList filterValues(int column) const;
@@ -64,8 +63,8 @@ public:
     QList<int> groupColumns() const;
     QList<QPair<int, Qt::SortOrder>> sortColumns() const;
     void moveColumn(int column, int toShownPosition);   // as dragging a header does
-    void copyToClipboard() const;                       // Ctrl+C
-    void showFilterList(int column);     // the header's filter button
+    void copyToClipboard() const;   // Ctrl+C
+    void showFilterList(int column);   // the header's filter button
     void showCustomFilter(int column);   // "(Custom...)": a modal dialog
 
     QTreeView* view() const;
@@ -78,4 +77,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace grid
+}   // namespace grid

@@ -19,8 +19,8 @@ namespace detail {
 
 inline constexpr const char* kColumnMime = "application/x-grid-column";
 inline constexpr int kDefaultWidth = 100;
-inline constexpr int kFilterButton = 14;     // width of the filter button inside a header section
-inline constexpr int kHandle = 4;            // half-width of a section's resize handle
+inline constexpr int kFilterButton = 14;   // width of the filter button inside a header section
+inline constexpr int kHandle = 4;   // half-width of a section's resize handle
 
 QByteArray dragPayload(const DataGrid* grid, int column, bool fromGroupPanel);
 // The column a drag carries, when it comes from this grid; -1 otherwise.
@@ -29,11 +29,11 @@ int draggedColumn(const QMimeData* mime, const DataGrid* grid, bool* fromGroupPa
 void acceptColumnDrag(QDragMoveEvent* e, const DataGrid* grid);
 void drawArrow(QPainter* p, const QRect& r, bool up, const QColor& color);
 
-} // namespace detail
+}   // namespace detail
 
 class GridView : public QTreeView {
 public:
-    explicit GridView(DataGrid* grid) : QTreeView(grid), grid_(grid) {}
+    explicit GridView(DataGrid* grid) : QTreeView(grid), grid_(grid) { }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -96,10 +96,9 @@ private:
 
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(ColumnModel* columns, QObject* parent) : QStyledItemDelegate(parent), columns_(columns) {}
+    CellDelegate(ColumnModel* columns, QObject* parent) : QStyledItemDelegate(parent), columns_(columns) { }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (!(index.flags() & Qt::ItemIsEditable))
             return nullptr;
@@ -152,10 +151,10 @@ struct DataGrid::Impl {
     QWidget* filterPanel = nullptr;
     QLabel* filterLabel = nullptr;
 
-    SortFilterModel::SortKeys userSort;       // columns not grouped
+    SortFilterModel::SortKeys userSort;   // columns not grouped
     QList<int> groupCols;
     QHash<int, Qt::SortOrder> groupOrder;
-    QStringList expanded;                      // group paths kept across resets
+    QStringList expanded;   // group paths kept across resets
 
     bool validColumn(int c) const { return c >= 0 && c < columns->columns().size(); }
     QString caption(int c) const { return columns->columns()[c].headerText(); }
@@ -233,21 +232,21 @@ struct DataGrid::Impl {
                 userSort.removeAt(at);
         } else if (mods & Qt::ShiftModifier) {
             if (at >= 0)
-                userSort[at].second = userSort[at].second == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                 : Qt::AscendingOrder;
+                userSort[at].second =
+                    userSort[at].second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
             else
                 userSort.append({col, Qt::AscendingOrder});
         } else {
-            const Qt::SortOrder order = at >= 0 && userSort[at].second == Qt::AscendingOrder
-                ? Qt::DescendingOrder : Qt::AscendingOrder;
+            const Qt::SortOrder order =
+                at >= 0 && userSort[at].second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
             userSort = {{col, order}};
         }
         applySort();
     }
     void toggleGroupOrder(int col)
     {
-        groupOrder[col] = groupOrder.value(col, Qt::AscendingOrder) == Qt::AscendingOrder
-            ? Qt::DescendingOrder : Qt::AscendingOrder;
+        groupOrder[col] =
+            groupOrder.value(col, Qt::AscendingOrder) == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         applySort();
     }
     void forEachGroup(const QModelIndex& parent, const std::function<void(const QModelIndex&)>& f) const
@@ -284,4 +283,4 @@ struct DataGrid::Impl {
     void openCustomFilter(int col);
 };
 
-} // namespace grid
+}   // namespace grid

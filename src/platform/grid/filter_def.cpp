@@ -49,10 +49,14 @@ QString operandText(const QVariant& v)
 QString describeCondition(const FilterCondition& c, const QString& col)
 {
     switch (c.op) {
-    case FilterOp::Equals: return col + QLatin1String(" = ") + operandText(c.value);
-    case FilterOp::NotEquals: return col + QLatin1String(" <> ") + operandText(c.value);
-    case FilterOp::Less: return col + QLatin1String(" < ") + operandText(c.value);
-    case FilterOp::Greater: return col + QLatin1String(" > ") + operandText(c.value);
+    case FilterOp::Equals:
+        return col + QLatin1String(" = ") + operandText(c.value);
+    case FilterOp::NotEquals:
+        return col + QLatin1String(" <> ") + operandText(c.value);
+    case FilterOp::Less:
+        return col + QLatin1String(" < ") + operandText(c.value);
+    case FilterOp::Greater:
+        return col + QLatin1String(" > ") + operandText(c.value);
     case FilterOp::Contains:
         return col + QLatin1String(" like '%") + valueText(c.value) + QLatin1String("%'");
     case FilterOp::BeginsWith:
@@ -61,7 +65,7 @@ QString describeCondition(const FilterCondition& c, const QString& col)
     return QString();
 }
 
-} // namespace
+}   // namespace
 
 void ColumnFilter::prepare()
 {
@@ -118,10 +122,10 @@ QString ColumnFilter::describe(const QString& caption) const
         if (!second)
             return describeCondition(first, col);
         return QLatin1Char('(') + describeCondition(first, col)
-            + (orJoin ? QLatin1String(" or ") : QLatin1String(" and "))
-            + describeCondition(*second, col) + QLatin1Char(')');
+            + (orJoin ? QLatin1String(" or ") : QLatin1String(" and ")) + describeCondition(*second, col)
+            + QLatin1Char(')');
     }
     return QString();
 }
 
-} // namespace grid
+}   // namespace grid

@@ -38,8 +38,7 @@ public:
         for (const QVariant& v : values) {
             auto* item = new QListWidgetItem(valueText(v), list_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(byValues && current->valueKeys.contains(valueKey(v)) ? Qt::Checked
-                                                                                    : Qt::Unchecked);
+            item->setCheckState(byValues && current->valueKeys.contains(valueKey(v)) ? Qt::Checked : Qt::Unchecked);
         }
         QObject::connect(list_, &QListWidget::itemPressed, this,
                          [this](QListWidgetItem* item) { pressedState_ = item->checkState(); });
@@ -54,13 +53,22 @@ private:
         QPointer<DataGrid> grid = grid_;
         const int col = column_;
         switch (row) {
-        case 0: close(); grid->clearFilter(col); return;
+        case 0:
+            close();
+            grid->clearFilter(col);
+            return;
         case 1:
             close();
             grid->showCustomFilter(col);
             return;
-        case 2: close(); grid->setBlanksFilter(col, true); return;
-        case 3: close(); grid->setBlanksFilter(col, false); return;
+        case 2:
+            close();
+            grid->setBlanksFilter(col, true);
+            return;
+        case 3:
+            close();
+            grid->setBlanksFilter(col, false);
+            return;
         default:
             // A click on the text toggles as a click on the box does.
             if (item->checkState() == pressedState_)
@@ -91,15 +99,12 @@ struct OpName {
     const char* text;
 };
 const OpName kOps[] = {
-    {FilterOp::Equals, "equals"},
-    {FilterOp::NotEquals, "does not equal"},
-    {FilterOp::Less, "is less than"},
-    {FilterOp::Greater, "is greater than"},
-    {FilterOp::Contains, "contains"},
-    {FilterOp::BeginsWith, "begins with"},
+    {FilterOp::Equals, "equals"},     {FilterOp::NotEquals, "does not equal"},
+    {FilterOp::Less, "is less than"}, {FilterOp::Greater, "is greater than"},
+    {FilterOp::Contains, "contains"}, {FilterOp::BeginsWith, "begins with"},
 };
 
-} // namespace
+}   // namespace
 
 void DataGrid::Impl::openFilter(int col)
 {
@@ -170,4 +175,4 @@ void DataGrid::Impl::openCustomFilter(int col)
     q->setCustomFilter(col, a, b, orButton->isChecked());
 }
 
-} // namespace grid
+}   // namespace grid

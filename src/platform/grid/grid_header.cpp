@@ -14,7 +14,7 @@ using namespace detail;
 
 GridHeader::GridHeader(DataGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid)
 {
-    setSectionsMovable(false);          // moves go through our own drag, which can also group
+    setSectionsMovable(false);   // moves go through our own drag, which can also group
     setSectionsClickable(true);
     setSortIndicatorShown(false);
     setHighlightSections(false);
@@ -54,7 +54,8 @@ void GridHeader::paintSection(QPainter* p, const QRect& rect, int logical) const
     p->save();
     style()->drawControl(QStyle::CE_HeaderSection, &opt, p, this);
     bool sortedHere = false;
-    for (const auto& s : d->userSort) sortedHere = sortedHere || s.first == logical;
+    for (const auto& s : d->userSort)
+        sortedHere = sortedHere || s.first == logical;
     const QRect label = rect.adjusted(4, 0, -(kHandle + kFilterButton + (sortedHere ? 18 : 4)), 0);
     const QString text = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
     p->setPen(palette().color(QPalette::ButtonText));
@@ -74,8 +75,7 @@ void GridHeader::paintSection(QPainter* p, const QRect& rect, int logical) const
             p->save();
             p->setFont(f);
             p->setPen(ink);
-            p->drawText(QRect(r.left() - 10, rect.top(), 10, rect.height()), Qt::AlignCenter,
-                        QString::number(i + 1));
+            p->drawText(QRect(r.left() - 10, rect.top(), 10, rect.height()), Qt::AlignCenter, QString::number(i + 1));
             p->restore();
         }
     }
@@ -197,4 +197,4 @@ void GridHeader::dropEvent(QDropEvent* e)
     grid_->moveColumn(col, to);
 }
 
-} // namespace grid
+}   // namespace grid

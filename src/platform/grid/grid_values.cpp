@@ -19,11 +19,20 @@ namespace detail {
 bool isNumber(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Double:
-    case QMetaType::Float: case QMetaType::Bool: case QMetaType::Char:
-    case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
         return true;
     default:
         return false;
@@ -58,8 +67,7 @@ std::vector<SortKey> makeKeys(const std::vector<QVariant>& values)
             keys[i] = {Moment, double(v.toDate().toJulianDay()) * 86400000.0};
         } else if (v.typeId() == QMetaType::QDateTime) {
             const QDateTime dt = v.toDateTime();
-            keys[i] = {Moment, double(dt.date().toJulianDay()) * 86400000.0
-                                   + dt.time().msecsSinceStartOfDay()};
+            keys[i] = {Moment, double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay()};
         } else if (v.typeId() == QMetaType::QTime) {
             keys[i] = {TimeOfDay, double(v.toTime().msecsSinceStartOfDay())};
         } else {
@@ -138,13 +146,12 @@ QString lookupKey(const QVariant& v)
     if (!v.isValid() || v.isNull())
         return QString();
     if (isNumber(v))
-        return numberText(v.toDouble()) ;
+        return numberText(v.toDouble());
     return valueText(v);
 }
-} // namespace detail
+}   // namespace detail
 
 using namespace detail;
-
 
 const QCollator& thaiCollator()
 {
@@ -164,13 +171,16 @@ QString valueKey(const QVariant& v)
     if (isBlank(v))
         return QString();
     if (isNumber(v))
-        return QLatin1String("n:") + (isFloat(v) ? numberText(v.toDouble())
-                                                 : QString::number(v.toLongLong()));
+        return QLatin1String("n:") + (isFloat(v) ? numberText(v.toDouble()) : QString::number(v.toLongLong()));
     switch (v.typeId()) {
-    case QMetaType::QDate: return QLatin1String("d:") + valueText(v);
-    case QMetaType::QTime: return QLatin1String("t:") + valueText(v);
-    case QMetaType::QDateTime: return QLatin1String("m:") + valueText(v);
-    default: return QLatin1String("s:") + v.toString();
+    case QMetaType::QDate:
+        return QLatin1String("d:") + valueText(v);
+    case QMetaType::QTime:
+        return QLatin1String("t:") + valueText(v);
+    case QMetaType::QDateTime:
+        return QLatin1String("m:") + valueText(v);
+    default:
+        return QLatin1String("s:") + v.toString();
     }
 }
 
@@ -180,4 +190,4 @@ int compareValues(const QVariant& a, const QVariant& b)
     return compareKeys(k[0], k[1]);
 }
 
-} // namespace grid
+}   // namespace grid

@@ -31,8 +31,7 @@ void GridView::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QM
     const int level = index.data(LevelRole).toInt();
     const QRect row(0, option.rect.y(), viewport()->width(), option.rect.height());
     const bool selected = selectionModel() && selectionModel()->isSelected(index);
-    p->fillRect(row, selected ? palette().color(QPalette::Highlight)
-                              : palette().color(QPalette::Window));
+    p->fillRect(row, selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window));
     p->save();
     p->setPen(palette().color(QPalette::Mid));
     p->drawLine(row.bottomLeft(), row.bottomRight());
@@ -76,15 +75,16 @@ void GridView::contextMenuEvent(QContextMenuEvent* e)
         grid_->copyToClipboard();
     } else if (chosen == toXls || chosen == toCsv) {
         const bool xlsFile = chosen == toXls;
-        const QString suggested = settings::configFolder() + QLatin1Char('/') +
-                                  (grid_->objectName().isEmpty() ? QStringLiteral("grid") : grid_->objectName()) +
-                                  (xlsFile ? QStringLiteral(".xls") : QStringLiteral(".csv"));
-        const QString path = QFileDialog::getSaveFileName(
-            this, chosen->text().remove(QStringLiteral("...")), suggested,
-            xlsFile ? QStringLiteral("Excel 97-2003 (*.xls)") : QStringLiteral("CSV (*.csv)"));
-        if (!path.isEmpty()) widgets::guarded([&] { grid_->exportTo(path); }, this);
+        const QString suggested = settings::configFolder() + QLatin1Char('/')
+            + (grid_->objectName().isEmpty() ? QStringLiteral("grid") : grid_->objectName())
+            + (xlsFile ? QStringLiteral(".xls") : QStringLiteral(".csv"));
+        const QString path = QFileDialog::getSaveFileName(this, chosen->text().remove(QStringLiteral("...")), suggested,
+                                                          xlsFile ? QStringLiteral("Excel 97-2003 (*.xls)")
+                                                                  : QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty())
+            widgets::guarded([&] { grid_->exportTo(path); }, this);
     }
     e->accept();
 }
 
-} // namespace grid
+}   // namespace grid

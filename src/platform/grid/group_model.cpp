@@ -6,7 +6,7 @@ namespace grid {
 
 using namespace detail;
 
-GroupModel::GroupModel(QObject* parent) : QAbstractProxyModel(parent) {}
+GroupModel::GroupModel(QObject* parent) : QAbstractProxyModel(parent) { }
 
 void GroupModel::setSourceModel(QAbstractItemModel* source)
 {
@@ -18,7 +18,10 @@ void GroupModel::setSourceModel(QAbstractItemModel* source)
     if (source) {
         auto& cs = connections_;
         cs << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        cs << connect(source, &QAbstractItemModel::modelReset, this, [this] { rebuild(); endResetModel(); });
+        cs << connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            rebuild();
+            endResetModel();
+        });
         cs << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginLayout(); });
         cs << connect(source, &QAbstractItemModel::layoutChanged, this, [this] { endLayout(); });
         cs << connect(source, &QAbstractItemModel::dataChanged, this, &GroupModel::sourceDataChanged);
@@ -73,8 +76,7 @@ QString GroupModel::pathOf(int node) const
     return nodes_[node].key + QChar(0x1e) + QString::number(nodes_[node].level);
 }
 
-void GroupModel::build(int parent, int level, int first, int last,
-                       const std::vector<std::vector<QString>>& keys)
+void GroupModel::build(int parent, int level, int first, int last, const std::vector<std::vector<QString>>& keys)
 {
     const QAbstractItemModel* src = sourceModel();
     const int col = groupColumns_[level];
@@ -92,8 +94,7 @@ void GroupModel::build(int parent, int level, int first, int last,
         node.count = j - i;
         node.row = row++;
         node.key = (parent >= 0 ? nodes_[parent].key + QChar(0x1f) : QString()) + k;
-        node.text = caption + QLatin1String(" : ")
-            + valueText(src->data(src->index(i, col), ValueRole))
+        node.text = caption + QLatin1String(" : ") + valueText(src->data(src->index(i, col), ValueRole))
             + QLatin1String(" (") + QString::number(node.count) + QLatin1Char(')');
         const int id = int(nodes_.size());
         nodes_.push_back(std::move(node));
@@ -194,10 +195,14 @@ QVariant GroupModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
             return index.column() == 0 ? QVariant(n.text) : QVariant();
-        case GroupTextRole: return n.text;
-        case IsGroupRole: return true;
-        case LevelRole: return n.level;
-        default: return {};
+        case GroupTextRole:
+            return n.text;
+        case IsGroupRole:
+            return true;
+        case LevelRole:
+            return n.level;
+        default:
+            return {};
         }
     }
     if (role == IsGroupRole)
@@ -298,9 +303,8 @@ void GroupModel::endLayout()
             if (g.isValid())
                 now = createIndex(g.row(), s.column, g.internalId());
         } else if (s.sourceRow >= 0) {
-            const QModelIndex f = flat
-                ? flat->mapFromSource(flat->sourceModel()->index(s.sourceRow, s.column))
-                : sourceModel()->index(s.sourceRow, s.column);
+            const QModelIndex f = flat ? flat->mapFromSource(flat->sourceModel()->index(s.sourceRow, s.column))
+                                       : sourceModel()->index(s.sourceRow, s.column);
             now = mapFromSource(f);
         }
         from.append(old);
@@ -338,5 +342,4 @@ void GroupModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& br,
     }
 }
 
-
-} // namespace grid
+}   // namespace grid

@@ -43,18 +43,17 @@ public:
 
 private:
     struct Node {
-        int parent = -1;        // node index, -1 for the top level
+        int parent = -1;   // node index, -1 for the top level
         int level = 0;
-        int first = 0;          // first source row of the group
-        int count = 0;          // data rows in the group
-        int row = 0;            // row within its parent
+        int first = 0;   // first source row of the group
+        int count = 0;   // data rows in the group
+        int row = 0;   // row within its parent
         std::vector<int> children;
         QString key;
         QString text;
     };
     void rebuild();
-    void build(int parent, int level, int first, int last,
-               const std::vector<std::vector<QString>>& keys);
+    void build(int parent, int level, int first, int last, const std::vector<std::vector<QString>>& keys);
     QString pathOf(int node) const;
     bool isDataParent(quintptr id) const;
     int depth() const { return int(groupColumns_.size()); }
@@ -66,12 +65,16 @@ private:
     QList<int> groupColumns_;
     std::vector<Node> nodes_;
     std::vector<int> roots_;
-    std::vector<int> leafOf_;       // source row -> deepest group node
-    QHash<QString, int> paths_;     // groupPath -> node
+    std::vector<int> leafOf_;   // source row -> deepest group node
+    QHash<QString, int> paths_;   // groupPath -> node
     bool regrouping_ = false;
-    struct Saved { int sourceRow = -1; int column = 0; QString path; };
+    struct Saved {
+        int sourceRow = -1;
+        int column = 0;
+        QString path;
+    };
     QList<QPersistentModelIndex> layoutIndexes_;
     QList<Saved> layoutSaved_;
 };
 
-} // namespace grid
+}   // namespace grid

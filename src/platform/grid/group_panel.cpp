@@ -78,8 +78,7 @@ void GroupPanel::mousePressEvent(QMouseEvent* e)
 
 void GroupPanel::mouseMoveEvent(QMouseEvent* e)
 {
-    if (pressed_ < 0
-        || (e->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance())
+    if (pressed_ < 0 || (e->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance())
         return;
     const int col = pressed_;
     pressed_ = -1;
@@ -128,4 +127,4 @@ void GroupPanel::dropEvent(QDropEvent* e)
         grid_->groupByColumn(col);
 }
 
-} // namespace grid
+}   // namespace grid

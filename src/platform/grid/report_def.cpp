@@ -15,4 +15,4 @@ QString statementText(const QString& resourceName)
     return text;
 }
 
-} // namespace grid
+}   // namespace grid

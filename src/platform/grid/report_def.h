@@ -8,17 +8,17 @@ namespace grid {
 
 // A lookup query of a report: its name (the list source the columns name) and its statement.
 struct LookupQueryDef {
-    QString name;        // e.g. "c_sex"
+    QString name;   // e.g. "c_sex"
     QString statement;   // resource name of the statement, e.g. "sex_lookup.sql"
 };
 
 // One grid of a window: its statement, its columns and the lookups its columns use.
 // The same definition serves the window and the command line.
 struct ReportDef {
-    QString cliName;        // stable short name for the command line, e.g. "invalid-cid"
-    QString title;          // Thai title (window caption or tab caption) for listings
-    QString queryName;      // component name of the query, e.g. "cidnotmap"
-    QString statement;      // resource name of the statement, e.g. "person_invalid_cid.sql"
+    QString cliName;   // stable short name for the command line, e.g. "invalid-cid"
+    QString title;   // Thai title (window caption or tab caption) for listings
+    QString queryName;   // component name of the query, e.g. "cidnotmap"
+    QString statement;   // resource name of the statement, e.g. "person_invalid_cid.sql"
     ColumnDefs columns;
     QList<LookupQueryDef> lookups;
     // Names of the values the statement takes (e.g. ":startdate"); each is replaced by a value
@@ -30,4 +30,4 @@ struct ReportDef {
 // final line break. Throws std::runtime_error when it is missing.
 QString statementText(const QString& resourceName);
 
-} // namespace grid
+}   // namespace grid

@@ -7,7 +7,7 @@ namespace grid {
 
 using namespace detail;
 
-SortFilterModel::SortFilterModel(QObject* parent) : QAbstractProxyModel(parent) {}
+SortFilterModel::SortFilterModel(QObject* parent) : QAbstractProxyModel(parent) { }
 
 void SortFilterModel::setSourceModel(QAbstractItemModel* source)
 {
@@ -19,7 +19,10 @@ void SortFilterModel::setSourceModel(QAbstractItemModel* source)
     if (source) {
         auto& cs = connections_;
         cs << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        cs << connect(source, &QAbstractItemModel::modelReset, this, [this] { rebuild(); endResetModel(); });
+        cs << connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            rebuild();
+            endResetModel();
+        });
         cs << connect(source, &QAbstractItemModel::dataChanged, this,
                       [this](const QModelIndex& tl, const QModelIndex& br) { sourceDataChanged(tl, br); });
         cs << connect(source, &QAbstractItemModel::headerDataChanged, this, &SortFilterModel::headerDataChanged);
@@ -84,13 +87,13 @@ void SortFilterModel::sortRows()
         desc.push_back(order == Qt::DescendingOrder);
     }
     std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
-            for (size_t k = 0; k < keys.size(); ++k) {
-                const int c = compareKeys(keys[k][a], keys[k][b]);
-                if (c != 0)
-                    return desc[k] ? c > 0 : c < 0;
-            }
-            return a < b;
-        });
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const int c = compareKeys(keys[k][a], keys[k][b]);
+            if (c != 0)
+                return desc[k] ? c > 0 : c < 0;
+        }
+        return a < b;
+    });
     inverse_.assign(n, -1);
     for (size_t i = 0; i < rows_.size(); ++i)
         inverse_[rows_[i]] = int(i);
@@ -218,7 +221,10 @@ QModelIndex SortFilterModel::index(int row, int column, const QModelIndex& paren
     return createIndex(row, column);
 }
 
-QModelIndex SortFilterModel::parent(const QModelIndex&) const { return {}; }
+QModelIndex SortFilterModel::parent(const QModelIndex&) const
+{
+    return {};
+}
 
 int SortFilterModel::rowCount(const QModelIndex& parent) const
 {
@@ -262,5 +268,4 @@ QModelIndex SortFilterModel::sibling(int row, int column, const QModelIndex&) co
     return index(row, column);
 }
 
-
-} // namespace grid
+}   // namespace grid

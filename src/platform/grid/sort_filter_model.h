@@ -42,16 +42,16 @@ public:
 
 private:
     void computeRows(std::vector<char>* pass, int skipColumn) const;
-    void rebuild();                 // under a reset
-    void resort();                  // as a layout change
+    void rebuild();   // under a reset
+    void resort();   // as a layout change
     void sortRows();
     void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br);
 
     QList<QMetaObject::Connection> connections_;
     SortKeys sort_;
     QHash<int, ColumnFilter> filters_;
-    std::vector<int> rows_;         // proxy row -> source row
-    std::vector<int> inverse_;      // source row -> proxy row or -1
+    std::vector<int> rows_;   // proxy row -> source row
+    std::vector<int> inverse_;   // source row -> proxy row or -1
 };
 
-} // namespace grid
+}   // namespace grid

@@ -35,4 +35,4 @@ QVariant coerceLike(const QVariant& operand, const QVariant& like);
 // Codes and keys match across types: 1, 1.0 and "1" are one code.
 QString lookupKey(const QVariant& v);
 
-} // namespace grid::detail
+}   // namespace grid::detail

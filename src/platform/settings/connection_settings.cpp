@@ -14,8 +14,8 @@ namespace settings {
 
 namespace {
 const QString Section = QStringLiteral("setting");
-const QStringList RequiredKeys = {QStringLiteral("server"), QStringLiteral("database"),
-                                  QStringLiteral("username"), QStringLiteral("port")};
+const QStringList RequiredKeys = {QStringLiteral("server"), QStringLiteral("database"), QStringLiteral("username"),
+                                  QStringLiteral("port")};
 
 QString quotedList(const QStringList& keys)
 {
@@ -24,7 +24,7 @@ QString quotedList(const QStringList& keys)
         q << QLatin1Char('"') + k + QLatin1Char('"');
     return q.join(QStringLiteral(", "));
 }
-} // namespace
+}   // namespace
 
 ConnectionSettings startingSettings()
 {
@@ -77,9 +77,10 @@ LoadedSettings loadConnectionSettings(const QString& path)
         if (!ini.valueExists(Section, key))
             out.missingKeys << key;
     if (!out.missingKeys.isEmpty())
-        out.problem = QStringLiteral("The settings file %1 lacks %2 %3 in its [setting] section.")
-                          .arg(file, out.missingKeys.size() == 1 ? QStringLiteral("the key") : QStringLiteral("the keys"),
-                               quotedList(out.missingKeys));
+        out.problem =
+            QStringLiteral("The settings file %1 lacks %2 %3 in its [setting] section.")
+                .arg(file, out.missingKeys.size() == 1 ? QStringLiteral("the key") : QStringLiteral("the keys"),
+                     quotedList(out.missingKeys));
     return out;
 }
 
@@ -104,11 +105,12 @@ QString readPasswordFile(const QString& path)
         throw std::runtime_error(QStringLiteral("cannot read the password file %1").arg(file).toStdString());
 #ifdef Q_OS_UNIX
     // group or others may read it: refused. The mode bits are what binds here.
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & 077) != 0)
         throw std::runtime_error(QStringLiteral("the password file %1 may be read by others; "
                                                 "make it readable by its owner only (chmod 600)")
-                                     .arg(file).toStdString());
+                                     .arg(file)
+                                     .toStdString());
 #endif
     // Elsewhere the file's rights are access lists that Qt's permission bits do not show (every
     // file would read as open to others); a file in the user's own profile is private there.
@@ -122,4 +124,4 @@ QString readPasswordFile(const QString& path)
     return QString::fromUtf8(line);
 }
 
-} // namespace settings
+}   // namespace settings

@@ -39,8 +39,7 @@ LoadedSettings loadConnectionSettings(const QString& path);
 
 // The one order for a password: the credential store (keyed by server, port and user), then
 // an old clear-text "password" key of config.ini, then the installed default.
-QString storedPassword(const QString& server, const QString& port, const QString& user,
-                       const QString& oldIniPassword);
+QString storedPassword(const QString& server, const QString& port, const QString& user, const QString& oldIniPassword);
 
 // Writes server, database, username and port into config.ini as one file and drops an old
 // "password" key; then hands the password to the credential store. Throws IniWriteError
@@ -51,4 +50,4 @@ void saveConnectionSettings(const QString& path, const ConnectionSettings& s);
 // std::runtime_error naming the file.
 QString readPasswordFile(const QString& path);
 
-} // namespace settings
+}   // namespace settings

@@ -38,7 +38,7 @@ bool runJob(QKeychain::Job* job)
     return done;
 }
 #endif
-} // namespace
+}   // namespace
 
 CredentialStore& CredentialStore::instance()
 {
@@ -81,8 +81,8 @@ std::optional<QString> CredentialStore::readPassword(const QString& server, cons
             persistent_ = false;
             return std::nullopt;
         }
-        std::unique_ptr<QKeychain::ReadPasswordJob, void (*)(QObject*)> owned(
-            job, [](QObject* o) { o->deleteLater(); });
+        std::unique_ptr<QKeychain::ReadPasswordJob, void (*)(QObject*)> owned(job,
+                                                                              [](QObject* o) { o->deleteLater(); });
         if (job->error() == QKeychain::NoError)
             return job->textData();
         if (job->error() != QKeychain::EntryNotFound)
@@ -114,4 +114,4 @@ void CredentialStore::writePassword(const QString& server, const QString& port, 
 #endif
 }
 
-} // namespace settings
+}   // namespace settings

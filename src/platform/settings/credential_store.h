@@ -32,4 +32,4 @@ private:
     QHash<QString, QString> memory_;
 };
 
-} // namespace settings
+}   // namespace settings

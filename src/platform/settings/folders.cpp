@@ -46,4 +46,4 @@ ConnectionDefaults connectionDefaults()
             ini.readString(QStringLiteral("connection"), QStringLiteral("password"), QString())};
 }
 
-} // namespace settings
+}   // namespace settings

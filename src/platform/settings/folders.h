@@ -18,4 +18,4 @@ struct ConnectionDefaults {
 // Empty values when the file or a key is missing.
 ConnectionDefaults connectionDefaults();
 
-} // namespace settings
+}   // namespace settings

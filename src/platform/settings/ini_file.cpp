@@ -11,12 +11,10 @@
 namespace settings {
 
 IniWriteError::IniWriteError(const QString& path, const QString& reason)
-    : std::runtime_error(QStringLiteral("Unable to write to %1: %2")
-                             .arg(QDir::toNativeSeparators(path), reason)
-                             .toStdString()),
+    : std::runtime_error(
+        QStringLiteral("Unable to write to %1: %2").arg(QDir::toNativeSeparators(path), reason).toStdString()),
       path_(path)
-{
-}
+{ }
 
 using Range = IniFile::Range;
 
@@ -53,7 +51,10 @@ std::optional<Entry> entryOf(QStringView line)
     return Entry{t.left(eq).trimmed(), t.mid(eq + 1).trimmed()};
 }
 
-bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 QString profileValue(QStringView v)
 {
@@ -93,9 +94,9 @@ int findKey(const QList<QStringView>& lines, Range r, QStringView key)
     return -1;
 }
 
-} // namespace
+}   // namespace
 
-IniFile::IniFile(QString path) : path_(std::move(path)) {}
+IniFile::IniFile(QString path) : path_(std::move(path)) { }
 
 namespace {
 
@@ -116,7 +117,7 @@ bool looksBinary(const QByteArray& bytes)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 void IniFile::load() const
 {
@@ -217,8 +218,9 @@ void IniFile::save()
         const QString kept = path_ + QStringLiteral(".bak");
         QFile::remove(kept);
         if (!QFile::rename(path_, kept))
-            throw IniWriteError(path_, QStringLiteral("the unreadable file could not be moved to %1")
-                                           .arg(QDir::toNativeSeparators(kept)));
+            throw IniWriteError(
+                path_,
+                QStringLiteral("the unreadable file could not be moved to %1").arg(QDir::toNativeSeparators(kept)));
         state_ = State::Missing;
         problem_.clear();
     }
@@ -338,4 +340,4 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     save();
 }
 
-} // namespace settings
+}   // namespace settings

@@ -1,6 +1,6 @@
 #pragma once
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <list>
@@ -14,6 +14,7 @@ class IniWriteError : public std::runtime_error {
 public:
     IniWriteError(const QString& path, const QString& reason);
     const QString& path() const { return path_; }
+
 private:
     QString path_;
 };
@@ -85,4 +86,4 @@ private:
     bool dirty_ = false;
 };
 
-} // namespace settings
+}   // namespace settings

@@ -19,7 +19,10 @@ namespace settings {
 
 namespace {
 
-QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 FileError cannotCreate(const QString& path, const QString& reason)
 {
@@ -113,7 +116,7 @@ void replaceAtomically(const QString& path, const QByteArray& data, const struct
 }
 #endif
 
-} // namespace
+}   // namespace
 
 QString systemReason(int errorNumber)
 {
@@ -186,7 +189,7 @@ void writeFile(const QString& givenPath, const QByteArray& data)
         writeThrough(givenPath, data);
         return;
     }
-    struct stat st {};
+    struct stat st { };
     const QByteArray name = QFile::encodeName(path);
     if (::stat(name.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
@@ -202,4 +205,4 @@ void writeFile(const QString& givenPath, const QByteArray& data)
 #endif
 }
 
-} // namespace settings
+}   // namespace settings

@@ -10,7 +10,8 @@ namespace settings {
 class FileError : public std::runtime_error {
 public:
     FileError(const QString& message, const QString& reason)
-        : std::runtime_error(message.toStdString()), message_(message), reason_(reason) {}
+        : std::runtime_error(message.toStdString()), message_(message), reason_(reason)
+    { }
     const QString& message() const { return message_; }
     const QString& reason() const { return reason_; }
 
@@ -43,4 +44,4 @@ void writeFile(const QString& path, const QByteArray& data);
 // Writes to standard output; throws FileError or BrokenPipe.
 void writeStandardOutput(const QByteArray& data);
 
-} // namespace settings
+}   // namespace settings

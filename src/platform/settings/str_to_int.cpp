@@ -53,8 +53,9 @@ int portNumber(const QString& text)
     const int port = strToInt(text);
     if (port < 1 || port > 65535)
         throw ConvertError(QStringLiteral("port %1 is out of range: a port is a number from 1 to 65535")
-                               .arg(text.trimmed()).toStdString());
+                               .arg(text.trimmed())
+                               .toStdString());
     return port;
 }
 
-} // namespace settings
+}   // namespace settings

@@ -49,4 +49,4 @@ void CaptionBar::paintEvent(QPaintEvent*)
     p.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, caption_);
 }
 
-} // namespace widgets
+}   // namespace widgets

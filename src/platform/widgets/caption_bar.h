@@ -13,11 +13,13 @@ public:
     // Default: white bold "MS Sans Serif" 16 px, as most windows use.
     void setCaptionFont(const QString& family, int pixelSize, bool bold = true);
     void setBarHeight(int pixels);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+
 private:
     QString caption_;
     QFont font_;
 };
 
-} // namespace widgets
+}   // namespace widgets

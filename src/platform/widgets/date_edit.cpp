@@ -14,7 +14,7 @@ QDate parse(const QString& text)
 {
     return QDate::fromString(text.trimmed(), Format);   // C locale, Gregorian
 }
-} // namespace
+}   // namespace
 
 DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
 {
@@ -23,7 +23,8 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     edit_ = new QLineEdit(this);
     edit_->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
-    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\s*\d{0,4}(-\d{0,2}(-\d{0,2})?)?\s*)")), edit_));
+    edit_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(R"(\s*\d{0,4}(-\d{0,2}(-\d{0,2})?)?\s*)")), edit_));
     button_ = new QToolButton(this);
     button_->setText(QStringLiteral("▾"));
     button_->setFocusPolicy(Qt::NoFocus);
@@ -96,4 +97,4 @@ void DateEdit::showCalendar()
     calendar->show();
 }
 
-} // namespace widgets
+}   // namespace widgets

@@ -16,8 +16,8 @@ class DateEdit : public QWidget {
 public:
     explicit DateEdit(QWidget* parent = nullptr);
 
-    QDate date() const;            // null when empty
-    void setDate(const QDate& d);  // a null date empties the editor
+    QDate date() const;   // null when empty
+    void setDate(const QDate& d);   // a null date empties the editor
     void clear();
     QString text() const;
     QLineEdit* lineEdit() const { return edit_; }
@@ -34,4 +34,4 @@ private:
     QDate date_;
 };
 
-} // namespace widgets
+}   // namespace widgets

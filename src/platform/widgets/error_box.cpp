@@ -12,8 +12,8 @@ QString errorBoxText(const QString& text)
 
 void showErrorBox(const QString& text, QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), errorBoxText(text),
-                    QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), errorBoxText(text), QMessageBox::Ok,
+                    parent ? parent : QApplication::activeWindow());
     box.exec();
 }
 
@@ -41,4 +41,4 @@ bool guarded(const std::function<void()>& handler, QWidget* parent)
     return false;
 }
 
-} // namespace widgets
+}   // namespace widgets

@@ -21,13 +21,12 @@ bool guarded(const std::function<void()>& handler, QWidget* parent = nullptr);
 template <typename Sender, typename Signal, typename Window>
 QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, Window* window, void (Window::*handler)())
 {
-    return QObject::connect(sender, signal, window, [window, handler] {
-        guarded([window, handler] { (window->*handler)(); }, window);
-    });
+    return QObject::connect(sender, signal, window,
+                            [window, handler] { guarded([window, handler] { (window->*handler)(); }, window); });
 }
 
 // A plain notice: the text, an OK button, the application title, no icon. Returns when the
 // user has confirmed it.
 void showMessage(const QString& text, QWidget* parent = nullptr);
 
-} // namespace widgets
+}   // namespace widgets

@@ -2,9 +2,9 @@
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
 #include <QCloseEvent>
-#include <QShortcut>
 #include <QFont>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QShowEvent>
 
 namespace widgets {
@@ -15,9 +15,10 @@ void installFontSubstitutions()
     if (done)
         return;
     done = true;
-    const QStringList thai{QStringLiteral("Loma"), QStringLiteral("Garuda"), QStringLiteral("Tlwg Typo"),
-                           QStringLiteral("Waree"), QStringLiteral("Noto Sans Thai"),
-                           QStringLiteral("Leelawadee UI"), QStringLiteral("DejaVu Sans")};
+    const QStringList thai{QStringLiteral("Loma"),           QStringLiteral("Garuda"),
+                           QStringLiteral("Tlwg Typo"),      QStringLiteral("Waree"),
+                           QStringLiteral("Noto Sans Thai"), QStringLiteral("Leelawadee UI"),
+                           QStringLiteral("DejaVu Sans")};
     for (const char* family : {"MS Sans Serif", "Tahoma", "Segoe UI", "Arial"}) {
         const QString f = QString::fromLatin1(family);
         if (QFont::substitutes(f).isEmpty())
@@ -29,7 +30,7 @@ void installFontSubstitutions()
 // its frame from a close of the form alone.
 class FormCloseFilter : public QObject {
 public:
-    explicit FormCloseFilter(Form* form) : QObject(form), form_(form) {}
+    explicit FormCloseFilter(Form* form) : QObject(form), form_(form) { }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (e->type() == QEvent::Close && watched == form_->subWindow_)
@@ -118,4 +119,4 @@ void Form::closeEvent(QCloseEvent* e)
     frameClosing_ = false;
 }
 
-} // namespace widgets
+}   // namespace widgets

@@ -28,7 +28,7 @@ public:
     virtual void runShowHandlersAgain();
 
 protected:
-    virtual void FormShow() {}
+    virtual void FormShow() { }
     // Runs on every close with the action Minimize; windows with a close handler set Free.
     virtual void FormClose(CloseAction& action) { Q_UNUSED(action); }
 
@@ -46,4 +46,4 @@ private:
 // Idempotent; the Form constructor calls it too.
 void installFontSubstitutions();
 
-} // namespace widgets
+}   // namespace widgets

@@ -1,7 +1,7 @@
 #include "platform/widgets/page_control.h"
-#include <QVBoxLayout>
 #include "platform/widgets/error_box.h"
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace widgets {
 
@@ -56,4 +56,4 @@ void PageControl::runSheetHandler(int index)
     guarded(handler, window());
 }
 
-} // namespace widgets
+}   // namespace widgets

@@ -12,8 +12,7 @@ class PageControl : public QTabWidget {
 public:
     explicit PageControl(QWidget* parent = nullptr);
     // Adds a tab sheet; its object name is `name` (e.g. "TabSheet1").
-    int addSheet(const QString& name, const QString& caption, QWidget* page,
-                 std::function<void()> onShow = {});
+    int addSheet(const QString& name, const QString& caption, QWidget* page, std::function<void()> onShow = {});
     // A tab sheet that `content` fills; returns the sheet.
     QWidget* addSheetWith(const QString& name, const QString& caption, QWidget* content,
                           std::function<void()> onShow = {});
@@ -30,4 +29,4 @@ private:
     bool started_ = false;
 };
 
-} // namespace widgets
+}   // namespace widgets

@@ -26,7 +26,7 @@ QToolButton { background: transparent; border: 1px solid transparent; border-rad
 QToolButton:hover { background: #fde9a8; border-color: #e6c35c; }
 QToolButton:pressed { background: #f9c660; border-color: #c29b3c; }
 )";
-} // namespace
+}   // namespace
 
 Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
 {
@@ -139,4 +139,4 @@ void Ribbon::setCurrentTab(int index)
     tabs_->setCurrentIndex(index);
 }
 
-} // namespace widgets
+}   // namespace widgets

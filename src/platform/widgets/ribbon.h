@@ -18,7 +18,7 @@ public:
 
     explicit Ribbon(QWidget* parent = nullptr);
 
-    int addTab(const QString& name, const QString& caption);            // returns the tab index
+    int addTab(const QString& name, const QString& caption);   // returns the tab index
     QWidget* addGroup(int tab, const QString& name, const QString& caption);
     QToolButton* addButton(QWidget* group, const QString& name, const QString& caption, ButtonSize size,
                            std::function<void()> onClick);
@@ -38,4 +38,4 @@ private:
     QStackedWidget* pages_;
 };
 
-} // namespace widgets
+}   // namespace widgets

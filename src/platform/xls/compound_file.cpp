@@ -19,13 +19,21 @@ constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FreeSect = 0xFFFFFFFF;
 constexpr quint32 NoStream = 0xFFFFFFFF;
 
-void put16(char* p, quint16 v) { qToLittleEndian(v, p); }
-void put32(char* p, quint32 v) { qToLittleEndian(v, p); }
+void put16(char* p, quint16 v)
+{
+    qToLittleEndian(v, p);
+}
+void put32(char* p, quint32 v)
+{
+    qToLittleEndian(v, p);
+}
 
-quint32 ceilDiv(quint32 a, quint32 b) { return (a + b - 1) / b; }
+quint32 ceilDiv(quint32 a, quint32 b)
+{
+    return (a + b - 1) / b;
+}
 
-void writeDirEntry(char* e, const char16_t* name, quint8 type, quint32 child, quint32 start,
-                   quint32 size)
+void writeDirEntry(char* e, const char16_t* name, quint8 type, quint32 child, quint32 start, quint32 size)
 {
     int len = 0;
     for (; name[len]; ++len)
@@ -40,7 +48,7 @@ void writeDirEntry(char* e, const char16_t* name, quint8 type, quint32 child, qu
     put32(e + 120, size);
 }
 
-} // namespace
+}   // namespace
 
 QByteArray compoundFile(QByteArray stream)
 {
@@ -53,9 +61,8 @@ QByteArray compoundFile(QByteArray stream)
     // FAT and DIFAT sectors must also be described by the FAT: grow until it fits.
     quint32 fatSectors = 1, difatSectors = 0;
     for (;;) {
-        difatSectors = fatSectors > HeaderDifatEntries
-                           ? ceilDiv(fatSectors - HeaderDifatEntries, DifatEntriesPerSector)
-                           : 0;
+        difatSectors =
+            fatSectors > HeaderDifatEntries ? ceilDiv(fatSectors - HeaderDifatEntries, DifatEntriesPerSector) : 0;
         const quint32 total = streamSectors + dirSectors + fatSectors + difatSectors;
         if (fatSectors * EntriesPerSector >= total)
             break;
@@ -77,8 +84,8 @@ QByteArray compoundFile(QByteArray stream)
     put16(base + 24, 0x003E);   // minor version
     put16(base + 26, 0x0003);   // major version 3
     put16(base + 28, 0xFFFE);   // little-endian
-    put16(base + 30, 9);        // 512-byte sectors
-    put16(base + 32, 6);        // 64-byte mini sectors
+    put16(base + 30, 9);   // 512-byte sectors
+    put16(base + 32, 6);   // 64-byte mini sectors
     put32(base + 44, fatSectors);
     put32(base + 48, dirStart);
     put32(base + 56, MiniStreamCutoff);
@@ -127,4 +134,4 @@ QByteArray compoundFile(QByteArray stream)
     return file;
 }
 
-} // namespace xls
+}   // namespace xls

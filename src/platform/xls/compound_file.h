@@ -8,4 +8,4 @@ namespace xls {
 // mini stream; FAT sectors beyond the 109 the header holds are listed in DIFAT sectors.
 QByteArray compoundFile(QByteArray workbookStream);
 
-} // namespace xls
+}   // namespace xls

@@ -41,8 +41,8 @@ Format formatOfPath(const QString& path)
 {
     if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
         return Format::Xls;
-    if (path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ||
-        path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+    if (path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
         return Format::Tsv;
     return Format::Csv;
 }
@@ -67,4 +67,4 @@ void exportGrid(const grid::GridSnapshot& snap, const QString& path, const QStri
     writeSnapshot(snap, path, Format::Xls, sheetName);
 }
 
-} // namespace xls
+}   // namespace xls

@@ -28,4 +28,4 @@ void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format f
 void exportGrid(const grid::GridSnapshot& snap, const QString& path,
                 const QString& sheetName = QStringLiteral("Sheet1"));
 
-} // namespace xls
+}   // namespace xls

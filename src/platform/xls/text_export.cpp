@@ -1,6 +1,6 @@
 #include "platform/xls/text_export.h"
-#include "platform/settings/safe_file.h"
 #include "platform/db/value_text.h"
+#include "platform/settings/safe_file.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,8 +16,7 @@ namespace {
 
 void appendField(QString& out, const QString& text, QChar sep)
 {
-    const bool quote = text.contains(sep) || text.contains(u'"') || text.contains(u'\r')
-                       || text.contains(u'\n');
+    const bool quote = text.contains(sep) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
     if (!quote) {
         out += text;
         return;
@@ -40,8 +39,7 @@ bool looksLikeFormula(const QString& text)
     const QChar c = text.front();
     if (c != u'=' && c != u'+' && c != u'-' && c != u'@' && c != u'\t' && c != u'\r')
         return false;
-    static const QRegularExpression plainNumber(
-        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     return !plainNumber.match(text).hasMatch();
 }
 
@@ -55,7 +53,7 @@ void appendLine(QString& out, const QStringList& fields, QChar sep)
     out += QStringLiteral("\r\n");
 }
 
-} // namespace
+}   // namespace
 
 QString safeFieldText(const QVariant& v)
 {
@@ -66,8 +64,7 @@ QString safeFieldText(const QVariant& v)
     return text;
 }
 
-QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep,
-                       bool bom)
+QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep, bool bom)
 {
     QString text;
     QStringList captions;
@@ -106,4 +103,4 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
     }
 }
 
-} // namespace xls
+}   // namespace xls

@@ -13,8 +13,7 @@ namespace xls {
 // lines ended by CR LF. A field holding the separator, a quote, CR or LF is quoted, its
 // quotes doubled. Dates read yyyy-mm-dd, times hh:mm:ss; NULL is an empty field. Text that a
 // spreadsheet would run as a formula gets an apostrophe in front (safeFieldText).
-QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep,
-                       bool bom);
+QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep, bool bom);
 
 // db::valueText, with an apostrophe in front of a text (not a number) that begins with '=', '+',
 // '-', '@', a tab or a CR and is not a plain number: a spreadsheet then shows it as text.
@@ -29,4 +28,4 @@ void writeFileAtomically(const QString& path, const QByteArray& data);
 // folder in the way. Throws XlsError like it.
 void checkTarget(const QString& path);
 
-} // namespace xls
+}   // namespace xls

@@ -116,7 +116,10 @@ void shortString(Out& o, const QString& s)
     o.u8(wide ? 1 : 0);
     o.chars(s, wide);
 }
-int shortStringSize(const QString& s) { return 2 + int(s.size()) * (needsWide(s) ? 2 : 1); }
+int shortStringSize(const QString& s)
+{
+    return 2 + int(s.size()) * (needsWide(s) ? 2 : 1);
+}
 
 void font(Out& o, bool bold)
 {
@@ -143,8 +146,7 @@ void format(Out& o, quint16 index, const QString& text)
     o.chars(text, false);
 }
 
-void xf(Out& o, quint16 fontIndex, quint16 fmt, bool style, quint8 align, quint8 indent,
-        quint8 used)
+void xf(Out& o, quint16 fontIndex, quint16 fmt, bool style, quint8 align, quint8 indent, quint8 used)
 {
     o.header(R_XF, 20);
     o.u16(fontIndex);
@@ -413,7 +415,7 @@ void checkLimits(const Sheet& sheet, int columns)
                            .arg(MaxColumns));
 }
 
-} // namespace
+}   // namespace
 
 QByteArray workbookFile(const Sheet& sheet)
 {
@@ -484,8 +486,8 @@ QByteArray workbookFile(const Sheet& sheet)
     xf(o, 0, 0, true, 0x20, 0, 0x00);
     for (int i = 1; i < 15; ++i)
         xf(o, 0, 0, true, 0x20, 0, 0xF4);
-    xf(o, 0, 0, false, 0x20, 0, 0x00);               // 15 default cell
-    xf(o, FontBold, 0, false, 0x20, 0, 0x08);        // header
+    xf(o, 0, 0, false, 0x20, 0, 0x00);   // 15 default cell
+    xf(o, FontBold, 0, false, 0x20, 0, 0x08);   // header
     xf(o, 0, FmtDate, false, 0x20, 0, 0x04);
     xf(o, 0, FmtTime, false, 0x20, 0, 0x04);
     xf(o, 0, FmtDateTime, false, 0x20, 0, 0x04);
@@ -499,8 +501,8 @@ QByteArray workbookFile(const Sheet& sheet)
     o.header(R_BOUNDSHEET, 6 + shortStringSize(name));
     const qsizetype sheetOffsetAt = o.pos();
     o.u32(0);   // patched below
-    o.u8(0);    // visible
-    o.u8(0);    // worksheet
+    o.u8(0);   // visible
+    o.u8(0);   // worksheet
     shortString(o, name);
     writeSst(o, b);
     o.header(R_EOF, 0);
@@ -532,8 +534,7 @@ QByteArray workbookFile(const Sheet& sheet)
     o.u16(0);
     for (int r = 0; r < rowCount; ++r) {
         const Cell* row = cells.data() + size_t(r) * size_t(columns);
-        const bool anyCell = std::any_of(row, row + columns,
-                                         [](const Cell& c) { return c.kind != Cell::Empty; });
+        const bool anyCell = std::any_of(row, row + columns, [](const Cell& c) { return c.kind != Cell::Empty; });
         for (int c = 0; c < columns; ++c) {
             Cell cell = row[c];
             // A row of NULLs still takes its place in the sheet.
@@ -601,4 +602,4 @@ void writeWorkbook(const QString& path, const Sheet& sheet)
     writeFileAtomically(path, workbookFile(sheet));
 }
 
-} // namespace xls
+}   // namespace xls

@@ -35,4 +35,4 @@ QByteArray workbookFile(const Sheet& sheet);
 // existing file as it was. Throws XlsError naming the path and the reason.
 void writeWorkbook(const QString& path, const Sheet& sheet);
 
-} // namespace xls
+}   // namespace xls
