@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("midras"));
-    QApplication::setApplicationDisplayName(QStringLiteral("midras"));
+    // no display name: the window manager would add it to every title
     widgets::installFontSubstitutions();
     app::registerWindows();
 

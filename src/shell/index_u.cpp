@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -111,6 +112,9 @@ Tindex_f::Tindex_f(QWidget* parent) : QMainWindow(parent)
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
     mdi_->setBackground(QColor(0xab, 0xab, 0xab));
+    // Activating one window must not take the others out of maximised: each keeps the state
+    // the user (or the opener) gave it, also when another one closes, minimises or restores.
+    mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     layout->addWidget(dxRibbon1);
     layout->addWidget(mdi_, 1);
     setCentralWidget(central);
@@ -146,6 +150,29 @@ Tindex_f::~Tindex_f()
         index_f = nullptr;
 }
 
+QSize Tindex_f::normalFrameSize(widgets::Form* form, QMdiSubWindow* sub) const
+{
+    // A window that gives its own client area keeps it; the others take two thirds of the area.
+    QSize client = form->testAttribute(Qt::WA_Resized)
+        ? form->size()
+        : QSize(mdi_->viewport()->width() * 2 / 3, mdi_->viewport()->height() * 2 / 3).expandedTo(QSize(640, 400));
+    const QMargins frame = sub->contentsMargins();   // the title bar and the borders
+    return client + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+
+void Tindex_f::keepInside(QMdiSubWindow* sub) const
+{
+    const QRect area = mdi_->viewport()->rect();
+    if (area.isEmpty())
+        return;
+    QRect r = sub->geometry();
+    r.setSize(r.size().boundedTo(area.size()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+    if (r != sub->geometry())
+        sub->setGeometry(r);
+}
+
 widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& caption, bool restore)
 {
     const QByteArray cls = className.toLatin1();
@@ -168,13 +195,16 @@ widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& capt
         QMdiSubWindow* sub = mdi_->addSubWindow(form);
         sub->setWindowIcon(blankIcon());   // not the toolkit's logo
         form->setSubWindow(sub);
+        sub->resize(normalFrameSize(form, sub));   // the size it comes back to when restored
         sub->showMaximized();   // the window's show handler runs here
         if (!caption.isEmpty())
             form->setWindowTitle(caption);
     }
     QMdiSubWindow* sub = form->subWindow();
-    if (restore && sub->isMinimized())
+    if (restore && sub->isMinimized()) {
         sub->showNormal();
+        keepInside(sub);
+    }
     sub->show();
     mdi_->setActiveSubWindow(sub);
     sub->raise();

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QTimer;
 namespace db {
 class Connection;
@@ -50,6 +51,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QSize normalFrameSize(widgets::Form* form, QMdiSubWindow* sub) const;
+    void keepInside(QMdiSubWindow* sub) const;
     QMdiArea* mdi_;
     bool shown_ = false;
 };

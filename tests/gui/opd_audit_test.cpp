@@ -195,6 +195,13 @@ TEST_F(AuditWindow, OpensAtStartUpReadyToProcessOnly)
     EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
     EXPECT_FALSE(w->MyConnection1->isOpen()) << "nothing is read when the window opens";
 
+    // restored, the window has its own client area
+    w->resize(1366, 768);
+    f->subWindow()->showNormal();
+    QTest::qWait(0);
+    EXPECT_EQ(f->size(), QSize(814, 545));
+    f->subWindow()->showMaximized();
+
     // the ribbon button brings the same window back
     MainWindowTest::press("dxBarButton11");
     EXPECT_EQ(auditCount(), 1);

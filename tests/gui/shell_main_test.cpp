@@ -327,3 +327,67 @@ TEST_F(ShellErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChan
 }   // namespace
 
 #include "shell_main_test.moc"
+
+namespace {
+
+class ShellWindowStateTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        standIn(QStringLiteral("TFree_f"), /*freeOnClose=*/true);
+        standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false);
+        standIn(QStringLiteral("TOther_f"), /*freeOnClose=*/false);
+        startMain();
+        main->resize(1366, 768);
+        QTest::qWait(0);
+    }
+    QMdiSubWindow* open(const char* cls) { return main->OpenChild(QString::fromLatin1(cls), QString())->subWindow(); }
+};
+
+// Whatever happens to one report window, the others keep the state the user left them in.
+TEST_F(ShellWindowStateTest, ClosingOrRestoringOneWindowLeavesTheOthersMaximised)
+{
+    QMdiSubWindow* audit = main->mdiArea()->subWindowList().value(0);
+    ASSERT_NE(audit, nullptr);
+    QMdiSubWindow* free = open("TFree_f");
+    QMdiSubWindow* other = open("TOther_f");
+    QMdiSubWindow* keep = open("TKeep_f");
+    for (QMdiSubWindow* w : {audit, free, other, keep})
+        EXPECT_TRUE(w->isMaximized());
+
+    keep->close();   // minimised on close
+    QTest::qWait(0);
+    EXPECT_TRUE(keep->isMinimized());
+    for (QMdiSubWindow* w : {audit, free, other})
+        EXPECT_TRUE(w->isMaximized()) << w->widget()->property("formClass").toString().toStdString();
+
+    QPointer<QMdiSubWindow> freed = free;
+    free->close();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(freed.isNull());
+    for (QMdiSubWindow* w : {audit, other})
+        EXPECT_TRUE(w->isMaximized());
+
+    // the opener brings the closed window back in the normal state, inside the area
+    EXPECT_EQ(open("TKeep_f"), keep);
+    EXPECT_FALSE(keep->isMinimized());
+    EXPECT_FALSE(keep->isMaximized());
+    EXPECT_TRUE(main->mdiArea()->viewport()->rect().contains(keep->geometry()));
+    for (QMdiSubWindow* w : {audit, other})
+        EXPECT_TRUE(w->isMaximized());
+
+    // restoring the active window leaves the others as they were
+    other->widget()->setFocus();
+    main->mdiArea()->setActiveSubWindow(other);
+    other->showNormal();
+    QTest::qWait(0);
+    EXPECT_TRUE(audit->isMaximized());
+    EXPECT_FALSE(other->isMaximized());
+    EXPECT_GE(other->widget()->width(), 300);
+}
+
+}   // namespace

@@ -267,7 +267,7 @@ bool ColumnModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return false;
     const ColumnDef& def = columns_[index.column()];
-    if (def.readOnly)
+    if (def.readOnly || def.rowNumber)   // a row's number is its place in the result
         return false;
     // An editor hands back text; keep the column's type where the text reads as one.
     QVariant v = value;
@@ -295,7 +295,9 @@ Qt::ItemFlags ColumnModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() < columns_.size() && !columns_[index.column()].readOnly)
+    const bool editable =
+        index.column() < columns_.size() && !columns_[index.column()].readOnly && !columns_[index.column()].rowNumber;
+    if (editable)
         f |= Qt::ItemIsEditable;
     return f;
 }
