@@ -110,8 +110,9 @@ TEST_F(GridWidgetTest, HeaderClicksSort)
 TEST_F(GridWidgetTest, HeadersWidthsAndMoves)
 {
     EXPECT_EQ(view->model()->headerData(Age, Qt::Horizontal).toString(), "age");
-    EXPECT_EQ(header->sectionSize(Cid), 105);
-    EXPECT_EQ(header->sectionSize(Fname), 136);
+    // declared widths keep their proportions, widened for the font we render with
+    EXPECT_GE(header->sectionSize(Cid), 105);
+    EXPECT_NEAR(double(header->sectionSize(Fname)) / header->sectionSize(Cid), 136.0 / 105, 0.02);
     header->resizeSection(Fname, 10);
     EXPECT_EQ(header->sectionSize(Fname), 40);   // not below its minimum width
 
@@ -121,6 +122,47 @@ TEST_F(GridWidgetTest, HeadersWidthsAndMoves)
               (QStringList{QStringLiteral("ลำดับ"), "age", QStringLiteral("เลขบัตร"), QStringLiteral("ชื่อ"),
                            QStringLiteral("เพศ")}));
     EXPECT_EQ(grid->snapshot().rows[0].values[1], QVariant(qlonglong(44)));
+}
+
+// What a column must show whole: identity numbers, a row number up to 999999, the title that
+// starts a name; in each window font, also with the group rows' indent in front.
+TEST(GridWidths, ColumnsShowIdsNumbersAndTitlesWhole)
+{
+    TestTable people{
+        {"cid", "fname"},
+        {{"3100501234567", QStringLiteral("นางสาวสมหญิง ใจดี")}, {"1102003334445", QStringLiteral("นายนพดล สุขใจ")}}};
+    ColumnDef seq = makeColumn("Column1", QStringLiteral("ลำดับ"), "", 30);
+    seq.rowNumber = true;
+    const ColumnDefs defs{seq, makeColumn("Column2", QStringLiteral("เลขบัตรประชาชน"), "cid", 60),
+                          makeColumn("Column3", QStringLiteral("ชื่อ"), "fname", 40)};
+    for (const auto& [family, pixels] : {std::pair{"Tahoma", 11}, std::pair{"MS Sans Serif", 16}}) {
+        SCOPED_TRACE(family);
+        QWidget window;
+        QFont f(QString::fromLatin1(family));
+        f.setPixelSize(pixels);
+        window.setFont(f);
+        auto* g = new DataGrid(&window);
+        g->setColumns(defs);
+        g->setSource(&people);
+        window.resize(600, 300);
+        window.show();
+        QApplication::processEvents();
+        QHeaderView* h = g->view()->header();
+        const QFontMetrics fm(g->view()->font());
+        EXPECT_GT(h->sectionSize(0), fm.horizontalAdvance("999999"));
+        EXPECT_GT(h->sectionSize(1), fm.horizontalAdvance("3100501234567"));
+        EXPECT_GT(h->sectionSize(2), fm.horizontalAdvance(QStringLiteral("นางสาวสมหญิง")));
+        // a row number is its record's place, never typed over, even where the column may be edited
+        EXPECT_FALSE(g->view()->model()->index(0, 0).flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(g->view()->model()->setData(g->view()->model()->index(0, 0), "7"));
+
+        // the long caption wraps: the header grows a line rather than losing words
+        EXPECT_GE(h->height(), 2 * fm.lineSpacing());
+
+        g->groupByColumn(1);
+        QApplication::processEvents();
+        EXPECT_GT(h->sectionSize(0), fm.horizontalAdvance("999999") + g->view()->indentation());
+    }
 }
 
 TEST_F(GridWidgetTest, EditorsFollowTheColumnKind)

@@ -8,8 +8,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace grid {
 
@@ -76,6 +78,57 @@ QString cellText(QString s)
 
 }   // namespace
 
+double DataGrid::Impl::widthScale() const
+{
+    // The declared widths were measured in the window's named font, whose digits are half as
+    // wide as it is high; the font we render with (with Thai glyphs) runs wider.
+    const QFontInfo info(view->font());
+    const double designed = 0.5 * info.pixelSize();
+    if (designed <= 0)
+        return 1.0;
+    const double digit = view->fontMetrics().horizontalAdvance(QStringLiteral("0123456789")) / 10.0;
+    return std::max(1.0, digit / designed);
+}
+
+int DataGrid::Impl::cellPadding() const
+{
+    return 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 10;
+}
+
+int DataGrid::Impl::contentWidth(int c) const
+{
+    // What a column must show whole: an identity or sequence number, the first word of a name
+    // (its title), and a row number up to 999999.
+    const QFontMetrics fm = view->fontMetrics();
+    int need = 0;
+    if (columns->columns()[c].rowNumber)
+        need = fm.horizontalAdvance(QStringLiteral("999999"));
+    const int rows = std::min(columns->rowCount(), kWidthSampleRows);
+    for (int r = 0; r < rows; ++r) {
+        const QString text = columns->index(r, c).data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        const qsizetype blank = text.indexOf(QLatin1Char(' '));
+        need = std::max(need, fm.horizontalAdvance(blank < 0 ? text : text.left(blank)));
+    }
+    return need > 0 ? need + cellPadding() : 0;
+}
+
+void DataGrid::Impl::fitColumns()
+{
+    // Only ever widens: a column the user made wider stays so.
+    const int n = columns->columns().size();
+    const int firstShown = view->treePosition();
+    for (int c = 0; c < n; ++c) {
+        int need = contentWidth(c);
+        if (c == firstShown && !groupCols.isEmpty())
+            need += view->indentation() * int(groupCols.size());   // the group rows' indent
+        if (need > header->sectionSize(c))
+            header->resizeSection(c, need);
+    }
+    view->refreshGeometries();
+}
+
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
 {
     d->q = this;
@@ -136,6 +189,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(
             d->header->resizeSection(logical, min);
     });
     connect(d->header, &QHeaderView::sectionMoved, this, [this] { d->updateTreePosition(); });
+    connect(d->header, &QHeaderView::sectionResized, d->view, [this] { d->view->refreshGeometries(); });
+    connect(d->columns, &QAbstractItemModel::modelReset, this, [this] { d->fitColumns(); });
 }
 
 DataGrid::~DataGrid() = default;
@@ -151,15 +206,17 @@ void DataGrid::setColumns(const ColumnDefs& columns)
     for (int v = 0; v < d->header->count(); ++v)
         if (d->header->logicalIndex(v) != v)
             d->header->moveSection(d->header->visualIndex(v), v);
+    const double scale = d->widthScale();
     for (int c = 0; c < columns.size(); ++c) {
         const ColumnDef& def = columns[c];
         d->view->setColumnHidden(c, false);
         int w = def.width > 0 ? def.width : kDefaultWidth;
         if (def.minWidth > 0)
             w = std::max(w, def.minWidth);
-        d->header->resizeSection(c, w);
+        d->header->resizeSection(c, int(std::lround(w * scale)));
     }
     d->updateShownColumns();
+    d->fitColumns();
     d->updateFilterPanel();
     d->groupPanel->update();
 }

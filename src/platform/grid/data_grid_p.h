@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeView>
 #include <functional>
 
@@ -21,6 +23,8 @@ inline constexpr const char* kColumnMime = "application/x-grid-column";
 inline constexpr int kDefaultWidth = 100;
 inline constexpr int kFilterButton = 14;   // width of the filter button inside a header section
 inline constexpr int kHandle = 4;   // half-width of a section's resize handle
+inline constexpr int kWidthSampleRows = 500;   // rows read to find what a column must show whole
+inline constexpr int kHeaderLines = 3;   // a long caption wraps onto at most this many lines
 
 QByteArray dragPayload(const DataGrid* grid, int column, bool fromGroupPanel);
 // The column a drag carries, when it comes from this grid; -1 otherwise.
@@ -34,6 +38,7 @@ void drawArrow(QPainter* p, const QRect& r, bool up, const QColor& color);
 class GridView : public QTreeView {
 public:
     explicit GridView(DataGrid* grid) : QTreeView(grid), grid_(grid) { }
+    void refreshGeometries() { updateGeometries(); }   // the header's height follows its captions
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -48,9 +53,11 @@ private:
 class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(DataGrid* grid);
+    QSize sizeHint() const override;
 
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logical) const override;
+    bool viewportEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -61,6 +68,8 @@ protected:
 
 private:
     bool onHandle(const QPoint& pos) const;
+    QRect labelRect(const QRect& section, int logical) const;
+    QString captionOf(int logical) const;
     QRect filterRect(int logical) const;
     int dropPosition(int x) const;   // visual index a dropped column takes
 
@@ -136,6 +145,21 @@ public:
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
+    // A cell too narrow for its text shows the whole text when hovered.
+    bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (e->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(e, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int room = option.rect.width() - 8;
+        if (!text.isEmpty() && view->fontMetrics().horizontalAdvance(text) > room)
+            QToolTip::showText(e->globalPos(), text, view->viewport(), option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
 private:
     ColumnModel* columns_;
 };
@@ -179,6 +203,7 @@ struct DataGrid::Impl {
     {
         groups->setGroupColumns(groupCols, [this] { sorted->setSortKeys(effectiveSort()); });
         updateShownColumns();
+        fitColumns();
         groupPanel->update();
         header->viewport()->update();
     }
@@ -281,6 +306,11 @@ struct DataGrid::Impl {
     }
     void openFilter(int col);
     void openCustomFilter(int col);
+
+    double widthScale() const;
+    int cellPadding() const;
+    int contentWidth(int c) const;
+    void fitColumns();
 };
 
 }   // namespace grid

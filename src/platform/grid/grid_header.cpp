@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 
 namespace grid {
 
@@ -42,40 +43,115 @@ bool GridHeader::onHandle(const QPoint& pos) const
     return pos.x() >= right - kHandle || (pos.x() < left + kHandle && visualIndex(l) > 0);
 }
 
+namespace {
+
+// The small digit giving a column's place when several columns sort.
+QFont rankFont(QFont f)
+{
+    if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(8, f.pixelSize() * 3 / 4));
+    else if (f.pointSizeF() > 0)
+        f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.75));
+    return f;
+}
+
+constexpr int kArrow = 12;   // width of the sort arrow
+
+}   // namespace
+
+QString GridHeader::captionOf(int logical) const
+{
+    return model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+}
+
+QRect GridHeader::labelRect(const QRect& section, int logical) const
+{
+    // The caption keeps clear of the filter button, the sort arrow and its rank.
+    const auto& sort = grid_->d->userSort;
+    int right = kHandle + kFilterButton + 4;
+    for (int i = 0; i < sort.size(); ++i)
+        if (sort[i].first == logical) {
+            right += kArrow + 2;
+            if (sort.size() > 1)
+                right += QFontMetrics(rankFont(font())).horizontalAdvance(QString::number(i + 1)) + 2;
+        }
+    return section.adjusted(4, 2, -right, -2);
+}
+
+QSize GridHeader::sizeHint() const
+{
+    // Tall enough for the longest caption wrapped in its column, up to a few lines.
+    QSize hint = QHeaderView::sizeHint();
+    const QFontMetrics fm = fontMetrics();
+    int lines = 1;
+    for (int l = 0; l < count(); ++l) {
+        if (isSectionHidden(l))
+            continue;
+        const QRect label = labelRect(QRect(0, 0, sectionSize(l), 1000), l);
+        const QRect need = fm.boundingRect(QRect(0, 0, std::max(1, label.width()), 1000),
+                                           Qt::AlignCenter | Qt::TextWordWrap, captionOf(l));
+        lines = std::max(lines, std::min(kHeaderLines, (need.height() + fm.lineSpacing() - 1) / fm.lineSpacing()));
+    }
+    hint.setHeight(std::max(hint.height(), lines * fm.lineSpacing() + 8));
+    return hint;
+}
+
+bool GridHeader::viewportEvent(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QHeaderView::viewportEvent(e);
+    // A caption that does not fit on one line shows whole when hovered.
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int l = logicalIndexAt(help->pos());
+    const QString text = l >= 0 ? captionOf(l) : QString();
+    const QRect section(sectionViewportPosition(l), 0, sectionSize(l), height());
+    if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > labelRect(section, l).width())
+        QToolTip::showText(help->globalPos(), text, viewport(), section);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 void GridHeader::paintSection(QPainter* p, const QRect& rect, int logical) const
 {
     const auto* d = grid_->d.get();
     // The section without its label, then the label kept clear of the sort mark and the filter
-    // button, elided at its end when the column is too narrow.
+    // button, wrapped onto more lines when the column is too narrow for it.
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     opt.rect = rect;
     opt.section = logical;
     p->save();
     style()->drawControl(QStyle::CE_HeaderSection, &opt, p, this);
-    bool sortedHere = false;
-    for (const auto& s : d->userSort)
-        sortedHere = sortedHere || s.first == logical;
-    const QRect label = rect.adjusted(4, 0, -(kHandle + kFilterButton + (sortedHere ? 18 : 4)), 0);
-    const QString text = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    const QRect label = labelRect(rect, logical);
+    const QString text = captionOf(logical);
+    const QFontMetrics fm = fontMetrics();
     p->setPen(palette().color(QPalette::ButtonText));
-    p->drawText(label, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideRight, label.width()));
+    p->setClipRect(label);
+    if (fm.horizontalAdvance(text) <= label.width())
+        p->drawText(label, Qt::AlignCenter, text);
+    else if (fm.boundingRect(label, Qt::AlignCenter | Qt::TextWordWrap, text).height() <= label.height())
+        p->drawText(label, Qt::AlignCenter | Qt::TextWordWrap, text);
+    else
+        p->drawText(label, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, label.width()));
     p->restore();
     const QColor ink = palette().color(QPalette::ButtonText);
-    // Sort marks: an arrow, with its place when several columns sort.
-    const auto sort = d->userSort;
+    // Sort marks: an arrow beside the filter button, and left of it its place when several
+    // columns sort.
+    const auto& sort = d->userSort;
     for (int i = 0; i < sort.size(); ++i) {
         if (sort[i].first != logical)
             continue;
-        QRect r(rect.right() - kHandle - kFilterButton - 14, rect.top(), 12, rect.height());
+        const QRect r(rect.right() - kHandle - kFilterButton - 2 - kArrow, rect.top(), kArrow, rect.height());
         drawArrow(p, r, sort[i].second == Qt::AscendingOrder, ink);
         if (sort.size() > 1) {
-            QFont f = p->font();
-            f.setPointSizeF(f.pointSizeF() * 0.7);
+            const QFont f = rankFont(p->font());
+            const QString rank = QString::number(i + 1);
+            const int w = QFontMetrics(f).horizontalAdvance(rank);
             p->save();
             p->setFont(f);
             p->setPen(ink);
-            p->drawText(QRect(r.left() - 10, rect.top(), 10, rect.height()), Qt::AlignCenter, QString::number(i + 1));
+            p->drawText(QRect(r.left() - w - 1, rect.top(), w, rect.height()), Qt::AlignCenter, rank);
             p->restore();
         }
     }
