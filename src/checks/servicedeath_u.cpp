@@ -99,6 +99,9 @@ void Tservicedeath_f::FormShow()
 
 void Tservicedeath_f::Button1Click()
 {
+    // a date the editor cannot read stops the search with a word, before anything changes
+    startdate->requireDate(Label1->text());
+    enddate->requireDate(Label2->text());
     // cleared first: a search that fails leaves an empty grid, not the last result
     ovst_death->close();
     // the dates reach the server escaped by the data layer, never as raw editor text

@@ -15,6 +15,7 @@
 #include "support/qt_print.h"
 #include "support/test_db.h"
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -179,6 +180,35 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmpti
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("vn_stat"))) << watcher.boxes()[0].text.toStdString();
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
     EXPECT_NE(window<Tservicedeath_f>(), nullptr);
+}
+
+// What the user types is the range searched; text that is no date stops the search with a word.
+TEST_F(DeathAndDeliveryWindows, ServiceDeathTypedDatesAndDatesThatAreNot)
+{
+    press("dxBarButton5");
+    auto* f = window<Tservicedeath_f>();
+    ASSERT_NE(f, nullptr);
+    auto type = [](widgets::DateEdit* e, const QString& text) {
+        e->lineEdit()->setFocus();
+        e->lineEdit()->selectAll();
+        QTest::keyClicks(e->lineEdit(), text);
+        QTest::keyClick(e->lineEdit(), Qt::Key_Tab);
+    };
+    type(f->startdate, QStringLiteral("2560-1-1"));   // Buddhist era, one-digit month and day
+    type(f->enddate, QStringLiteral("2017-6-30"));
+    EXPECT_EQ(f->startdate->text(), QStringLiteral("2017-01-01"));
+    EXPECT_EQ(f->enddate->text(), QStringLiteral("2017-06-30"));
+    QTest::mouseClick(f->Button1, Qt::LeftButton);
+    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+
+    type(f->enddate, QStringLiteral("2025-02-30"));
+    EXPECT_EQ(f->enddate->text(), QStringLiteral("2025-02-30"));   // kept as typed, marked
+    EXPECT_TRUE(f->enddate->lineEdit()->property("badDate").toBool());
+    testsupport::ModalWatcher watcher;
+    f->Button1->click();
+    ASSERT_TRUE(watcher.waitForBoxes(1));
+    EXPECT_TRUE(watcher.boxes()[0].text.startsWith(QStringLiteral("วันสิ้นสุด"))) << watcher.boxes()[0].text.toStdString();
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 1) << "the search did not run";
 }
 
 TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)

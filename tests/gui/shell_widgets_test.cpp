@@ -33,23 +33,26 @@ TEST_F(ShellDateEditTest, ShowsAndTakesIsoDatesAndMayBeEmpty)
     EXPECT_EQ(e.text(), QString());
 }
 
-TEST_F(ShellDateEditTest, TypedTextCountsAndBadTextGoesBackWhenEditingEnds)
+TEST_F(ShellDateEditTest, TypedTextIsReadAsTheDateMeantAndBadTextIsKeptAndMarked)
 {
     struct Case {
         const char* typed;
         QDate date;   // what date() gives after editing ends
         const char* shown;
+        bool bad;
     };
     const Case cases[] = {
-        {"2560-01-31", QDate(2560, 1, 31), "2560-01-31"},   // a year as typed: no era shift
-        {"2016-02-29", QDate(2016, 2, 29), "2016-02-29"},
-        {"2017-02-29", QDate(2016, 2, 29), "2016-02-29"},   // no such day: the last valid value
-        {"", QDate(), ""},
-        {"2017-1-5", QDate(), ""},   // not yyyy-mm-dd
+        {"2568-01-31", QDate(2025, 1, 31), "2025-01-31", false},   // Buddhist era
+        {"2026-6-1", QDate(2026, 6, 1), "2026-06-01", false},   // one-digit month and day
+        {"2567-2-29", QDate(2024, 2, 29), "2024-02-29", false},
+        {"2399-12-31", QDate(2399, 12, 31), "2399-12-31", false},   // below 2400: as typed
+        {"2025-02-30", QDate(), "2025-02-30", true},   // no such day
+        {"2025-13-01", QDate(), "2025-13-01", true},
+        {"2025-1", QDate(), "2025-1", true},
+        {"", QDate(), "", false},
     };
     widgets::DateEdit e;
     e.show();
-    QSignalSpy changed(&e, &widgets::DateEdit::dateChanged);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         e.lineEdit()->setFocus();
@@ -61,8 +64,13 @@ TEST_F(ShellDateEditTest, TypedTextCountsAndBadTextGoesBackWhenEditingEnds)
         QTest::keyClick(e.lineEdit(), Qt::Key_Return);
         EXPECT_EQ(e.date(), c.date);
         EXPECT_EQ(e.text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(e.hasBadText(), c.bad);
+        EXPECT_EQ(e.lineEdit()->property("badDate").toBool(), c.bad);
+        if (c.bad)
+            EXPECT_THROW(e.requireDate(QStringLiteral("วันสิ้นสุด")), std::runtime_error);
+        else
+            EXPECT_NO_THROW(e.requireDate(QStringLiteral("วันสิ้นสุด")));
     }
-    EXPECT_EQ(changed.count(), 3);   // 2560, 2016, empty
 }
 
 TEST(ShellErrorBoxText, AddsAFullStopOnlyWhenMissing)

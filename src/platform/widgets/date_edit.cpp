@@ -4,17 +4,27 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+#include <stdexcept>
 
 namespace widgets {
 
 namespace {
 const QString Format = QStringLiteral("yyyy-MM-dd");
-
-QDate parse(const QString& text)
-{
-    return QDate::fromString(text.trimmed(), Format);   // C locale, Gregorian
-}
+constexpr int BuddhistEraFrom = 2400;   // no clinic record is dated after this Gregorian year
+constexpr int BuddhistEraOffset = 543;
 }   // namespace
+
+QDate DateEdit::parse(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})\s*$)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    int year = m.captured(1).toInt();
+    if (year >= BuddhistEraFrom)
+        year -= BuddhistEraOffset;
+    return QDate(year, m.captured(2).toInt(), m.captured(3).toInt());   // invalid for a day that is not
+}
 
 DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
 {
@@ -41,8 +51,32 @@ QDate DateEdit::date() const
     const QString t = edit_->text().trimmed();
     if (t.isEmpty())
         return {};
-    const QDate d = parse(t);
-    return d.isValid() ? d : date_;
+    return parse(t);
+}
+
+bool DateEdit::hasBadText() const
+{
+    const QString t = edit_->text().trimmed();
+    return !t.isEmpty() && !parse(t).isValid();
+}
+
+void DateEdit::requireDate(const QString& fieldName) const
+{
+    if (!hasBadText())
+        return;
+    const_cast<DateEdit*>(this)->markBad(true);
+    edit_->setFocus();
+    edit_->selectAll();
+    throw std::runtime_error(QStringLiteral("%1: \"%2\" ไม่ใช่วันที่ กรุณาพิมพ์เป็น ปี-เดือน-วัน เช่น 2025-01-31 หรือ 2568-01-31")
+                                 .arg(fieldName, edit_->text().trimmed())
+                                 .toStdString());
+}
+
+void DateEdit::markBad(bool bad)
+{
+    edit_->setProperty("badDate", bad);
+    edit_->setStyleSheet(bad ? QStringLiteral("QLineEdit { background: #ffd6d6; }") : QString());
+    edit_->setToolTip(bad ? QStringLiteral("ไม่ใช่วันที่: พิมพ์เป็น ปี-เดือน-วัน") : QString());
 }
 
 void DateEdit::setDate(const QDate& d)
@@ -50,6 +84,7 @@ void DateEdit::setDate(const QDate& d)
     const bool changed = d != date_;
     date_ = d.isValid() ? d : QDate();
     edit_->setText(date_.isValid() ? date_.toString(Format) : QString());
+    markBad(false);
     if (changed)
         emit dateChanged(date_);
 }
@@ -72,7 +107,10 @@ void DateEdit::commitText()
         return;
     }
     const QDate d = parse(t);
-    setDate(d.isValid() ? d : date_);
+    if (d.isValid())
+        setDate(d);   // shows the Gregorian date it took
+    else
+        markBad(true);   // kept as typed, so nothing the user wrote is lost
 }
 
 void DateEdit::showCalendar()
@@ -80,7 +118,7 @@ void DateEdit::showCalendar()
     auto* calendar = new QCalendarWidget;
     calendar->setAttribute(Qt::WA_DeleteOnClose);
     calendar->setWindowFlags(Qt::Popup);
-    calendar->setLocale(QLocale::c());
+    calendar->setLocale(QLocale(QLocale::Thai, QLocale::Thailand));
     calendar->setGridVisible(true);
     if (date().isValid())
         calendar->setSelectedDate(date());
