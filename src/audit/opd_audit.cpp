@@ -251,8 +251,12 @@ void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, con
     const QString path = opd_audit::exportPath(fileName);
     // a failed write throws here, so nothing is opened
     xls::exportGrid(grid->snapshot(), path, sheetName);
-    if (const auto& open = opd_audit::fileOpener(); open)
-        open(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const auto& open = opd_audit::fileOpener();
+    const bool opened = open ? open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // with no program for .xls the file would otherwise seem lost
+    if (!opened)
+        widgets::showMessage(QStringLiteral("บันทึกไฟล์ %1 แล้วที่\n%2\n\nไม่พบโปรแกรมสำหรับเปิดไฟล์ .xls "
+                                            "กรุณาเปิดไฟล์จากโฟลเดอร์นี้")
+                                 .arg(sheetName, path),
+                             this);
 }

@@ -32,9 +32,9 @@ inline constexpr const char* formIcdFile = "export_ICD.xls";
 grid::ReportDef formA1();   // sheet "Form A1": one row per sampled visit
 grid::ReportDef formIcd();   // sheet "Form ICD": one row per code of each sampled visit
 
-// Hands an exported file to the desktop's application for its type. Empty (the default):
-// QDesktopServices; tests put a recorder here so that nothing is launched.
-using FileOpener = std::function<void(const QString& path)>;
+// Hands an exported file to the desktop's application for its type and tells whether one took
+// it. Empty (the default): QDesktopServices; tests put a recorder here so nothing is launched.
+using FileOpener = std::function<bool(const QString& path)>;
 void setFileOpener(FileOpener opener);
 
 // Builds a new result_audit_ruvo on `c`: `run` (by default the sample statement as it stands)

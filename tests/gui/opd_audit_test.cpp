@@ -111,7 +111,10 @@ protected:
         ASSERT_TRUE(home.isValid());
         savedHome_ = qgetenv("MIDRAS_HOME");
         qputenv("MIDRAS_HOME", home.path().toUtf8());
-        opd_audit::setFileOpener([this](const QString& path) { opened << path; });
+        opd_audit::setFileOpener([this](const QString& path) {
+            opened << path;
+            return true;
+        });
     }
     void TearDown() override
     {
@@ -254,6 +257,13 @@ TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
     EXPECT_TRUE(press(f->Button4).isEmpty());
     const QString a1 = exported(opd_audit::formA1File), icd = exported(opd_audit::formIcdFile);
     EXPECT_EQ(opened, QStringList({a1, icd}));
+
+    // no program takes the file: a word says where it was saved
+    opd_audit::setFileOpener([](const QString&) { return false; });
+    const auto boxes = press(f->Button3);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(a1))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("บันทึกไฟล์")));
 
     const QJsonObject book = readBack(a1);
     EXPECT_EQ(rowsIn(book), 3);

@@ -8,15 +8,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDate>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -163,6 +169,44 @@ TEST(GridWidths, ColumnsShowIdsNumbersAndTitlesWhole)
         QApplication::processEvents();
         EXPECT_GT(h->sectionSize(0), fm.horizontalAdvance("999999") + g->view()->indentation());
     }
+}
+
+// The right-click menu and its save dialog speak Thai and offer a name the user can find again.
+TEST_F(GridWidgetTest, ExportMenuOffersTheWindowCaptionAndDateInDocuments)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("ข้อมูลประชากร"));
+    grid->setParent(&window);
+    window.show();
+    QStringList items;
+    QString suggested, accept;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            suggested = dialog->selectedFiles().value(0);
+            accept = dialog->labelText(QFileDialog::Accept);
+            dialog->reject();
+        });
+        menu->setActiveAction(menu->actions()[2]);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), view->viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(view->viewport(), &event);
+    grid->setParent(nullptr);
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("คัดลอก"), QStringLiteral("ส่งออกเป็น Excel (.xls)..."),
+                           QStringLiteral("ส่งออกเป็น CSV (.csv)...")}));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(
+        suggested,
+        QDir(documents).filePath(QStringLiteral("ข้อมูลประชากร ") + QDate::currentDate().toString(Qt::ISODate) + ".xls"));
+    EXPECT_EQ(accept, QStringLiteral("บันทึก"));
 }
 
 TEST_F(GridWidgetTest, EditorsFollowTheColumnKind)
