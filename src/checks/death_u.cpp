@@ -41,7 +41,9 @@ Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(
 
     PageControl1 = new widgets::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFixedHeight(697);
+    // its height, but never taller than the window, so that its last rows stay in reach
+    PageControl1->setMaximumHeight(697);
+    PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
     cxGrid1 = pane_->grid();
     TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("บัญชี 1 ยังไม่ตาย"), cxGrid1);
@@ -50,8 +52,8 @@ Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(
     // aligned to the top at its fixed height; the rest of the window stays empty
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageControl1);
-    layout->addStretch(1);
+    layout->addWidget(PageControl1, 1);
+    layout->addStretch(0);
 }
 
 void Tdeath_f::FormShow()

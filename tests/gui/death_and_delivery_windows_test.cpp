@@ -76,6 +76,13 @@ TEST_F(DeathAndDeliveryWindows, DeathWindowListsLivingResidentsNumberedAndIsFree
     EXPECT_TRUE(f->subWindow()->isMaximized());
     EXPECT_EQ(f->PageControl1->count(), 1);
     EXPECT_EQ(f->PageControl1->tabText(0), QStringLiteral("บัญชี 1 ยังไม่ตาย"));
+    // on a short screen the page control keeps within the window, its last rows in reach
+    w->resize(1366, 600);
+    QTest::qWait(0);
+    EXPECT_LE(f->PageControl1->geometry().bottom(), f->height());
+    w->resize(1920, 1080);
+    QTest::qWait(0);
+    EXPECT_EQ(f->PageControl1->height(), 697);
     EXPECT_EQ(f->cxGrid1->snapshot().captions,
               QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "วันที่เสียชีวิต", "วินิจฉัยสาเหตุการตาย"}));
     EXPECT_EQ(captionsOf(death_u::deathsLiving()), f->cxGrid1->snapshot().captions);

@@ -416,6 +416,27 @@ TEST_F(GridWidgetTest, ModelContractsHoldThroughEveryChange)
     EXPECT_EQ(grid->shownRowCount(), 0);
 }
 
+TEST_F(GridWidgetTest, CustomFilterDialogShowsTheFilterSetInTheGridsFont)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(17);
+    grid->setFont(f);
+    grid->setValueFilter(Fname, {QStringLiteral("มาลี")});
+    QStringList shown;
+    int pixels = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        for (QComboBox* c : dlg->findChildren<QComboBox*>())
+            shown << c->currentText();
+        pixels = dlg->font().pixelSize();
+        dlg->reject();
+    });
+    grid->showCustomFilter(Fname);
+    EXPECT_EQ(shown, (QStringList{"equals", QStringLiteral("มาลี"), "", ""}));
+    EXPECT_EQ(pixels, 17);
+}
+
 TEST_F(GridWidgetTest, CustomFilterDialog)
 {
     bool seen = false;

@@ -111,6 +111,7 @@ void DataGrid::Impl::openFilter(int col)
     if (!validColumn(col))
         return;
     auto* popup = new FilterPopup(q, col);
+    popup->setFont(view->font());   // a pop-up is a window of its own: it takes no font by itself
     const int x = header->sectionViewportPosition(col);
     QPoint at = header->viewport()->mapToGlobal(QPoint(x, header->height()));
     popup->resize(std::max(header->sectionSize(col), 220), 300);
@@ -127,11 +128,29 @@ void DataGrid::Impl::openCustomFilter(int col)
 {
     QDialog dlg(q);
     dlg.setWindowTitle(QStringLiteral("Custom Filter"));
+    dlg.setFont(view->font());
+    dlg.setMinimumWidth(view->fontMetrics().averageCharWidth() * 60);
     auto* layout = new QGridLayout(&dlg);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(10);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setColumnStretch(1, 1);
     layout->addWidget(new QLabel(QStringLiteral("Show rows where: ") + caption(col), &dlg), 0, 0, 1, 2);
     const QVariantList values = q->filterValues(col);
-    const ColumnFilter current = sorted->filters().value(col);
-    const bool hasCustom = sorted->filters().contains(col) && current.kind == ColumnFilter::Kind::Custom;
+    const bool filtered = sorted->filters().contains(col);
+    ColumnFilter current = sorted->filters().value(col);
+    // a single value picked from the list reads as "equals" that value
+    if (filtered && current.kind == ColumnFilter::Kind::Values && current.values.size() == 1) {
+        current.kind = ColumnFilter::Kind::Custom;
+        current.first = FilterCondition{FilterOp::Equals, current.values.constFirst()};
+    }
+    const bool hasCustom = filtered && current.kind == ColumnFilter::Kind::Custom;
+    if (filtered && !hasCustom) {   // a filter the two rows cannot show: its text at least
+        auto* now = new QLabel(current.describe(caption(col)), &dlg);
+        now->setObjectName(QStringLiteral("currentFilter"));
+        now->setWordWrap(true);
+        layout->addWidget(now, 5, 0, 1, 2);
+    }
 
     auto makeRow = [&](int row, bool optional, const std::optional<FilterCondition>& cond) {
         auto* op = new QComboBox(&dlg);
@@ -141,6 +160,7 @@ void DataGrid::Impl::openCustomFilter(int col)
             op->addItem(QString::fromLatin1(o.text), int(o.op));
         auto* value = new QComboBox(&dlg);
         value->setEditable(true);
+        value->setMinimumContentsLength(16);
         for (int i = 0; i < values.size() && i < 2000; ++i)
             value->addItem(valueText(values[i]));
         value->setCurrentText(QString());
