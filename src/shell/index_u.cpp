@@ -196,6 +196,10 @@ widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& capt
         sub->setWindowIcon(blankIcon());   // not the toolkit's logo
         form->setSubWindow(sub);
         sub->resize(normalFrameSize(form, sub));   // the size it comes back to when restored
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates, Qt::WindowStates now) {
+            if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)))
+                keepInside(sub);
+        });
         sub->showMaximized();   // the window's show handler runs here
         if (!caption.isEmpty())
             form->setWindowTitle(caption);

@@ -111,7 +111,13 @@ int DataGrid::Impl::contentWidth(int c) const
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
         need = std::max(need, fm.horizontalAdvance(blank < 0 ? text : text.left(blank)));
     }
-    return need > 0 ? need + cellPadding() : 0;
+    need = need > 0 ? need + cellPadding() : 0;
+    // and each word of its caption on a line of its own, beside the filter button
+    const QFontMetrics hfm = header->fontMetrics();
+    int word = 0;
+    for (const QString& w : caption(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = std::max(word, hfm.horizontalAdvance(w));
+    return std::max(need, word + 8 + kHandle + kFilterButton + 4);
 }
 
 void DataGrid::Impl::fitColumns()

@@ -90,7 +90,7 @@ QSize GridHeader::sizeHint() const
         const QRect label = labelRect(QRect(0, 0, sectionSize(l), 1000), l);
         const QRect need = fm.boundingRect(QRect(0, 0, std::max(1, label.width()), 1000),
                                            Qt::AlignCenter | Qt::TextWordWrap, captionOf(l));
-        lines = std::max(lines, std::min(kHeaderLines, (need.height() + fm.lineSpacing() - 1) / fm.lineSpacing()));
+        lines = std::max(lines, std::min(kHeaderLines, qRound(double(need.height()) / fm.lineSpacing())));
     }
     hint.setHeight(std::max(hint.height(), lines * fm.lineSpacing() + 8));
     return hint;
