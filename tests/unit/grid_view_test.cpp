@@ -139,7 +139,7 @@ TEST(GridWidths, ColumnsShowIdsNumbersAndTitlesWhole)
         {{"3100501234567", QStringLiteral("นางสาวสมหญิง ใจดี")}, {"1102003334445", QStringLiteral("นายนพดล สุขใจ")}}};
     ColumnDef seq = makeColumn("Column1", QStringLiteral("ลำดับ"), "", 30);
     seq.rowNumber = true;
-    const ColumnDefs defs{seq, makeColumn("Column2", QStringLiteral("เลขบัตรประชาชน"), "cid", 60),
+    const ColumnDefs defs{seq, makeColumn("Column2", QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "cid", 60),
                           makeColumn("Column3", QStringLiteral("ชื่อ"), "fname", 40)};
     for (const auto& [family, pixels] : {std::pair{"Tahoma", 11}, std::pair{"MS Sans Serif", 16}}) {
         SCOPED_TRACE(family);
@@ -162,8 +162,10 @@ TEST(GridWidths, ColumnsShowIdsNumbersAndTitlesWhole)
         EXPECT_FALSE(g->view()->model()->index(0, 0).flags() & Qt::ItemIsEditable);
         EXPECT_FALSE(g->view()->model()->setData(g->view()->model()->index(0, 0), "7"));
 
-        // the long caption wraps: the header grows a line rather than losing words
+        // the long caption wraps: the header grows a line rather than losing words, and the
+        // column is as wide as its longest word
         EXPECT_GE(h->height(), 2 * fm.lineSpacing());
+        EXPECT_GT(h->sectionSize(1), QFontMetrics(h->font()).horizontalAdvance(QStringLiteral("เป้าหมายคัดกรอง")));
 
         g->groupByColumn(1);
         QApplication::processEvents();
