@@ -524,6 +524,19 @@ void DataGrid::moveColumn(int column, int toShownPosition)
     d->updateTreePosition();
 }
 
+void DataGrid::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        d->fitColumns();
+}
+
+void DataGrid::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    d->fitColumns();   // the font it is shown in is settled now
+}
+
 QTreeView* DataGrid::view() const
 {
     return d->view;

@@ -69,6 +69,10 @@ public:
 
     QTreeView* view() const;
 
+protected:
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
 private:
     friend class GridHeader;
     friend class GroupPanel;

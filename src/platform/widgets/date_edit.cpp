@@ -75,7 +75,10 @@ void DateEdit::requireDate(const QString& fieldName) const
 void DateEdit::markBad(bool bad)
 {
     edit_->setProperty("badDate", bad);
-    edit_->setStyleSheet(bad ? QStringLiteral("QLineEdit { background: #ffd6d6; }") : QString());
+    QPalette pal = palette();   // a palette, not a style sheet, which would drop the window font
+    if (bad)
+        pal.setColor(QPalette::Base, QColor(0xff, 0xd6, 0xd6));
+    edit_->setPalette(pal);
     edit_->setToolTip(bad ? QStringLiteral("ไม่ใช่วันที่: พิมพ์เป็น ปี-เดือน-วัน") : QString());
 }
 
