@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -166,6 +168,24 @@ TEST(GridWidths, ColumnsShowIdsNumbersAndTitlesWhole)
         // column is as wide as its longest word
         EXPECT_GE(h->height(), 2 * fm.lineSpacing());
         EXPECT_GT(h->sectionSize(1), QFontMetrics(h->font()).horizontalAdvance(QStringLiteral("เป้าหมายคัดกรอง")));
+
+        // hovering a cut cell or caption shows its whole text; a whole one shows nothing
+        auto hover = [](QWidget* on, QPoint at) {
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, at, on->mapToGlobal(at));
+            QApplication::sendEvent(on, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QTreeView* v = g->view();
+        h->resizeSection(2, fm.horizontalAdvance(QStringLiteral("นางสาวสมหญิง ใจดี")) + 30);
+        EXPECT_EQ(hover(v->viewport(), v->visualRect(v->model()->index(0, 2)).center()), QString());
+        h->resizeSection(2, fm.horizontalAdvance(QStringLiteral("นางสาวสมหญิง")) + 12);
+        EXPECT_EQ(hover(v->viewport(), v->visualRect(v->model()->index(0, 2)).center()),
+                  QStringLiteral("นางสาวสมหญิง ใจดี"));
+        h->resizeSection(1, 40);
+        EXPECT_EQ(hover(h->viewport(), QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2)),
+                  QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"));
+        QToolTip::hideText();
 
         g->groupByColumn(1);
         QApplication::processEvents();
