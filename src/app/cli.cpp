@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDate>
+#include <QRegularExpression>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -148,12 +149,39 @@ int runCheck(const QCommandLineParser& p)
     return 0;
 }
 
+// --fiscal-year N: a Buddhist-era year from the first audit year on; the server's clock
+// bounds it from above once connected.
+int fiscalYearOption(const QCommandLineParser& p)
+{
+    if (!p.isSet(QStringLiteral("fiscal-year")))
+        return opd_audit::DefaultFiscalYear;
+    const QString v = p.value(QStringLiteral("fiscal-year"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
+    const int year = digits.match(v).hasMatch() ? v.toInt() : 0;
+    if (year < opd_audit::FirstFiscalYear)
+        throw UsageError(QStringLiteral("--fiscal-year takes a fiscal year in the Buddhist era from %1 on, not '%2'")
+                             .arg(opd_audit::FirstFiscalYear)
+                             .arg(v)
+                             .toStdString());
+    return year;
+}
+
 int auditSample(const QCommandLineParser& p)
 {
+    const int year = fiscalYearOption(p);
     db::Connection c;
     configure(c, p);
-    opd_audit::drawSample(c);
-    printErr(QStringLiteral("the audit sample table result_audit_ruvo was built"));
+    const int serverYear = opd_audit::serverFiscalYear(c);
+    if (year > serverYear)
+        throw UsageError(QStringLiteral("--fiscal-year %1 has not begun: the server's fiscal year is %2")
+                             .arg(year)
+                             .arg(serverYear)
+                             .toStdString());
+    opd_audit::drawSample(c, [&] { c.execute(opd_audit::sampleStatement(c, year)); });
+    printErr(QStringLiteral("the audit sample table result_audit_ruvo was built for fiscal year %1 (%2 to %3)")
+                 .arg(year)
+                 .arg(opd_audit::fiscalYearStart(year).toString(QStringLiteral("yyyy-MM-dd")),
+                      opd_audit::fiscalYearEnd(year).toString(QStringLiteral("yyyy-MM-dd"))));
     return 0;
 }
 
@@ -181,6 +209,9 @@ int runCommandLine(int argc, char** argv)
         {QStringLiteral("list"), QStringLiteral("List the checks.")},
         {QStringLiteral("check"), QStringLiteral("Run one check."), QStringLiteral("NAME")},
         {QStringLiteral("audit-sample"), QStringLiteral("Build a new audit sample table (result_audit_ruvo).")},
+        {QStringLiteral("fiscal-year"),
+         QStringLiteral("Fiscal year of the audit sample, Buddhist era (default 2560: 2016-10-01 to 2017-09-30)."),
+         QStringLiteral("YEAR")},
         {QStringLiteral("from"), QStringLiteral("First visit date (services-after-death)."),
          QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("to"), QStringLiteral("Last visit date (services-after-death)."), QStringLiteral("YYYY-MM-DD")},
@@ -223,6 +254,8 @@ int runCommandLine(int argc, char** argv)
             + int(p.isSet(QStringLiteral("audit-sample")));
         if (modes != 1)
             throw UsageError("give one of --list, --check NAME or --audit-sample (see --help)");
+        if (p.isSet(QStringLiteral("fiscal-year")) && !p.isSet(QStringLiteral("audit-sample")))
+            throw UsageError("--fiscal-year goes with --audit-sample");
         if (p.isSet(QStringLiteral("list")))
             return listChecks();
         if (p.isSet(QStringLiteral("check")))

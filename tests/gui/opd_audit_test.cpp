@@ -9,12 +9,14 @@
 #include "support/qt_print.h"
 #include "support/test_db.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -363,6 +365,54 @@ TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)
     EXPECT_FALSE(again->Button2->isEnabled());
     EXPECT_FALSE(again->Button3->isEnabled());
     EXPECT_EQ(again->cxGrid1->shownRowCount(), 0);
+}
+
+// The fiscal year: 2560 until the user picks another; a year the server's clock has not reached
+// is refused and leaves the list ending at the server's year; the year drawn is kept in
+// config.ini and comes back with the next window.
+TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
+{
+    addVisits();
+    clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
+                                "('V3','103','2017-10-01','09:00:00','J00','1'),"
+                                "('V4','104','2018-10-01','09:00:00','J00','1')"));
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("2560"));
+    EXPECT_EQ(f->Label1->text(), QStringLiteral("ปีงบประมาณ"));
+    for (QWidget* w : {static_cast<QWidget*>(f->Label1), static_cast<QWidget*>(f->ComboBox1)})
+        EXPECT_FALSE(w->geometry().intersects(f->Button1->geometry())) << w->objectName().toStdString();
+    EXPECT_EQ(f->ComboBox1->itemText(f->ComboBox1->count() - 1), QStringLiteral("2550"));
+    const QString config = home.filePath(QStringLiteral("config.ini"));
+
+    // the server's clock (2017-11-15) is in 2561: 2562 has not begun
+    f->ComboBox1->setCurrentIndex(f->ComboBox1->findText(QStringLiteral("2562")));
+    ASSERT_EQ(f->ComboBox1->currentText(), QStringLiteral("2562")) << "the workstation's year is later";
+    auto boxes = press(f->Button1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("2562"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(f->Button2->isEnabled());
+    EXPECT_EQ(f->ComboBox1->itemText(0), QStringLiteral("2561"));
+    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("2560"));
+    EXPECT_FALSE(QFileInfo::exists(config)) << "nothing kept for a refused year";
+
+    f->ComboBox1->setCurrentIndex(f->ComboBox1->findText(QStringLiteral("2561")));
+    boxes = press(f->Button1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, kDone);
+    press(f->Button2);
+    EXPECT_EQ(shownColumn(f->cxGrid1, "vn"), QStringList({"V3"}));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("audit_year=2561"));
+    file.close();
+
+    f->subWindow()->close();
+    QTest::qWait(0);
+    MainWindowTest::press("dxBarButton11");
+    ASSERT_NE(audit(), nullptr);
+    EXPECT_EQ(audit()->ComboBox1->currentText(), QStringLiteral("2561"));
 }
 
 }   // namespace
