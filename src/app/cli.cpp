@@ -3,6 +3,7 @@
 #include "app/report_runner.h"
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
+#include "platform/print/grid_printer.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/settings/safe_file.h"
@@ -133,18 +134,27 @@ int runCheck(const QCommandLineParser& p)
     }
     const QString formatName =
         p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format")) : QStringLiteral("csv");
+    const bool pdf = formatName.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
     const std::optional<xls::Format> format = xls::formatNamed(formatName);
-    if (!format)
-        throw UsageError(QStringLiteral("--format takes csv, tsv or xls, not '%1'").arg(formatName).toStdString());
+    if (!format && !pdf)
+        throw UsageError(QStringLiteral("--format takes csv, tsv, xls or pdf, not '%1'").arg(formatName).toStdString());
     const QString out = p.value(QStringLiteral("out"));
-    if (*format == xls::Format::Xls && (out.isEmpty() || out == QLatin1String("-")))
-        throw UsageError("--format xls needs --out FILE");
+    if ((pdf || *format == xls::Format::Xls) && (out.isEmpty() || out == QLatin1String("-")))
+        throw UsageError(QStringLiteral("--format %1 needs --out FILE").arg(formatName.toLower()).toStdString());
     if (!out.isEmpty())
         xls::checkTarget(out);   // a wrong name fails before the statement runs
 
     db::Connection c;
     configure(c, p);
     const grid::GridSnapshot snap = runReport(c, *def, values);
+    if (pdf) {
+        // the pages the window's print preview shows, headed by the window's caption
+        print::PageTitle title;
+        title.caption = def->windowCaption.isEmpty() ? def->title : def->windowCaption;
+        title.subtitle = def->windowCaption.isEmpty() ? QString() : def->title;
+        print::writePdf(snap, title, out);
+        return 0;
+    }
     xls::writeSnapshot(snap, out.isEmpty() ? QStringLiteral("-") : out, *format);
     return 0;
 }
@@ -215,7 +225,7 @@ int runCommandLine(int argc, char** argv)
         {QStringLiteral("from"), QStringLiteral("First visit date (services-after-death)."),
          QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("to"), QStringLiteral("Last visit date (services-after-death)."), QStringLiteral("YYYY-MM-DD")},
-        {QStringLiteral("format"), QStringLiteral("csv (default), tsv or xls."), QStringLiteral("FORMAT")},
+        {QStringLiteral("format"), QStringLiteral("csv (default), tsv, xls or pdf."), QStringLiteral("FORMAT")},
         {QStringLiteral("out"), QStringLiteral("Output file; standard output when absent."), QStringLiteral("FILE")},
         {QStringLiteral("server"), QStringLiteral("Database server."), QStringLiteral("HOST")},
         {QStringLiteral("port"), QStringLiteral("Database port."), QStringLiteral("PORT")},
@@ -267,6 +277,9 @@ int runCommandLine(int argc, char** argv)
     } catch (const settings::BrokenPipe&) {
         return 1;   // the reader took what it wanted (| head): nothing to say
     } catch (const xls::XlsError& e) {
+        printErr(e.message());
+        return 1;
+    } catch (const settings::FileError& e) {
         printErr(e.message());
         return 1;
     } catch (const std::exception& e) {

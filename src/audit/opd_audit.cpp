@@ -4,6 +4,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
+#include "platform/print/grid_printer.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
@@ -133,6 +134,7 @@ grid::ReportDef formA1()
 {
     grid::ReportDef r;
     r.cliName = QStringLiteral("audit-a1");
+    r.windowCaption = QStringLiteral("OPD Card ");
     r.title = QStringLiteral("Form A1");
     r.queryName = QStringLiteral("audit_opd_card");
     r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
@@ -160,6 +162,7 @@ grid::ReportDef formIcd()
 {
     grid::ReportDef r;
     r.cliName = QStringLiteral("audit-icd");
+    r.windowCaption = QStringLiteral("OPD Card ");
     r.title = QStringLiteral("Form ICD");
     r.queryName = QStringLiteral("audit_diag_vist");
     r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
@@ -254,6 +257,9 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     Panel2 = panel("Panel2", 41, this);
     Button3 = button("Button3", QStringLiteral("ส่งออก Excel Form A1"), Panel2, 16, 6, 129, 27);
     Button4 = button("Button4", QStringLiteral("ส่งออก Excel Form ICD"), Panel2, 168, 6, 121, 27);
+    // the print buttons follow the export buttons, leaving those where they are
+    Button5 = button("Button5", QStringLiteral("พิมพ์ Form A1"), Panel2, 312, 6, 121, 27);
+    Button6 = button("Button6", QStringLiteral("พิมพ์ Form ICD"), Panel2, 456, 6, 121, 27);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -266,6 +272,8 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     widgets::connectGuarded(Button2, &QPushButton::clicked, this, &Topdaudit_f::Button2Click);
     widgets::connectGuarded(Button3, &QPushButton::clicked, this, &Topdaudit_f::Button3Click);
     widgets::connectGuarded(Button4, &QPushButton::clicked, this, &Topdaudit_f::Button4Click);
+    widgets::connectGuarded(Button5, &QPushButton::clicked, this, &Topdaudit_f::Button5Click);
+    widgets::connectGuarded(Button6, &QPushButton::clicked, this, &Topdaudit_f::Button6Click);
 }
 
 Topdaudit_f::~Topdaudit_f() = default;
@@ -336,6 +344,17 @@ void Topdaudit_f::Button3Click()
 void Topdaudit_f::Button4Click()
 {
     exportSheet(cxGrid3, QString::fromLatin1(opd_audit::formIcdFile), QStringLiteral("Form ICD"));
+}
+
+// Printing needs no sample: an empty sheet prints as a blank form with its captions.
+void Topdaudit_f::Button5Click()
+{
+    print::previewGrid(cxGrid1, this);
+}
+
+void Topdaudit_f::Button6Click()
+{
+    print::previewGrid(cxGrid3, this);
 }
 
 void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName)

@@ -97,6 +97,8 @@ public:
     QFrame* Panel2;
     QPushButton* Button3;
     QPushButton* Button4;
+    QPushButton* Button5;   // print Form A1
+    QPushButton* Button6;   // print Form ICD
     db::Query* create_table_audit;
     db::Query* audit_opd_card;
     db::Query* audit_diag_vist;
@@ -105,6 +107,8 @@ public:
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void Button5Click();
+    void Button6Click();
 
 protected:
     void FormShow() override;
