@@ -126,6 +126,27 @@ TEST_F(CommandLine, TsvAndXlsGoToTheirFiles)
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("3\nเพศ"));
 }
 
+// The PDF: the window's caption heads the first page, the sheet's under it; the names can be
+// found in its text by a reader that is not ours.
+TEST_F(CommandLine, PdfIsTitledByTheWindowAndItsTextSearchable)
+{
+    const QString pdf = home.filePath(QStringLiteral("out.pdf"));
+    const Outcome r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid"), QStringLiteral("--format"),
+                              QStringLiteral("PDF"), QStringLiteral("--out"), pdf});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString t = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList lines = t.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << t.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ข้อมูลประชากร"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("สมชาย"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("0999999999999")));
+    EXPECT_FALSE(t.contains(QStringLiteral("1234567890123"))) << "only the check's rows";
+}
+
 TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
 {
     struct Case {
@@ -190,6 +211,10 @@ TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
          1,
          QStringLiteral("readable by its owner only")},
         {"no mode", {}, 2, QStringLiteral("give one of")},
+        {"pdf without a file",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--format"), QStringLiteral("pdf")},
+         2,
+         QStringLiteral("--format pdf needs --out FILE")},
         {"fiscal year before the first",
          {QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("2549")},
          2,

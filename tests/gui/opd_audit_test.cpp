@@ -2,6 +2,7 @@
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_grid.h"
+#include "platform/print/grid_printer.h"
 #include "platform/widgets/page_control.h"
 #include "shell/index_u.h"
 #include "support/main_window_fixture.h"
@@ -10,6 +11,7 @@
 #include "support/test_db.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -413,6 +417,62 @@ TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
     MainWindowTest::press("dxBarButton11");
     ASSERT_NE(audit(), nullptr);
     EXPECT_EQ(audit()->ComboBox1->currentText(), QStringLiteral("2561"));
+}
+
+// Each print button previews its own sheet under the window's caption, placed after the export
+// buttons; the grid's own menu offers the same preview.
+TEST_F(AuditWindow, PrintButtonsAndTheGridMenuOpenThePrintPreview)
+{
+    addVisits();
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Button5->text(), QStringLiteral("พิมพ์ Form A1"));
+    EXPECT_EQ(f->Button6->text(), QStringLiteral("พิมพ์ Form ICD"));
+    for (QPushButton* b : {f->Button5, f->Button6}) {
+        EXPECT_EQ(b->parentWidget(), f->Panel2);
+        EXPECT_GE(b->geometry().left(), f->Button4->geometry().right()) << b->objectName().toStdString();
+    }
+    press(f->Button1);
+    press(f->Button2);
+    EXPECT_EQ(print::titleOf(f->cxGrid1).caption, QStringLiteral("OPD Card "));
+    EXPECT_EQ(print::titleOf(f->cxGrid1).subtitle, QStringLiteral("Form A1"));
+    EXPECT_EQ(print::titleOf(f->cxGrid3).subtitle, QStringLiteral("Form ICD"));
+
+    int pages = 0;
+    testsupport::ModalWatcher watcher;
+    watcher.setDialogAction("QPrintPreviewDialog", [&](QDialog* d) {
+        auto* preview = d->findChild<QPrintPreviewWidget*>();
+        pages = preview ? preview->pageCount() : -1;
+        d->reject();
+    });
+    f->Button6->click();
+    ASSERT_TRUE(watcher.waitForDialogs(1));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+
+    // the grid's menu: "พิมพ์..." opens the same preview
+    QTreeView* view = f->cxGrid1->view();
+    QStringList items;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            items << a->text();
+        if (auto* print = menu->findChild<QAction*>(QStringLiteral("printGrid"))) {
+            menu->setActiveAction(print);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    EXPECT_TRUE(items.contains(QStringLiteral("พิมพ์..."))) << items.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(watcher.waitForDialogs(2));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
 }   // namespace
