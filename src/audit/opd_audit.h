@@ -30,8 +30,8 @@ namespace opd_audit {
 inline constexpr const char* sampleStatementFile = "opd_audit_create_table_audit.sql";
 
 // Fiscal years of the audit, in the Buddhist era: year N runs from 1 October of N-544 to
-// 30 September of N-543. 2560 is the year the audit was first drawn for, and stays the
-// default so that a user who picks nothing gets that window.
+// 30 September of N-543. 2560 is the default, so that a user who picks nothing gets the
+// window the audit has always drawn from.
 inline constexpr int FirstFiscalYear = 2550;
 inline constexpr int DefaultFiscalYear = 2560;
 QDate fiscalYearStart(int year);
@@ -48,6 +48,7 @@ inline constexpr const char* auditYearKey = "audit_year";
 int keptFiscalYear(int lastYear);
 // Throws settings::IniWriteError.
 void keepFiscalYear(int year);
+
 inline constexpr const char* formA1File = "export_menber_opd_card.xls";
 inline constexpr const char* formIcdFile = "export_ICD.xls";
 
