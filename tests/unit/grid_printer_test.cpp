@@ -49,7 +49,10 @@ grid::GridSnapshot numberedList(int rows)
     s.captions = {QStringLiteral("No"), QStringLiteral("HN"), QStringLiteral("ชื่อผู้ป่วย"), QStringLiteral("สกุล")};
     for (int i = 1; i <= rows; ++i)
         s.rows << dataRow({qlonglong(i), QStringLiteral("HN%1").arg(i, 5, 10, QLatin1Char('0')),
-                           i == 2 ? QStringLiteral("สมชาย") : QStringLiteral("มาลี"), QStringLiteral("ใจดี")});
+                           i == 2       ? QStringLiteral("สมชาย")
+                               : i == 3 ? QStringLiteral("แก้วมณี")
+                                        : QStringLiteral("มาลี"),
+                           QStringLiteral("ใจดี")});
     return s;
 }
 
@@ -82,6 +85,8 @@ TEST_F(GridPrinter, SmallListHoldsTheTitleANameAndEveryRowNumber)
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("ให้บริการคนตาย"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("2018-03-01 09:05"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("สมชาย"))) << text.toStdString();
+    // a tone mark over a bare consonant survives only with a face that places it, not swaps it
+    EXPECT_TRUE(text.contains(QStringLiteral("แก้วมณี"))) << text.toStdString();
     const QSet<QString> w = words(text);
     for (int i = 1; i <= 5; ++i) {
         EXPECT_TRUE(w.contains(QString::number(i))) << i;
