@@ -1,6 +1,7 @@
 // The outpatient record audit window on the real main window: process, show, export.
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
+#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/print/grid_printer.h"
 #include "platform/widgets/page_control.h"
@@ -417,6 +418,23 @@ TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
     MainWindowTest::press("dxBarButton11");
     ASSERT_NE(audit(), nullptr);
     EXPECT_EQ(audit()->ComboBox1->currentText(), QStringLiteral("2561"));
+
+    // a year that cannot be kept is an error, and nothing is drawn
+    const QString missing = home.filePath(QStringLiteral("missing"));
+    qputenv("MIDRAS_HOME", missing.toUtf8());
+    audit()->ComboBox1->setCurrentIndex(audit()->ComboBox1->findText(QStringLiteral("2550")));
+    boxes = press(audit()->Button1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("config.ini"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(audit()->Button2->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    auto sample = clinic->connection();
+    db::Query q(sample.get());
+    q.setSql(QStringLiteral("SELECT vn FROM result_audit_ruvo"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.value(0, 0).toString(), QStringLiteral("V3")) << "the last sample stays";
 }
 
 // Each print button previews its own sheet under the window's caption, placed after the export
