@@ -7,6 +7,7 @@
 // alternate within each round, so a busy machine slows both alike.
 #include "app/catalog.h"
 #include "app/report_runner.h"
+#include "audit/opd_audit.h"
 #include "checks/servicedeath_u.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
@@ -162,7 +163,7 @@ int main(int argc, char** argv)
     // (the statement text is the audit window's own)
     {
         db::Query q(&c);
-        q.setSql(grid::statementText(QStringLiteral("opd_audit_create_table_audit.sql")));
+        q.setSql(opd_audit::sampleStatement(c));
         q.execute();
     }
 

@@ -3,6 +3,7 @@
 #include "app/report_runner.h"
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
+#include "platform/print/grid_printer.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/settings/safe_file.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDate>
+#include <QRegularExpression>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -132,28 +134,64 @@ int runCheck(const QCommandLineParser& p)
     }
     const QString formatName =
         p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format")) : QStringLiteral("csv");
+    const bool pdf = formatName.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
     const std::optional<xls::Format> format = xls::formatNamed(formatName);
-    if (!format)
-        throw UsageError(QStringLiteral("--format takes csv, tsv or xls, not '%1'").arg(formatName).toStdString());
+    if (!format && !pdf)
+        throw UsageError(QStringLiteral("--format takes csv, tsv, xls or pdf, not '%1'").arg(formatName).toStdString());
     const QString out = p.value(QStringLiteral("out"));
-    if (*format == xls::Format::Xls && (out.isEmpty() || out == QLatin1String("-")))
-        throw UsageError("--format xls needs --out FILE");
+    if ((pdf || *format == xls::Format::Xls) && (out.isEmpty() || out == QLatin1String("-")))
+        throw UsageError(QStringLiteral("--format %1 needs --out FILE").arg(formatName.toLower()).toStdString());
     if (!out.isEmpty())
         xls::checkTarget(out);   // a wrong name fails before the statement runs
 
     db::Connection c;
     configure(c, p);
     const grid::GridSnapshot snap = runReport(c, *def, values);
+    if (pdf) {
+        // the pages the window's print preview shows, headed by the window's caption
+        print::PageTitle title;
+        title.caption = def->windowCaption.isEmpty() ? def->title : def->windowCaption;
+        title.subtitle = def->windowCaption.isEmpty() ? QString() : def->title;
+        print::writePdf(snap, title, out);
+        return 0;
+    }
     xls::writeSnapshot(snap, out.isEmpty() ? QStringLiteral("-") : out, *format);
     return 0;
 }
 
+// --fiscal-year N: a Buddhist-era year from the first audit year on; the server's clock
+// bounds it from above once connected.
+int fiscalYearOption(const QCommandLineParser& p)
+{
+    if (!p.isSet(QStringLiteral("fiscal-year")))
+        return opd_audit::DefaultFiscalYear;
+    const QString v = p.value(QStringLiteral("fiscal-year"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
+    const int year = digits.match(v).hasMatch() ? v.toInt() : 0;
+    if (year < opd_audit::FirstFiscalYear)
+        throw UsageError(QStringLiteral("--fiscal-year takes a fiscal year in the Buddhist era from %1 on, not '%2'")
+                             .arg(opd_audit::FirstFiscalYear)
+                             .arg(v)
+                             .toStdString());
+    return year;
+}
+
 int auditSample(const QCommandLineParser& p)
 {
+    const int year = fiscalYearOption(p);
     db::Connection c;
     configure(c, p);
-    opd_audit::drawSample(c);
-    printErr(QStringLiteral("the audit sample table result_audit_ruvo was built"));
+    const int serverYear = opd_audit::serverFiscalYear(c);
+    if (year > serverYear)
+        throw UsageError(QStringLiteral("--fiscal-year %1 has not begun: the server's fiscal year is %2")
+                             .arg(year)
+                             .arg(serverYear)
+                             .toStdString());
+    opd_audit::drawSample(c, [&] { c.execute(opd_audit::sampleStatement(c, year)); });
+    printErr(QStringLiteral("the audit sample table result_audit_ruvo was built for fiscal year %1 (%2 to %3)")
+                 .arg(year)
+                 .arg(opd_audit::fiscalYearStart(year).toString(QStringLiteral("yyyy-MM-dd")),
+                      opd_audit::fiscalYearEnd(year).toString(QStringLiteral("yyyy-MM-dd"))));
     return 0;
 }
 
@@ -181,10 +219,13 @@ int runCommandLine(int argc, char** argv)
         {QStringLiteral("list"), QStringLiteral("List the checks.")},
         {QStringLiteral("check"), QStringLiteral("Run one check."), QStringLiteral("NAME")},
         {QStringLiteral("audit-sample"), QStringLiteral("Build a new audit sample table (result_audit_ruvo).")},
+        {QStringLiteral("fiscal-year"),
+         QStringLiteral("Fiscal year of the audit sample, Buddhist era (default 2560: 2016-10-01 to 2017-09-30)."),
+         QStringLiteral("YEAR")},
         {QStringLiteral("from"), QStringLiteral("First visit date (services-after-death)."),
          QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("to"), QStringLiteral("Last visit date (services-after-death)."), QStringLiteral("YYYY-MM-DD")},
-        {QStringLiteral("format"), QStringLiteral("csv (default), tsv or xls."), QStringLiteral("FORMAT")},
+        {QStringLiteral("format"), QStringLiteral("csv (default), tsv, xls or pdf."), QStringLiteral("FORMAT")},
         {QStringLiteral("out"), QStringLiteral("Output file; standard output when absent."), QStringLiteral("FILE")},
         {QStringLiteral("server"), QStringLiteral("Database server."), QStringLiteral("HOST")},
         {QStringLiteral("port"), QStringLiteral("Database port."), QStringLiteral("PORT")},
@@ -223,6 +264,8 @@ int runCommandLine(int argc, char** argv)
             + int(p.isSet(QStringLiteral("audit-sample")));
         if (modes != 1)
             throw UsageError("give one of --list, --check NAME or --audit-sample (see --help)");
+        if (p.isSet(QStringLiteral("fiscal-year")) && !p.isSet(QStringLiteral("audit-sample")))
+            throw UsageError("--fiscal-year goes with --audit-sample");
         if (p.isSet(QStringLiteral("list")))
             return listChecks();
         if (p.isSet(QStringLiteral("check")))
@@ -234,6 +277,9 @@ int runCommandLine(int argc, char** argv)
     } catch (const settings::BrokenPipe&) {
         return 1;   // the reader took what it wanted (| head): nothing to say
     } catch (const xls::XlsError& e) {
+        printErr(e.message());
+        return 1;
+    } catch (const settings::FileError& e) {
         printErr(e.message());
         return 1;
     } catch (const std::exception& e) {

@@ -1,20 +1,27 @@
 #include "audit/opd_audit.h"
+#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
+#include "platform/print/grid_printer.h"
+#include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
 #include "platform/xls/grid_export.h"
 #include "shell/report_pane.h"
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
 
 namespace opd_audit {
 
@@ -39,6 +46,57 @@ QString lockName(const QString& database)
     return QStringLiteral("midras.result_audit_ruvo.%1").arg(database).left(64);
 }
 
+QDate fiscalYearStart(int year)
+{
+    return QDate(year - 544, 10, 1);
+}
+
+QDate fiscalYearEnd(int year)
+{
+    return QDate(year - 543, 9, 30);
+}
+
+int fiscalYearOf(const QDate& day)
+{
+    return day.year() + 543 + (day.month() >= 10 ? 1 : 0);
+}
+
+int serverFiscalYear(db::Connection& c)
+{
+    db::Query q(&c);
+    q.setSql(QStringLiteral("SELECT YEAR(CURDATE()) + IF(MONTH(CURDATE()) >= 10, 1, 0) + 543"));
+    q.open();
+    return int(q.value(0, 0).toLongLong());
+}
+
+QString sampleStatement(db::Connection& c, int year)
+{
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    return db::bindParameters(c, grid::statementText(QString::fromLatin1(sampleStatementFile)),
+                              {QStringLiteral(":startdate"), QStringLiteral(":enddate")},
+                              {fiscalYearStart(year).toString(iso), fiscalYearEnd(year).toString(iso)});
+}
+
+int keptFiscalYear(int lastYear)
+{
+    const QString text = settings::readSetting(settings::configFilePath(), QString::fromLatin1(auditYearKey));
+    bool ok = false;
+    const int year = text.toInt(&ok);
+    return ok && year >= FirstFiscalYear && year <= lastYear ? year : DefaultFiscalYear;
+}
+
+void keepFiscalYear(int year)
+{
+    const QString path = settings::configFilePath();
+    const QString key = QString::fromLatin1(auditYearKey);
+    QString kept = settings::readSetting(path, key);
+    if (kept.isEmpty())
+        kept = QString::number(DefaultFiscalYear);
+    // written only when the year changes: a user who keeps the default never gets the key
+    if (kept != QString::number(year))
+        settings::writeSetting(path, key, QString::number(year));
+}
+
 void drawSample(db::Connection& c, const std::function<void()>& run, int waitSeconds)
 {
     const QString name = c.escape(lockName(c.database()), QLatin1Char('\''));
@@ -53,7 +111,7 @@ void drawSample(db::Connection& c, const std::function<void()>& run, int waitSec
         if (run)
             run();
         else
-            c.execute(grid::statementText(QString::fromLatin1(sampleStatementFile)));
+            c.execute(sampleStatement(c));
     } catch (...) {
         try {
             release();
@@ -76,6 +134,7 @@ grid::ReportDef formA1()
 {
     grid::ReportDef r;
     r.cliName = QStringLiteral("audit-a1");
+    r.windowCaption = QStringLiteral("OPD Card ");
     r.title = QStringLiteral("Form A1");
     r.queryName = QStringLiteral("audit_opd_card");
     r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
@@ -103,6 +162,7 @@ grid::ReportDef formIcd()
 {
     grid::ReportDef r;
     r.cliName = QStringLiteral("audit-icd");
+    r.windowCaption = QStringLiteral("OPD Card ");
     r.title = QStringLiteral("Form ICD");
     r.queryName = QStringLiteral("audit_diag_vist");
     r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
@@ -170,6 +230,17 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     Panel1 = panel("Panel1", 51, this);
     Button1 = button("Button1", QStringLiteral("ประมวลผล"), Panel1, 248, 2, 99, 43);
     Button2 = button("Button2", QStringLiteral("แสดงผล"), Panel1, 376, 2, 83, 43);
+    // the year goes left of the process button, where the panel is free
+    Label1 = new QLabel(QStringLiteral("ปีงบประมาณ"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 14, 96, 22);
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(120, 12, 100, 26);
+    Label1->setBuddy(ComboBox1);
+    // until the server tells its own year, the list ends at the workstation's
+    const int lastYear = std::max(opd_audit::fiscalYearOf(QDate::currentDate()), opd_audit::DefaultFiscalYear);
+    setLastFiscalYear(lastYear, opd_audit::keptFiscalYear(lastYear));
 
     PageControl1 = new widgets::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -186,6 +257,9 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     Panel2 = panel("Panel2", 41, this);
     Button3 = button("Button3", QStringLiteral("ส่งออก Excel Form A1"), Panel2, 16, 6, 129, 27);
     Button4 = button("Button4", QStringLiteral("ส่งออก Excel Form ICD"), Panel2, 168, 6, 121, 27);
+    // the print buttons follow the export buttons, leaving those where they are
+    Button5 = button("Button5", QStringLiteral("พิมพ์ Form A1"), Panel2, 312, 6, 121, 27);
+    Button6 = button("Button6", QStringLiteral("พิมพ์ Form ICD"), Panel2, 456, 6, 121, 27);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -198,6 +272,8 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     widgets::connectGuarded(Button2, &QPushButton::clicked, this, &Topdaudit_f::Button2Click);
     widgets::connectGuarded(Button3, &QPushButton::clicked, this, &Topdaudit_f::Button3Click);
     widgets::connectGuarded(Button4, &QPushButton::clicked, this, &Topdaudit_f::Button4Click);
+    widgets::connectGuarded(Button5, &QPushButton::clicked, this, &Topdaudit_f::Button5Click);
+    widgets::connectGuarded(Button6, &QPushButton::clicked, this, &Topdaudit_f::Button6Click);
 }
 
 Topdaudit_f::~Topdaudit_f() = default;
@@ -220,10 +296,34 @@ void Topdaudit_f::FormClose(CloseAction& action)
     action = CloseAction::Free;
 }
 
+void Topdaudit_f::setLastFiscalYear(int lastYear, int chosen)
+{
+    ComboBox1->clear();
+    for (int year = lastYear; year >= opd_audit::FirstFiscalYear; --year)
+        ComboBox1->addItem(QString::number(year), year);
+    const int at = ComboBox1->findData(chosen);
+    ComboBox1->setCurrentIndex(at >= 0 ? at : ComboBox1->findData(opd_audit::DefaultFiscalYear));
+}
+
+int Topdaudit_f::chosenFiscalYear() const
+{
+    return ComboBox1->currentData().toInt();
+}
+
 void Topdaudit_f::Button1Click()
 {
-    create_table_audit->setSql(grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile)));
-    opd_audit::drawSample(*create_table_audit->connection(), [this] { create_table_audit->execute(); });
+    db::Connection& c = *create_table_audit->connection();
+    const int year = chosenFiscalYear();
+    const int serverYear = opd_audit::serverFiscalYear(c);
+    setLastFiscalYear(std::max(serverYear, opd_audit::FirstFiscalYear), year);
+    if (year > serverYear)
+        throw std::runtime_error(QStringLiteral("ปีงบประมาณ %1 ยังไม่เริ่ม ปีงบประมาณปัจจุบันของเครื่องแม่ข่ายคือ %2")
+                                     .arg(year)
+                                     .arg(serverYear)
+                                     .toStdString());
+    opd_audit::keepFiscalYear(year);
+    create_table_audit->setSql(opd_audit::sampleStatement(c, year));
+    opd_audit::drawSample(c, [this] { create_table_audit->execute(); });
     widgets::showMessage(QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  "), this);
     Button2->setEnabled(true);
 }
@@ -244,6 +344,17 @@ void Topdaudit_f::Button3Click()
 void Topdaudit_f::Button4Click()
 {
     exportSheet(cxGrid3, QString::fromLatin1(opd_audit::formIcdFile), QStringLiteral("Form ICD"));
+}
+
+// Printing needs no sample: an empty sheet prints as a blank form with its captions.
+void Topdaudit_f::Button5Click()
+{
+    print::previewGrid(cxGrid1, this);
+}
+
+void Topdaudit_f::Button6Click()
+{
+    print::previewGrid(cxGrid3, this);
 }
 
 void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName)

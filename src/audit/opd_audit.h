@@ -1,10 +1,13 @@
 #pragma once
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
+#include <QDate>
 #include <QString>
 #include <functional>
 
+class QComboBox;
 class QFrame;
+class QLabel;
 class QPushButton;
 namespace db {
 class Connection;
@@ -23,8 +26,29 @@ class PageControl;
 namespace opd_audit {
 
 // The text of two statements that drops and rebuilds result_audit_ruvo from a random
-// sample of visits.
+// sample of visits; its window of dates is the two values ":startdate" and ":enddate".
 inline constexpr const char* sampleStatementFile = "opd_audit_create_table_audit.sql";
+
+// Fiscal years of the audit, in the Buddhist era: year N runs from 1 October of N-544 to
+// 30 September of N-543. 2560 is the default, so that a user who picks nothing gets the
+// window the audit has always drawn from.
+inline constexpr int FirstFiscalYear = 2550;
+inline constexpr int DefaultFiscalYear = 2560;
+QDate fiscalYearStart(int year);
+QDate fiscalYearEnd(int year);
+int fiscalYearOf(const QDate& day);
+// The fiscal year of the server's clock (the workstation's may be wrong); connects when needed.
+int serverFiscalYear(db::Connection& c);
+// The sample statement for fiscal year `year`, its two dates escaped by the data layer.
+QString sampleStatement(db::Connection& c, int year = DefaultFiscalYear);
+
+// The year last drawn, as config.ini keeps it ([setting] audit_year); DefaultFiscalYear when
+// the file holds none, or no year from FirstFiscalYear to `lastYear`.
+inline constexpr const char* auditYearKey = "audit_year";
+int keptFiscalYear(int lastYear);
+// Throws settings::IniWriteError.
+void keepFiscalYear(int year);
+
 inline constexpr const char* formA1File = "export_menber_opd_card.xls";
 inline constexpr const char* formIcdFile = "export_ICD.xls";
 
@@ -37,7 +61,7 @@ grid::ReportDef formIcd();   // sheet "Form ICD": one row per code of each sampl
 using FileOpener = std::function<bool(const QString& path)>;
 void setFileOpener(FileOpener opener);
 
-// Builds a new result_audit_ruvo on `c`: `run` (by default the sample statement as it stands)
+// Builds a new result_audit_ruvo on `c`: `run` (by default the sample statement of the default year)
 // runs while this connection holds the server's named lock for the database, so that two
 // draws at once run one after the other and the table always holds one whole draw. Waits
 // up to LockWaitSeconds for the lock, then fails with a Thai message; the lock is released
@@ -62,6 +86,8 @@ public:
     void runShowHandlersAgain() override;
 
     QFrame* Panel1;
+    QLabel* Label1;
+    QComboBox* ComboBox1;   // the fiscal year of the sample
     QPushButton* Button1;
     QPushButton* Button2;
     widgets::PageControl* PageControl1;
@@ -72,6 +98,8 @@ public:
     QFrame* Panel2;
     QPushButton* Button3;
     QPushButton* Button4;
+    QPushButton* Button5;   // print Form A1
+    QPushButton* Button6;   // print Form ICD
     db::Query* create_table_audit;
     db::Query* audit_opd_card;
     db::Query* audit_diag_vist;
@@ -80,12 +108,17 @@ public:
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void Button5Click();
+    void Button6Click();
 
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;
 
 private:
+    // The selector's years: FirstFiscalYear to `lastYear`, keeping the chosen one when it is in.
+    void setLastFiscalYear(int lastYear, int chosen);
+    int chosenFiscalYear() const;
     void exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName);
 
     shell::ReportPane* formA1Pane_;

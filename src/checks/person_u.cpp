@@ -13,6 +13,7 @@ grid::ReportDef population()
 {
     grid::ReportDef r;
     r.cliName = QStringLiteral("population");
+    r.windowCaption = QStringLiteral("ข้อมูลประชากร");
     r.title = QStringLiteral("ประชากรในเขตรับผิดชอบ");
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("person_u_person.sql");
@@ -44,6 +45,7 @@ grid::ReportDef invalidCid()
 {
     grid::ReportDef r;
     r.cliName = QStringLiteral("invalid-cid");
+    r.windowCaption = QStringLiteral("ข้อมูลประชากร");
     r.title = QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง");
     r.queryName = QStringLiteral("cidnotmap");
     r.statement = QStringLiteral("person_u_cidnotmap.sql");

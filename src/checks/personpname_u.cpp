@@ -27,6 +27,7 @@ grid::ReportDef personMismatch()
 {
     grid::ReportDef r;
     r.cliName = QStringLiteral("title-sex-person");
+    r.windowCaption = QStringLiteral("คำนำหน้าไม่ตรงเพศ ");
     r.title = QStringLiteral("บัญชี 1 แฟ้ม person");
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("personpname_u_person.sql");
@@ -46,6 +47,7 @@ grid::ReportDef patientMismatch()
 {
     grid::ReportDef r;
     r.cliName = QStringLiteral("title-sex-patient");
+    r.windowCaption = QStringLiteral("คำนำหน้าไม่ตรงเพศ ");
     r.title = QStringLiteral("ข้อมูลประชากรจาก Patient");
     r.queryName = QStringLiteral("patient");
     r.statement = QStringLiteral("personpname_u_patient.sql");

@@ -126,6 +126,27 @@ TEST_F(CommandLine, TsvAndXlsGoToTheirFiles)
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("3\nเพศ"));
 }
 
+// The PDF: the window's caption heads the first page, the sheet's under it; the names can be
+// found in its text by a reader that is not ours.
+TEST_F(CommandLine, PdfIsTitledByTheWindowAndItsTextSearchable)
+{
+    const QString pdf = home.filePath(QStringLiteral("out.pdf"));
+    const Outcome r = midras({QStringLiteral("--check"), QStringLiteral("invalid-cid"), QStringLiteral("--format"),
+                              QStringLiteral("PDF"), QStringLiteral("--out"), pdf});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString t = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList lines = t.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << t.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ข้อมูลประชากร"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("สมชาย"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("0999999999999")));
+    EXPECT_FALSE(t.contains(QStringLiteral("1234567890123"))) << "only the check's rows";
+}
+
 TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
 {
     struct Case {
@@ -190,6 +211,31 @@ TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
          1,
          QStringLiteral("readable by its owner only")},
         {"no mode", {}, 2, QStringLiteral("give one of")},
+        {"pdf without a file",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--format"), QStringLiteral("pdf")},
+         2,
+         QStringLiteral("--format pdf needs --out FILE")},
+        {"fiscal year before the first",
+         {QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("2549")},
+         2,
+         QStringLiteral("--fiscal-year takes a fiscal year in the Buddhist era from 2550 on, not '2549'")},
+        {"fiscal year not a year",
+         {QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("2561x")},
+         2,
+         QStringLiteral("not '2561x'")},
+        {"fiscal year in the Gregorian era",
+         {QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("2018")},
+         2,
+         QStringLiteral("not '2018'")},
+        {"fiscal year not begun on the server",
+         {QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("9999")},
+         2,
+         QStringLiteral("--fiscal-year 9999 has not begun")},
+        {"fiscal year without the sample",
+         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--fiscal-year"),
+          QStringLiteral("2561")},
+         2,
+         QStringLiteral("--fiscal-year goes with --audit-sample")},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -221,15 +267,27 @@ TEST_F(CommandLine, OwnerOnlyPasswordFileIsUsed)
 TEST_F(CommandLine, AuditSampleBuildsTheTableThatTheSheetsRead)
 {
     clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
-                                "('600101','1','2017-01-01','08:00:00','J00','1')"));
+                                "('600101','1','2017-01-01','08:00:00','J00','1'),"
+                                "('611001','2','2017-10-01','09:00:00','J00','1')"));
+    const auto sheet = [&] {
+        const Outcome r = midras(
+            {QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"), QStringLiteral("tsv")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return QString::fromUtf8(r.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    // without a year: the fiscal year 2560
     Outcome r = midras({QStringLiteral("--audit-sample")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    r = midras(
-        {QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"), QStringLiteral("tsv")});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    const QStringList lines = QString::fromUtf8(r.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList lines = sheet();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\t1\t\t600101\t2017-01-01\t08:00:00"))) << lines[1].toStdString();
+
+    r = midras({QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("2561")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("2017-10-01 to 2018-09-30"))) << r.err.toStdString();
+    lines = sheet();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\t2\t\t611001\t2017-10-01"))) << lines[1].toStdString();
 }
 
 // A statement the server keeps waiting (its table locked by another session) gives up after

@@ -59,10 +59,10 @@ protected:
         conn = clinic->connection(kNow);
     }
 
-    void runSample()
+    void runSample(int fiscalYear = opd_audit::DefaultFiscalYear)
     {
         Query q(conn.get());
-        q.setSql(grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile)));
+        q.setSql(opd_audit::sampleStatement(*conn, fiscalYear));
         q.execute();
     }
 
@@ -154,6 +154,53 @@ TEST_F(AuditStatements, SampleTakesPrincipalCodesOfTheFixedYearInTheSevenRanges)
     clinic->exec(sql);
     runSample();
     EXPECT_EQ(sampledVns(), expected);
+}
+
+// A fiscal year moves only the two dates: 2560 is the statement with its first window of
+// dates, and every year takes 1 October to 30 September, both days included.
+TEST_F(AuditStatements, FiscalYearMovesOnlyTheWindowOfDates)
+{
+    const QString withDates = grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile))
+                                  .replace(QStringLiteral(":startdate"), QStringLiteral("2016-10-01"))
+                                  .replace(QStringLiteral(":enddate"), QStringLiteral("2017-09-30"));
+    EXPECT_EQ(opd_audit::sampleStatement(*conn), withDates);
+    EXPECT_EQ(withDates.count(QStringLiteral("BETWEEN \"2016-10-01\" and \"2017-09-30\"")), 7);
+
+    const QStringList days = {"2006-09-30", "2006-10-01", "2016-09-30", "2016-10-01",
+                              "2017-09-30", "2017-10-01", "2018-09-30", "2018-10-01"};
+    QString sql;
+    for (int i = 0; i < days.size(); ++i)
+        sql += diag(days[i], QString::number(i + 1), days[i], QStringLiteral("J00"));
+    clinic->exec(sql);
+    const struct {
+        int year;
+        QSet<QString> visits;   // the visit numbers are the days
+    } cases[] = {
+        {2550, {"2006-10-01"}},
+        {2560, {"2016-10-01", "2017-09-30"}},
+        {2561, {"2017-10-01", "2018-09-30"}},
+        {2562, {"2018-10-01"}},
+        {2555, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        runSample(c.year);
+        EXPECT_EQ(sampledVns(), c.visits);
+    }
+}
+
+// The newest year on offer follows the server's clock, which turns the year on 1 October.
+TEST_F(AuditStatements, ServerFiscalYearTurnsOnTheFirstOfOctober)
+{
+    const struct {
+        const char* now;
+        int year;
+    } cases[] = {{"2019-09-30 23:59:59", 2562}, {"2019-10-01 00:00:00", 2563}, {"2020-01-01 00:00:00", 2563}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        auto pinned = clinic->connection(QString::fromLatin1(c.now));
+        EXPECT_EQ(opd_audit::serverFiscalYear(*pinned), c.year);
+    }
 }
 
 TEST_F(AuditStatements, SampleReplacesTheTableAndAnEmptyYearGivesAnEmptyOne)

@@ -40,7 +40,7 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
     // the audit sheets read the table that the sample builds
     if (def.statement.startsWith(QLatin1String("opd_audit_"))) {
         db::Query sample(conn.get());
-        sample.setSql(grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile)));
+        sample.setSql(opd_audit::sampleStatement(*conn));
         sample.execute();
     }
     QString text = grid::statementText(def.statement);

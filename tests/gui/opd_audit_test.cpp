@@ -1,7 +1,9 @@
 // The outpatient record audit window on the real main window: process, show, export.
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
+#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
+#include "platform/print/grid_printer.h"
 #include "platform/widgets/page_control.h"
 #include "shell/index_u.h"
 #include "support/main_window_fixture.h"
@@ -9,15 +11,20 @@
 #include "support/qt_print.h"
 #include "support/test_db.h"
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -380,6 +387,127 @@ TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)
     EXPECT_FALSE(again->Button2->isEnabled());
     EXPECT_FALSE(again->Button3->isEnabled());
     EXPECT_EQ(again->cxGrid1->shownRowCount(), 0);
+}
+
+// The fiscal year: 2560 until the user picks another; a year the server's clock has not reached
+// is refused and leaves the list ending at the server's year; the year drawn is kept in
+// config.ini and comes back with the next window.
+TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
+{
+    addVisits();
+    clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
+                                "('V3','103','2017-10-01','09:00:00','J00','1'),"
+                                "('V4','104','2018-10-01','09:00:00','J00','1')"));
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("2560"));
+    EXPECT_EQ(f->Label1->text(), QStringLiteral("ปีงบประมาณ"));
+    for (QWidget* w : {static_cast<QWidget*>(f->Label1), static_cast<QWidget*>(f->ComboBox1)})
+        EXPECT_FALSE(w->geometry().intersects(f->Button1->geometry())) << w->objectName().toStdString();
+    EXPECT_EQ(f->ComboBox1->itemText(f->ComboBox1->count() - 1), QStringLiteral("2550"));
+    const QString config = home.filePath(QStringLiteral("config.ini"));
+
+    // the server's clock (2017-11-15) is in 2561: 2562 has not begun
+    f->ComboBox1->setCurrentIndex(f->ComboBox1->findText(QStringLiteral("2562")));
+    ASSERT_EQ(f->ComboBox1->currentText(), QStringLiteral("2562")) << "the workstation's year is later";
+    auto boxes = press(f->Button1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("2562"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(f->Button2->isEnabled());
+    EXPECT_EQ(f->ComboBox1->itemText(0), QStringLiteral("2561"));
+    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("2560"));
+    EXPECT_FALSE(QFileInfo::exists(config)) << "nothing kept for a refused year";
+
+    f->ComboBox1->setCurrentIndex(f->ComboBox1->findText(QStringLiteral("2561")));
+    boxes = press(f->Button1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, kDone);
+    press(f->Button2);
+    EXPECT_EQ(shownColumn(f->cxGrid1, "vn"), QStringList({"V3"}));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("audit_year=2561"));
+    file.close();
+
+    f->subWindow()->close();
+    QTest::qWait(0);
+    MainWindowTest::press("dxBarButton11");
+    ASSERT_NE(audit(), nullptr);
+    EXPECT_EQ(audit()->ComboBox1->currentText(), QStringLiteral("2561"));
+
+    // a year that cannot be kept is an error, and nothing is drawn
+    const QString missing = home.filePath(QStringLiteral("missing"));
+    qputenv("MIDRAS_HOME", missing.toUtf8());
+    audit()->ComboBox1->setCurrentIndex(audit()->ComboBox1->findText(QStringLiteral("2550")));
+    boxes = press(audit()->Button1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("config.ini"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(audit()->Button2->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    auto sample = clinic->connection();
+    db::Query q(sample.get());
+    q.setSql(QStringLiteral("SELECT vn FROM result_audit_ruvo"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.value(0, 0).toString(), QStringLiteral("V3")) << "the last sample stays";
+}
+
+// Each print button previews its own sheet under the window's caption, placed after the export
+// buttons; the grid's own menu offers the same preview.
+TEST_F(AuditWindow, PrintButtonsAndTheGridMenuOpenThePrintPreview)
+{
+    addVisits();
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Button5->text(), QStringLiteral("พิมพ์ Form A1"));
+    EXPECT_EQ(f->Button6->text(), QStringLiteral("พิมพ์ Form ICD"));
+    for (QPushButton* b : {f->Button5, f->Button6}) {
+        EXPECT_EQ(b->parentWidget(), f->Panel2);
+        EXPECT_GE(b->geometry().left(), f->Button4->geometry().right()) << b->objectName().toStdString();
+    }
+    press(f->Button1);
+    press(f->Button2);
+    EXPECT_EQ(print::titleOf(f->cxGrid1).caption, QStringLiteral("OPD Card "));
+    EXPECT_EQ(print::titleOf(f->cxGrid1).subtitle, QStringLiteral("Form A1"));
+    EXPECT_EQ(print::titleOf(f->cxGrid3).subtitle, QStringLiteral("Form ICD"));
+
+    int pages = 0;
+    testsupport::ModalWatcher watcher;
+    watcher.setDialogAction("QPrintPreviewDialog", [&](QDialog* d) {
+        auto* preview = d->findChild<QPrintPreviewWidget*>();
+        pages = preview ? preview->pageCount() : -1;
+        d->reject();
+    });
+    f->Button6->click();
+    ASSERT_TRUE(watcher.waitForDialogs(1));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+
+    // the grid's menu: "พิมพ์..." opens the same preview
+    QTreeView* view = f->cxGrid1->view();
+    QStringList items;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            items << a->text();
+        if (auto* print = menu->findChild<QAction*>(QStringLiteral("printGrid"))) {
+            menu->setActiveAction(print);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    EXPECT_TRUE(items.contains(QStringLiteral("พิมพ์..."))) << items.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(watcher.waitForDialogs(2));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
 }   // namespace

@@ -1,4 +1,6 @@
 #include "platform/grid/data_grid_p.h"
+#include "platform/print/grid_printer.h"
+#include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
 #include <QContextMenuEvent>
 #include <QDate>
@@ -112,8 +114,13 @@ void GridView::contextMenuEvent(QContextMenuEvent* e)
     menu.addSeparator();
     QAction* toXls = menu.addAction(QStringLiteral("ส่งออกเป็น Excel (.xls)..."));
     QAction* toCsv = menu.addAction(QStringLiteral("ส่งออกเป็น CSV (.csv)..."));
+    menu.addSeparator();
+    QAction* toPrinter = menu.addAction(QStringLiteral("พิมพ์..."));
+    toPrinter->setObjectName(QStringLiteral("printGrid"));
     QAction* chosen = menu.exec(e->globalPos());
-    if (chosen == copy) {
+    if (chosen == toPrinter) {
+        widgets::guarded([&] { print::previewGrid(grid_, this); }, this);
+    } else if (chosen == copy) {
         grid_->copyToClipboard();
     } else if (chosen == toXls || chosen == toCsv) {
         const bool xlsFile = chosen == toXls;

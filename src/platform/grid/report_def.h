@@ -17,6 +17,7 @@ struct LookupQueryDef {
 struct ReportDef {
     QString cliName;   // stable short name for the command line, e.g. "invalid-cid"
     QString title;   // Thai title (window caption or tab caption) for listings
+    QString windowCaption;   // the window's caption where it holds several sheets; empty: title
     QString queryName;   // component name of the query, e.g. "cidnotmap"
     QString statement;   // resource name of the statement, e.g. "person_invalid_cid.sql"
     ColumnDefs columns;

@@ -97,6 +97,20 @@ void saveConnectionSettings(const QString& path, const ConnectionSettings& s)
     CredentialStore::instance().writePassword(s.server, s.port, s.userName, s.password);
 }
 
+QString readSetting(const QString& path, const QString& key)
+{
+    const IniFile ini(path);
+    if (ini.state() != IniFile::State::Read)
+        return QString();
+    return ini.readString(Section, key, QString());
+}
+
+void writeSetting(const QString& path, const QString& key, const QString& value)
+{
+    IniFile ini(path);
+    ini.writeString(Section, key, value);
+}
+
 QString readPasswordFile(const QString& path)
 {
     const QString file = QDir::toNativeSeparators(path);

@@ -46,6 +46,12 @@ QString storedPassword(const QString& server, const QString& port, const QString
 // (the store is left alone then).
 void saveConnectionSettings(const QString& path, const ConnectionSettings& s);
 
+// Another key of [setting]: its value, trimmed; empty when the key or the file is missing or
+// the file cannot be read.
+QString readSetting(const QString& path, const QString& key);
+// Writes one key of [setting] and keeps every other line of the file. Throws IniWriteError.
+void writeSetting(const QString& path, const QString& key, const QString& value);
+
 // The first line of a password file, which must be readable by its owner only. Throws
 // std::runtime_error naming the file.
 QString readPasswordFile(const QString& path);
