@@ -1,16 +1,17 @@
 #include "app/cli.h"
 #include "app/catalog.h"
-#include "app/report_runner.h"
+#include "app/stream_export.h"
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
+#include "platform/db/query.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/settings/safe_file.h"
 #include "platform/settings/str_to_int.h"
 #include "platform/xls/grid_export.h"
 #include "platform/xls/text_export.h"
-#include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDate>
 #include <csignal>
 #include <cstdio>
@@ -114,21 +115,58 @@ int listChecks()
     return 0;
 }
 
-int runCheck(const QCommandLineParser& p)
+// The dates of services after death: both options, or (for every check at once) the fiscal
+// year so far by the server's clock, 1 October to today.
+QStringList checkDates(const QCommandLineParser& p, const grid::ReportDef& def, db::Connection* fiscalYearOn)
+{
+    if (def.parameters.isEmpty())
+        return {};
+    if (p.isSet(QStringLiteral("from")) && p.isSet(QStringLiteral("to")))
+        return {checkedDate(p, QStringLiteral("from")), checkedDate(p, QStringLiteral("to"))};
+    if (!fiscalYearOn || p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to")))
+        throw UsageError(
+            QStringLiteral("%1 needs --from YYYY-MM-DD and --to YYYY-MM-DD").arg(def.cliName).toStdString());
+    db::Query today(fiscalYearOn);
+    today.setSql(QStringLiteral("SELECT CURDATE()"));
+    today.open();
+    const QDate d = today.value(0, 0).toDate();
+    const QDate start(d.month() >= 10 ? d.year() : d.year() - 1, 10, 1);
+    return {start.toString(QStringLiteral("yyyy-MM-dd")), d.toString(QStringLiteral("yyyy-MM-dd"))};
+}
+
+// Every check, one sheet each in --list order, in one workbook.
+int runAllChecks(const QCommandLineParser& p, const QString& out)
 {
     const QList<grid::ReportDef> reports = allReports();
-    const QString name = p.value(QStringLiteral("check"));
-    const grid::ReportDef* def = findReport(reports, name);
-    if (!def)
-        throw UsageError(QStringLiteral("unknown check '%1' (midras --list shows them)").arg(name).toStdString());
+    if (p.isSet(QStringLiteral("from")) != p.isSet(QStringLiteral("to")))
+        throw UsageError("give --from and --to together, or neither for the fiscal year so far");
+    if (p.isSet(QStringLiteral("from"))) {
+        checkedDate(p, QStringLiteral("from"));
+        checkedDate(p, QStringLiteral("to"));
+    }
+    xls::checkTarget(out);
+    db::Connection c;
+    configure(c, p);
+    xls::WorkbookBuilder book;
+    for (const grid::ReportDef& def : reports)
+        book.addSheet(reportSheet(c, def, checkDates(p, def, &c), def.cliName));
+    book.write(out);
+    return 0;
+}
 
+int runCheck(const QCommandLineParser& p)
+{
+    const QString name = p.value(QStringLiteral("check"));
+    const bool all = name == QLatin1String("all");
+    const QList<grid::ReportDef> reports = allReports();
+    const grid::ReportDef* def = all ? nullptr : findReport(reports, name);
+    if (!all && !def)
+        throw UsageError(QStringLiteral("unknown check '%1' (midras --list shows them)").arg(name).toStdString());
     QStringList values;
-    if (!def->parameters.isEmpty()) {
-        if (!p.isSet(QStringLiteral("from")) || !p.isSet(QStringLiteral("to")))
-            throw UsageError(QStringLiteral("%1 needs --from YYYY-MM-DD and --to YYYY-MM-DD").arg(name).toStdString());
-        values << checkedDate(p, QStringLiteral("from")) << checkedDate(p, QStringLiteral("to"));
-    } else if (p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to"))) {
-        throw UsageError(QStringLiteral("%1 takes no dates").arg(name).toStdString());
+    if (def) {
+        if (def->parameters.isEmpty() && (p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to"))))
+            throw UsageError(QStringLiteral("%1 takes no dates").arg(name).toStdString());
+        values = checkDates(p, *def, nullptr);
     }
     const QString formatName =
         p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format")) : QStringLiteral("csv");
@@ -136,15 +174,18 @@ int runCheck(const QCommandLineParser& p)
     if (!format)
         throw UsageError(QStringLiteral("--format takes csv, tsv or xls, not '%1'").arg(formatName).toStdString());
     const QString out = p.value(QStringLiteral("out"));
+    if (all && *format != xls::Format::Xls)
+        throw UsageError("--check all writes one workbook: give --format xls --out FILE");
     if (*format == xls::Format::Xls && (out.isEmpty() || out == QLatin1String("-")))
         throw UsageError("--format xls needs --out FILE");
+    if (all)
+        return runAllChecks(p, out);
     if (!out.isEmpty())
         xls::checkTarget(out);   // a wrong name fails before the statement runs
 
     db::Connection c;
     configure(c, p);
-    const grid::GridSnapshot snap = runReport(c, *def, values);
-    xls::writeSnapshot(snap, out.isEmpty() ? QStringLiteral("-") : out, *format);
+    exportReport(c, *def, values, out.isEmpty() ? QStringLiteral("-") : out, *format);
     return 0;
 }
 
@@ -169,17 +210,18 @@ bool isCommandLine(int argc, char** argv)
 
 int runCommandLine(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("midras"));
+    // No window and no display: the exports need neither a platform plugin nor its start-up.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("midras"));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Runs the clinic data-quality checks without a display."));
     p.addHelpOption();
     p.addOptions({
         {QStringLiteral("list"), QStringLiteral("List the checks.")},
-        {QStringLiteral("check"), QStringLiteral("Run one check."), QStringLiteral("NAME")},
+        {QStringLiteral("check"),
+         QStringLiteral("Run one check; \"all\" writes every check, one sheet each, into the --out workbook."),
+         QStringLiteral("NAME")},
         {QStringLiteral("audit-sample"), QStringLiteral("Build a new audit sample table (result_audit_ruvo).")},
         {QStringLiteral("from"), QStringLiteral("First visit date (services-after-death)."),
          QStringLiteral("YYYY-MM-DD")},
