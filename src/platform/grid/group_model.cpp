@@ -1,4 +1,5 @@
 #include "platform/grid/group_model.h"
+#include "platform/grid/sort_filter_model.h"
 #include "platform/grid/value_keys_p.h"
 #include <algorithm>
 
@@ -58,12 +59,22 @@ void GroupModel::rebuild()
     if (!src || groupColumns_.isEmpty())
         return;
     const int n = src->rowCount();
-    std::vector<std::vector<QString>> keys(groupColumns_.size());
+    // the sort model's keys when it is the source (made once per column, shared with the
+    // sort); else the values' own
+    const auto* sorted = qobject_cast<const SortFilterModel*>(src);
+    std::vector<std::vector<SortKey>> keys(groupColumns_.size());
     for (int level = 0; level < depth(); ++level) {
-        keys[level].resize(n);
         const int col = groupColumns_[level];
-        for (int r = 0; r < n; ++r)
-            keys[level][r] = valueKey(src->data(src->index(r, col), ValueRole));
+        if (sorted) {
+            keys[level].resize(size_t(n));
+            for (int r = 0; r < n; ++r)
+                keys[level][size_t(r)] = sorted->key(r, col);
+        } else {
+            std::vector<QVariant> values(static_cast<size_t>(n));
+            for (int r = 0; r < n; ++r)
+                values[size_t(r)] = src->data(src->index(r, col), ValueRole);
+            keys[level] = makeKeys(values);
+        }
     }
     leafOf_.assign(n, -1);
     build(-1, 0, 0, n, keys);
@@ -76,7 +87,7 @@ QString GroupModel::pathOf(int node) const
     return nodes_[node].key + QChar(0x1e) + QString::number(nodes_[node].level);
 }
 
-void GroupModel::build(int parent, int level, int first, int last, const std::vector<std::vector<QString>>& keys)
+void GroupModel::build(int parent, int level, int first, int last, const std::vector<std::vector<SortKey>>& keys)
 {
     const QAbstractItemModel* src = sourceModel();
     const int col = groupColumns_[level];
@@ -84,18 +95,19 @@ void GroupModel::build(int parent, int level, int first, int last, const std::ve
     int row = 0;
     for (int i = first; i < last;) {
         int j = i + 1;
-        const QString& k = keys[level][i];
-        while (j < last && keys[level][j] == k)
+        const SortKey& k = keys[level][size_t(i)];
+        while (j < last && compareKeys(keys[level][size_t(j)], k) == 0)
             ++j;
+        const QVariant value = src->data(src->index(i, col), ValueRole);
         Node node;
         node.parent = parent;
         node.level = level;
         node.first = i;
         node.count = j - i;
         node.row = row++;
-        node.key = (parent >= 0 ? nodes_[parent].key + QChar(0x1f) : QString()) + k;
-        node.text = caption + QLatin1String(" : ") + valueText(src->data(src->index(i, col), ValueRole))
-            + QLatin1String(" (") + QString::number(node.count) + QLatin1Char(')');
+        node.key = (parent >= 0 ? nodes_[parent].key + QChar(0x1f) : QString()) + valueKey(value);
+        node.text = caption + QLatin1String(" : ") + valueText(value) + QLatin1String(" (")
+            + QString::number(node.count) + QLatin1Char(')');
         const int id = int(nodes_.size());
         nodes_.push_back(std::move(node));
         if (parent < 0)

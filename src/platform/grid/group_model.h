@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/grid/grid_values.h"
+#include "platform/grid/value_keys_p.h"
 #include <QAbstractProxyModel>
 #include <QHash>
 #include <QList>
@@ -53,7 +54,7 @@ private:
         QString text;
     };
     void rebuild();
-    void build(int parent, int level, int first, int last, const std::vector<std::vector<QString>>& keys);
+    void build(int parent, int level, int first, int last, const std::vector<std::vector<detail::SortKey>>& keys);
     QString pathOf(int node) const;
     bool isDataParent(quintptr id) const;
     int depth() const { return int(groupColumns_.size()); }
