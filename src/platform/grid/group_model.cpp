@@ -55,6 +55,7 @@ void GroupModel::rebuild()
     roots_.clear();
     leafOf_.clear();
     paths_.clear();
+    pathsMade_ = false;
     const QAbstractItemModel* src = sourceModel();
     if (!src || groupColumns_.isEmpty())
         return;
@@ -78,8 +79,16 @@ void GroupModel::rebuild()
     }
     leafOf_.assign(n, -1);
     build(-1, 0, 0, n, keys);
-    for (int g = 0; g < int(nodes_.size()); ++g)
-        paths_.insert(pathOf(g), g);
+}
+
+// "Caption : value (count)", made when shown: a grouping may have tens of thousands.
+QString GroupModel::groupText(const Node& n) const
+{
+    const QAbstractItemModel* src = sourceModel();
+    const int col = groupColumns_[n.level];
+    return src->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1String(" : ")
+        + valueText(src->data(src->index(n.first, col), ValueRole)) + QLatin1String(" (") + QString::number(n.count)
+        + QLatin1Char(')');
 }
 
 QString GroupModel::pathOf(int node) const
@@ -91,7 +100,6 @@ void GroupModel::build(int parent, int level, int first, int last, const std::ve
 {
     const QAbstractItemModel* src = sourceModel();
     const int col = groupColumns_[level];
-    const QString caption = src->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
     int row = 0;
     for (int i = first; i < last;) {
         int j = i + 1;
@@ -106,8 +114,6 @@ void GroupModel::build(int parent, int level, int first, int last, const std::ve
         node.count = j - i;
         node.row = row++;
         node.key = (parent >= 0 ? nodes_[parent].key + QChar(0x1f) : QString()) + valueKey(value);
-        node.text = caption + QLatin1String(" : ") + valueText(value) + QLatin1String(" (")
-            + QString::number(node.count) + QLatin1Char(')');
         const int id = int(nodes_.size());
         nodes_.push_back(std::move(node));
         if (parent < 0)
@@ -146,6 +152,12 @@ QString GroupModel::groupPath(const QModelIndex& index) const
 
 QModelIndex GroupModel::findGroup(const QString& path) const
 {
+    if (!pathsMade_) {   // made when first asked: most groupings never look a path up
+        paths_.reserve(qsizetype(nodes_.size()));
+        for (int n = 0; n < int(nodes_.size()); ++n)
+            paths_.insert(pathOf(n), n);
+        pathsMade_ = true;
+    }
     const int g = paths_.value(path, -1);
     if (g < 0)
         return {};
@@ -206,9 +218,9 @@ QVariant GroupModel::data(const QModelIndex& index, int role) const
         const Node& n = nodes_[pid == 0 ? roots_[index.row()] : nodes_[pid - 1].children[index.row()]];
         switch (role) {
         case Qt::DisplayRole:
-            return index.column() == 0 ? QVariant(n.text) : QVariant();
+            return index.column() == 0 ? QVariant(groupText(n)) : QVariant();
         case GroupTextRole:
-            return n.text;
+            return groupText(n);
         case IsGroupRole:
             return true;
         case LevelRole:

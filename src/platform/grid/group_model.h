@@ -51,8 +51,8 @@ private:
         int row = 0;   // row within its parent
         std::vector<int> children;
         QString key;
-        QString text;
     };
+    QString groupText(const Node& n) const;
     void rebuild();
     void build(int parent, int level, int first, int last, const std::vector<std::vector<detail::SortKey>>& keys);
     QString pathOf(int node) const;
@@ -67,7 +67,8 @@ private:
     std::vector<Node> nodes_;
     std::vector<int> roots_;
     std::vector<int> leafOf_;   // source row -> deepest group node
-    QHash<QString, int> paths_;   // groupPath -> node
+    mutable QHash<QString, int> paths_;   // groupPath -> node
+    mutable bool pathsMade_ = false;
     bool regrouping_ = false;
     struct Saved {
         int sourceRow = -1;
