@@ -3,6 +3,7 @@
 #include "app/stream_export.h"
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
@@ -148,8 +149,14 @@ int runAllChecks(const QCommandLineParser& p, const QString& out)
     db::Connection c;
     configure(c, p);
     xls::WorkbookBuilder book;
-    for (const grid::ReportDef& def : reports)
-        book.addSheet(reportSheet(c, def, checkDates(p, def, &c), def.cliName));
+    for (const grid::ReportDef& def : reports) {
+        try {
+            book.addSheet(reportSheet(c, def, checkDates(p, def, &c), def.cliName));
+        } catch (const db::DbError& e) {
+            // which of the checks failed; nothing is written
+            throw db::DbError(QStringLiteral("%1: %2").arg(def.cliName, e.message()), e.code());
+        }
+    }
     book.write(out);
     return 0;
 }
