@@ -68,6 +68,11 @@ protected:
             "(990003,'3333333333333',NULL,NULL,NULL,NULL,'99',NULL)"));
         auto c = clinic->connection(kNow);
         opd_audit::drawSample(*c);   // the audit sheets read it
+        // The diagnosis sheet orders by visit and diagnosis type only: one diagnosis of each
+        // type per visit makes its row order, and so every comparison here, repeatable.
+        clinic->exec(QStringLiteral(
+            "DELETE o FROM ovstdiag o JOIN (SELECT vn, diagtype, MIN(ovst_diag_id) AS keep FROM ovstdiag "
+            "GROUP BY vn, diagtype) k ON k.vn = o.vn AND k.diagtype = o.diagtype WHERE o.ovst_diag_id <> k.keep"));
     }
     static void TearDownTestSuite()
     {
