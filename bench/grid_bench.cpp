@@ -174,6 +174,12 @@ void BM_Sort(benchmark::State& state)
     const int column = int(state.range(0));
     bool up = true;
     for (auto _ : state) {
+        // from fresh rows: the grid keeps a column's order keys until its data changes
+        state.PauseTiming();
+        g.grid.clearSort();
+        table().rerun();
+        QApplication::processEvents();
+        state.ResumeTiming();
         g.grid.sortByColumn(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
         up = !up;
         QApplication::processEvents();
@@ -192,6 +198,7 @@ void BM_Group(benchmark::State& state)
         QApplication::processEvents();
         state.PauseTiming();
         g.grid.ungroupColumn(column);
+        table().rerun();   // fresh rows, no order keys kept
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -204,8 +211,13 @@ void BM_FilterList(benchmark::State& state)
     Grid g;
     g.grid.setSource(&table());
     const int column = int(state.range(0));
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        table().rerun();   // fresh rows, no order keys kept
+        QApplication::processEvents();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(g.grid.filterValues(column));
+    }
 }
 BENCHMARK(BM_FilterList)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,11 @@
 #include "app/cli.h"
 #include "app/catalog.h"
-#include "app/report_runner.h"
+#include "app/stream_export.h"
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
+#include "app/report_runner.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
 #include "platform/print/grid_printer.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
@@ -10,12 +13,14 @@
 #include "platform/settings/str_to_int.h"
 #include "platform/xls/grid_export.h"
 #include "platform/xls/text_export.h"
-#include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -116,21 +121,64 @@ int listChecks()
     return 0;
 }
 
-int runCheck(const QCommandLineParser& p)
+// The dates of services after death: both options, or (for every check at once) the fiscal
+// year so far by the server's clock, 1 October to today.
+QStringList checkDates(const QCommandLineParser& p, const grid::ReportDef& def, db::Connection* fiscalYearOn)
+{
+    if (def.parameters.isEmpty())
+        return {};
+    if (p.isSet(QStringLiteral("from")) && p.isSet(QStringLiteral("to")))
+        return {checkedDate(p, QStringLiteral("from")), checkedDate(p, QStringLiteral("to"))};
+    if (!fiscalYearOn || p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to")))
+        throw UsageError(
+            QStringLiteral("%1 needs --from YYYY-MM-DD and --to YYYY-MM-DD").arg(def.cliName).toStdString());
+    db::Query today(fiscalYearOn);
+    today.setSql(QStringLiteral("SELECT CURDATE()"));
+    today.open();
+    const QDate d = today.value(0, 0).toDate();
+    const QDate start(d.month() >= 10 ? d.year() : d.year() - 1, 10, 1);
+    return {start.toString(QStringLiteral("yyyy-MM-dd")), d.toString(QStringLiteral("yyyy-MM-dd"))};
+}
+
+// Every check, one sheet each in --list order, in one workbook.
+int runAllChecks(const QCommandLineParser& p, const QString& out)
 {
     const QList<grid::ReportDef> reports = allReports();
-    const QString name = p.value(QStringLiteral("check"));
-    const grid::ReportDef* def = findReport(reports, name);
-    if (!def)
-        throw UsageError(QStringLiteral("unknown check '%1' (midras --list shows them)").arg(name).toStdString());
+    if (p.isSet(QStringLiteral("from")) != p.isSet(QStringLiteral("to")))
+        throw UsageError("give --from and --to together, or neither for the fiscal year so far");
+    if (p.isSet(QStringLiteral("from"))) {
+        checkedDate(p, QStringLiteral("from"));
+        checkedDate(p, QStringLiteral("to"));
+    }
+    xls::checkTarget(out);
+    db::Connection c;
+    configure(c, p);
+    xls::WorkbookBuilder book;
+    for (const grid::ReportDef& def : reports) {
+        try {
+            book.addSheet(reportSheet(c, def, checkDates(p, def, &c), def.cliName));
+        } catch (const db::DbError& e) {
+            // which of the checks failed; nothing is written
+            throw db::DbError(QStringLiteral("%1: %2").arg(def.cliName, e.message()), e.code());
+        }
+    }
+    book.write(out);
+    return 0;
+}
 
+int runCheck(const QCommandLineParser& p)
+{
+    const QString name = p.value(QStringLiteral("check"));
+    const bool all = name == QLatin1String("all");
+    const QList<grid::ReportDef> reports = allReports();
+    const grid::ReportDef* def = all ? nullptr : findReport(reports, name);
+    if (!all && !def)
+        throw UsageError(QStringLiteral("unknown check '%1' (midras --list shows them)").arg(name).toStdString());
     QStringList values;
-    if (!def->parameters.isEmpty()) {
-        if (!p.isSet(QStringLiteral("from")) || !p.isSet(QStringLiteral("to")))
-            throw UsageError(QStringLiteral("%1 needs --from YYYY-MM-DD and --to YYYY-MM-DD").arg(name).toStdString());
-        values << checkedDate(p, QStringLiteral("from")) << checkedDate(p, QStringLiteral("to"));
-    } else if (p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to"))) {
-        throw UsageError(QStringLiteral("%1 takes no dates").arg(name).toStdString());
+    if (def) {
+        if (def->parameters.isEmpty() && (p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to"))))
+            throw UsageError(QStringLiteral("%1 takes no dates").arg(name).toStdString());
+        values = checkDates(p, *def, nullptr);
     }
     const QString formatName =
         p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format")) : QStringLiteral("csv");
@@ -139,23 +187,27 @@ int runCheck(const QCommandLineParser& p)
     if (!format && !pdf)
         throw UsageError(QStringLiteral("--format takes csv, tsv, xls or pdf, not '%1'").arg(formatName).toStdString());
     const QString out = p.value(QStringLiteral("out"));
+    if (all && (pdf || *format != xls::Format::Xls))
+        throw UsageError("--check all writes one workbook: give --format xls --out FILE");
     if ((pdf || *format == xls::Format::Xls) && (out.isEmpty() || out == QLatin1String("-")))
         throw UsageError(QStringLiteral("--format %1 needs --out FILE").arg(formatName.toLower()).toStdString());
+    if (all)
+        return runAllChecks(p, out);
     if (!out.isEmpty())
         xls::checkTarget(out);   // a wrong name fails before the statement runs
 
     db::Connection c;
     configure(c, p);
-    const grid::GridSnapshot snap = runReport(c, *def, values);
     if (pdf) {
         // the pages the window's print preview shows, headed by the window's caption
+        const grid::GridSnapshot snap = runReport(c, *def, values);
         print::PageTitle title;
         title.caption = def->windowCaption.isEmpty() ? def->title : def->windowCaption;
         title.subtitle = def->windowCaption.isEmpty() ? QString() : def->title;
         print::writePdf(snap, title, out);
         return 0;
     }
-    xls::writeSnapshot(snap, out.isEmpty() ? QStringLiteral("-") : out, *format);
+    exportReport(c, *def, values, out.isEmpty() ? QStringLiteral("-") : out, *format);
     return 0;
 }
 
@@ -205,19 +257,45 @@ bool isCommandLine(int argc, char** argv)
     return false;
 }
 
+namespace {
+
+// A PDF is drawn with fonts, which only the GUI application object has; every other output
+// needs neither a platform plugin nor its start-up.
+bool wantsPdf(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a.compare("--format=pdf", Qt::CaseInsensitive) == 0)
+            return true;
+        if (a == "--format" && i + 1 < argc && QByteArray(argv[i + 1]).compare("pdf", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int runCommandLine(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("midras"));
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsPdf(argc, argv)) {
+        // no display is needed to draw pages
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("midras"));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Runs the clinic data-quality checks without a display."));
     p.addHelpOption();
     p.addOptions({
         {QStringLiteral("list"), QStringLiteral("List the checks.")},
-        {QStringLiteral("check"), QStringLiteral("Run one check."), QStringLiteral("NAME")},
+        {QStringLiteral("check"),
+         QStringLiteral("Run one check; \"all\" writes every check, one sheet each, into the --out workbook."),
+         QStringLiteral("NAME")},
         {QStringLiteral("audit-sample"), QStringLiteral("Build a new audit sample table (result_audit_ruvo).")},
         {QStringLiteral("fiscal-year"),
          QStringLiteral("Fiscal year of the audit sample, Buddhist era (default 2560: 2016-10-01 to 2017-09-30)."),

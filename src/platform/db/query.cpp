@@ -1,6 +1,8 @@
 #include "platform/db/query.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/packed_field_p.h"
+#include "platform/db/row_cursor.h"
 #include <QCursor>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -65,46 +67,6 @@ Query::FieldType typeOf(const MYSQL_FIELD& f)
     }
 }
 
-int digits(const char* s, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return -1;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
-}
-
-QDate parseDate(const char* s, unsigned len)
-{
-    if (len < 10 || s[4] != '-' || s[7] != '-')
-        return {};
-    const int y = digits(s, 4), m = digits(s + 5, 2), d = digits(s + 8, 2);
-    if (y <= 0 || m <= 0 || d <= 0)
-        return {};
-    return QDate(y, m, d);
-}
-
-QTime parseTime(const char* s, unsigned len)
-{
-    if (len < 8 || s[2] != ':' || s[5] != ':')
-        return {};
-    const int h = digits(s, 2), m = digits(s + 3, 2), sec = digits(s + 6, 2);
-    if (h < 0 || m < 0 || sec < 0)
-        return {};
-    int ms = 0;
-    if (len > 9 && s[8] == '.') {
-        const int n = int(std::min<unsigned>(3, len - 9));
-        ms = digits(s + 9, n);
-        for (int i = n; i < 3; ++i)
-            ms *= 10;
-        if (ms < 0)
-            ms = 0;
-    }
-    return QTime(h, m, sec, ms);
-}
-
 // A packed field: its length plus one as a base-128 number (0 for NULL), then its bytes.
 size_t packedSize(unsigned long n)
 {
@@ -126,26 +88,6 @@ char* pack(char* out, const char* data, unsigned long n)
         return out;
     memcpy(out, data, n);
     return out + n;
-}
-
-// The packed field at p: its bytes and length, or null for NULL; returns the next field.
-const char* unpack(const char* p, const char** data, unsigned* length)
-{
-    unsigned long v = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto b = static_cast<unsigned char>(*p++);
-        v |= static_cast<unsigned long>(b & 0x7f) << shift;
-        if (!(b & 0x80))
-            break;
-    }
-    if (v == 0) {
-        *data = nullptr;
-        *length = 0;
-        return p;
-    }
-    *data = p;
-    *length = unsigned(v - 1);
-    return p + (v - 1);
 }
 
 // Blocks grow from 64 KiB to 4 MiB: small results stay small, large ones waste little.
@@ -309,8 +251,8 @@ bool Query::cell(int row, int column, const char** data, unsigned* length) const
 {
     const char* p = rows_[size_t(row)];
     for (int i = 0; i < column; ++i)
-        p = unpack(p, data, length);
-    unpack(p, data, length);
+        p = unpackField(p, data, length);
+    unpackField(p, data, length);
     return *data != nullptr;
 }
 
@@ -344,43 +286,7 @@ QVariant Query::value(int row, int column) const
     unsigned len = 0;
     if (!cell(row, column, &s, &len))
         return {};
-    switch (fieldTypes_[size_t(column)]) {
-    case FieldType::Integer: {
-        bool ok = false;
-        const qlonglong v = QByteArray::fromRawData(s, len).toLongLong(&ok);
-        if (ok)
-            return v;
-        return QString::fromLatin1(s, len);
-    }
-    case FieldType::Decimal: {
-        bool ok = false;
-        const double v = QByteArray::fromRawData(s, len).toDouble(&ok);
-        if (ok)
-            return v;
-        return QString::fromLatin1(s, len);
-    }
-    case FieldType::Date: {
-        const QDate d = parseDate(s, len);
-        if (d.isValid())
-            return d;
-        return QString::fromLatin1(s, len);
-    }
-    case FieldType::Time: {
-        const QTime t = parseTime(s, len);
-        if (t.isValid())
-            return t;
-        return QString::fromLatin1(s, len);
-    }
-    case FieldType::DateTime: {
-        const QDate d = parseDate(s, len);
-        const QTime t = len > 11 ? parseTime(s + 11, len - 11) : QTime();
-        if (d.isValid() && t.isValid())
-            return QDateTime(d, t);
-        return QString::fromLatin1(s, len);
-    }
-    default:
-        return connection_ ? connection_->decode(s, len) : QString::fromLatin1(s, len);
-    }
+    return fieldValue(fieldTypes_[size_t(column)], s, len, connection_);
 }
 
 QVariant Query::value(int row, const QString& field) const

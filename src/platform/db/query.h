@@ -57,6 +57,7 @@ signals:
 
 private:
     friend class Connection;
+    friend class RowCursor;
     void closeSilently();
     void release();
     char* reserve(size_t bytes);

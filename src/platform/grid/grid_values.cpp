@@ -55,6 +55,7 @@ std::vector<SortKey> makeKeys(const std::vector<QVariant>& values)
 {
     std::vector<SortKey> keys(values.size(), SortKey{Blank, 0});
     QHash<QString, int> ids;
+    ids.reserve(qsizetype(values.size()));
     std::vector<QString> texts;
     std::vector<int> textOf(values.size(), -1);
     for (size_t i = 0; i < values.size(); ++i) {
@@ -85,17 +86,26 @@ std::vector<SortKey> makeKeys(const std::vector<QVariant>& values)
         }
     }
     if (!texts.empty()) {
-        const QCollator& coll = thaiCollator();
-        std::vector<QCollatorSortKey> ck;
-        ck.reserve(texts.size());
-        for (const QString& s : texts)
-            ck.push_back(coll.sortKey(s));
         std::vector<int> order(texts.size());
         std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const int c = ck[a].compare(ck[b]);
-            return c != 0 ? c < 0 : texts[a] < texts[b];
+        // Texts of digits alone (identity numbers, codes) collate as their characters do:
+        // every digit has a weight of its own, in order. Only mixed texts need the collator.
+        const bool digitsOnly = std::all_of(texts.begin(), texts.end(), [](const QString& s) {
+            return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         });
+        if (digitsOnly) {
+            std::sort(order.begin(), order.end(), [&](int a, int b) { return texts[a] < texts[b]; });
+        } else {
+            const QCollator& coll = thaiCollator();
+            std::vector<QCollatorSortKey> ck;
+            ck.reserve(texts.size());
+            for (const QString& s : texts)
+                ck.push_back(coll.sortKey(s));
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                const int c = ck[a].compare(ck[b]);
+                return c != 0 ? c < 0 : texts[a] < texts[b];
+            });
+        }
         std::vector<int> rank(texts.size());
         for (size_t r = 0; r < order.size(); ++r)
             rank[order[r]] = int(r);

@@ -1,4 +1,5 @@
 #include "platform/grid/group_model.h"
+#include "platform/grid/sort_filter_model.h"
 #include "platform/grid/value_keys_p.h"
 #include <algorithm>
 
@@ -54,21 +55,40 @@ void GroupModel::rebuild()
     roots_.clear();
     leafOf_.clear();
     paths_.clear();
+    pathsMade_ = false;
     const QAbstractItemModel* src = sourceModel();
     if (!src || groupColumns_.isEmpty())
         return;
     const int n = src->rowCount();
-    std::vector<std::vector<QString>> keys(groupColumns_.size());
+    // the sort model's keys when it is the source (made once per column, shared with the
+    // sort); else the values' own
+    const auto* sorted = qobject_cast<const SortFilterModel*>(src);
+    std::vector<std::vector<SortKey>> keys(groupColumns_.size());
     for (int level = 0; level < depth(); ++level) {
-        keys[level].resize(n);
         const int col = groupColumns_[level];
-        for (int r = 0; r < n; ++r)
-            keys[level][r] = valueKey(src->data(src->index(r, col), ValueRole));
+        if (sorted) {
+            keys[level].resize(size_t(n));
+            for (int r = 0; r < n; ++r)
+                keys[level][size_t(r)] = sorted->key(r, col);
+        } else {
+            std::vector<QVariant> values(static_cast<size_t>(n));
+            for (int r = 0; r < n; ++r)
+                values[size_t(r)] = src->data(src->index(r, col), ValueRole);
+            keys[level] = makeKeys(values);
+        }
     }
     leafOf_.assign(n, -1);
     build(-1, 0, 0, n, keys);
-    for (int g = 0; g < int(nodes_.size()); ++g)
-        paths_.insert(pathOf(g), g);
+}
+
+// "Caption : value (count)", made when shown: a grouping may have tens of thousands.
+QString GroupModel::groupText(const Node& n) const
+{
+    const QAbstractItemModel* src = sourceModel();
+    const int col = groupColumns_[n.level];
+    return src->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1String(" : ")
+        + valueText(src->data(src->index(n.first, col), ValueRole)) + QLatin1String(" (") + QString::number(n.count)
+        + QLatin1Char(')');
 }
 
 QString GroupModel::pathOf(int node) const
@@ -76,26 +96,24 @@ QString GroupModel::pathOf(int node) const
     return nodes_[node].key + QChar(0x1e) + QString::number(nodes_[node].level);
 }
 
-void GroupModel::build(int parent, int level, int first, int last, const std::vector<std::vector<QString>>& keys)
+void GroupModel::build(int parent, int level, int first, int last, const std::vector<std::vector<SortKey>>& keys)
 {
     const QAbstractItemModel* src = sourceModel();
     const int col = groupColumns_[level];
-    const QString caption = src->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
     int row = 0;
     for (int i = first; i < last;) {
         int j = i + 1;
-        const QString& k = keys[level][i];
-        while (j < last && keys[level][j] == k)
+        const SortKey& k = keys[level][size_t(i)];
+        while (j < last && compareKeys(keys[level][size_t(j)], k) == 0)
             ++j;
+        const QVariant value = src->data(src->index(i, col), ValueRole);
         Node node;
         node.parent = parent;
         node.level = level;
         node.first = i;
         node.count = j - i;
         node.row = row++;
-        node.key = (parent >= 0 ? nodes_[parent].key + QChar(0x1f) : QString()) + k;
-        node.text = caption + QLatin1String(" : ") + valueText(src->data(src->index(i, col), ValueRole))
-            + QLatin1String(" (") + QString::number(node.count) + QLatin1Char(')');
+        node.key = (parent >= 0 ? nodes_[parent].key + QChar(0x1f) : QString()) + valueKey(value);
         const int id = int(nodes_.size());
         nodes_.push_back(std::move(node));
         if (parent < 0)
@@ -134,6 +152,12 @@ QString GroupModel::groupPath(const QModelIndex& index) const
 
 QModelIndex GroupModel::findGroup(const QString& path) const
 {
+    if (!pathsMade_) {   // made when first asked: most groupings never look a path up
+        paths_.reserve(qsizetype(nodes_.size()));
+        for (int n = 0; n < int(nodes_.size()); ++n)
+            paths_.insert(pathOf(n), n);
+        pathsMade_ = true;
+    }
     const int g = paths_.value(path, -1);
     if (g < 0)
         return {};
@@ -194,9 +218,9 @@ QVariant GroupModel::data(const QModelIndex& index, int role) const
         const Node& n = nodes_[pid == 0 ? roots_[index.row()] : nodes_[pid - 1].children[index.row()]];
         switch (role) {
         case Qt::DisplayRole:
-            return index.column() == 0 ? QVariant(n.text) : QVariant();
+            return index.column() == 0 ? QVariant(groupText(n)) : QVariant();
         case GroupTextRole:
-            return n.text;
+            return groupText(n);
         case IsGroupRole:
             return true;
         case LevelRole:

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/grid/grid_values.h"
+#include "platform/grid/value_keys_p.h"
 #include <QAbstractProxyModel>
 #include <QHash>
 #include <QList>
@@ -50,10 +51,10 @@ private:
         int row = 0;   // row within its parent
         std::vector<int> children;
         QString key;
-        QString text;
     };
+    QString groupText(const Node& n) const;
     void rebuild();
-    void build(int parent, int level, int first, int last, const std::vector<std::vector<QString>>& keys);
+    void build(int parent, int level, int first, int last, const std::vector<std::vector<detail::SortKey>>& keys);
     QString pathOf(int node) const;
     bool isDataParent(quintptr id) const;
     int depth() const { return int(groupColumns_.size()); }
@@ -66,7 +67,8 @@ private:
     std::vector<Node> nodes_;
     std::vector<int> roots_;
     std::vector<int> leafOf_;   // source row -> deepest group node
-    QHash<QString, int> paths_;   // groupPath -> node
+    mutable QHash<QString, int> paths_;   // groupPath -> node
+    mutable bool pathsMade_ = false;
     bool regrouping_ = false;
     struct Saved {
         int sourceRow = -1;

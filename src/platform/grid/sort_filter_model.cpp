@@ -16,10 +16,12 @@ void SortFilterModel::setSourceModel(QAbstractItemModel* source)
         disconnect(c);
     connections_.clear();
     QAbstractProxyModel::setSourceModel(source);
+    keys_.clear();
     if (source) {
         auto& cs = connections_;
         cs << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         cs << connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            keys_.clear();
             rebuild();
             endResetModel();
         });
@@ -29,6 +31,20 @@ void SortFilterModel::setSourceModel(QAbstractItemModel* source)
     }
     rebuild();
     endResetModel();
+}
+
+const std::vector<SortKey>& SortFilterModel::columnKeys(int column) const
+{
+    auto it = keys_.find(column);
+    if (it != keys_.end())
+        return *it;
+    // every cell decoded once; texts ranked once in collation order
+    const QAbstractItemModel* src = sourceModel();
+    const int n = src ? src->rowCount() : 0;
+    std::vector<QVariant> values(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        values[size_t(r)] = src->data(src->index(r, column), ValueRole);
+    return *keys_.insert(column, makeKeys(values));
 }
 
 void SortFilterModel::computeRows(std::vector<char>* pass, int skipColumn) const
@@ -71,19 +87,12 @@ void SortFilterModel::sortRows()
     const QAbstractItemModel* src = sourceModel();
     const int n = src ? src->rowCount() : 0;
     const int cols = src ? src->columnCount() : 0;
-    std::vector<std::vector<SortKey>> keys;
+    std::vector<std::vector<SortKey>> keys;   // copies: the cache may grow meanwhile
     std::vector<bool> desc;
     for (const auto& [col, order] : std::as_const(sort_)) {
         if (col < 0 || col >= cols)
             continue;
-        std::vector<QVariant> values(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i)
-            values[i] = src->data(src->index(rows_[i], col), ValueRole);
-        std::vector<SortKey> ordered = makeKeys(values);
-        std::vector<SortKey> byRow(n, SortKey{Blank, 0});
-        for (size_t i = 0; i < rows_.size(); ++i)
-            byRow[rows_[i]] = ordered[i];
-        keys.push_back(std::move(byRow));
+        keys.push_back(columnKeys(col));
         desc.push_back(order == Qt::DescendingOrder);
     }
     std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
@@ -161,32 +170,29 @@ QVariantList SortFilterModel::distinctValues(int column) const
         return {};
     std::vector<char> pass;
     computeRows(&pass, column);
-    std::vector<QVariant> values;
-    values.reserve(pass.size());
-    for (size_t r = 0; r < pass.size(); ++r) {
-        if (!pass[r])
-            continue;
-        QVariant v = src->data(src->index(int(r), column), ValueRole);
-        if (!isBlank(v))
-            values.push_back(std::move(v));
-    }
-    // Sort once, then keep the first of each run of equal values (texts rank uniquely).
-    const std::vector<SortKey> keys = makeKeys(values);
-    std::vector<int> order(values.size());
-    std::iota(order.begin(), order.end(), 0);
+    const std::vector<SortKey>& keys = columnKeys(column);
+    std::vector<int> order;
+    order.reserve(pass.size());
+    for (size_t r = 0; r < pass.size(); ++r)
+        if (pass[r] && keys[r].cls != Blank)
+            order.push_back(int(r));
+    // Sort once, then keep the first of each run of equal keys (texts rank uniquely); only
+    // those are read again.
     std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = compareKeys(keys[a], keys[b]);
+        const int c = compareKeys(keys[size_t(a)], keys[size_t(b)]);
         return c != 0 ? c < 0 : a < b;
     });
     QVariantList out;
     for (size_t i = 0; i < order.size(); ++i)
-        if (i == 0 || compareKeys(keys[order[i - 1]], keys[order[i]]) != 0)
-            out.append(values[order[i]]);
+        if (i == 0 || compareKeys(keys[size_t(order[i - 1])], keys[size_t(order[i])]) != 0)
+            out.append(src->data(src->index(order[i], column), ValueRole));
     return out;
 }
 
 void SortFilterModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& br)
 {
+    for (int c = tl.column(); c <= br.column(); ++c)
+        keys_.remove(c);
     for (int c = tl.column(); c <= br.column(); ++c) {
         if (filters_.contains(c)) {
             beginResetModel();

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/grid/filter_def.h"
 #include "platform/grid/grid_values.h"
+#include "platform/grid/value_keys_p.h"
 #include <QAbstractProxyModel>
 #include <QHash>
 #include <QList>
@@ -40,7 +41,13 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
     QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
 
+    // The order key of a shown row's cell. Each column's keys are made once, from every
+    // source row, and shared by sorting, grouping and the filter list until the column's
+    // data changes.
+    detail::SortKey key(int row, int column) const { return columnKeys(column)[size_t(rows_[size_t(row)])]; }
+
 private:
+    const std::vector<detail::SortKey>& columnKeys(int column) const;
     void computeRows(std::vector<char>* pass, int skipColumn) const;
     void rebuild();   // under a reset
     void resort();   // as a layout change
@@ -52,6 +59,7 @@ private:
     QHash<int, ColumnFilter> filters_;
     std::vector<int> rows_;   // proxy row -> source row
     std::vector<int> inverse_;   // source row -> proxy row or -1
+    mutable QHash<int, std::vector<detail::SortKey>> keys_;   // column -> key by source row
 };
 
 }   // namespace grid

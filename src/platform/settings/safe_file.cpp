@@ -53,67 +53,6 @@ int writeAll(int fd, const char* data, qint64 size)
     return 0;
 }
 
-// A device or pipe: written in place. Closing is checked too, as some devices report late.
-void writeThrough(const QString& path, const QByteArray& data)
-{
-    const QByteArray name = QFile::encodeName(path);
-    int fd;
-    do
-        fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw cannotCreate(path, systemReason(errno));
-    int err = writeAll(fd, data.constData(), data.size());
-    if (::close(fd) != 0 && err == 0 && errno != EINTR)
-        err = errno;
-    if (err)
-        throw cannotWrite(path, systemReason(err));
-}
-
-void replaceAtomically(const QString& path, const QByteArray& data, const struct stat* old)
-{
-    const QFileInfo info(path);
-    const QString dir = info.absolutePath();
-    const mode_t mode = old ? (old->st_mode & 07777) : 0666;   // the umask trims a new one
-    QString temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = QStringLiteral("%1/.%2.%3.tmp")
-                   .arg(dir, info.fileName())
-                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && (errno != EEXIST || attempt > 100))
-            throw cannotCreate(path, systemReason(errno));
-    }
-    const QByteArray tempName = QFile::encodeName(temp);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tempName.constData());
-        throw cannotWrite(path, systemReason(err));
-    };
-    if (old && ::fchmod(fd, mode) != 0 && errno != EPERM)
-        fail(errno);
-    if (const int err = writeAll(fd, data.constData(), data.size()))
-        fail(err);
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tempName.constData());
-        throw cannotWrite(path, systemReason(err));
-    }
-    if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int err = errno;
-        ::unlink(tempName.constData());
-        throw cannotWrite(path, systemReason(err));
-    }
-    // the rename itself reaches the disk with the folder
-    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
 #endif
 
 }   // namespace
@@ -139,70 +78,207 @@ void checkTarget(const QString& path)
         throw cannotCreate(path, QStringLiteral("The folder \"%1\" does not exist.").arg(native(info.absolutePath())));
 }
 
-void writeStandardOutput(const QByteArray& data)
+namespace {
+
+[[maybe_unused]] [[noreturn]] void throwStandardOutputError(int err)
 {
-    fflush(stdout);   // anything printed through stdio goes first
-#ifdef Q_OS_WIN
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(data) != data.size() || !out.flush())
-        throw FileError(QStringLiteral("Cannot write to standard output. %1").arg(out.errorString()),
-                        out.errorString());
-#else
-    if (const int err = writeAll(STDOUT_FILENO, data.constData(), data.size())) {
-        const QString reason = systemReason(err);
-        const QString message = QStringLiteral("Cannot write to standard output. %1").arg(reason);
-        if (err == EPIPE)
-            throw BrokenPipe(message, reason);
-        throw FileError(message, reason);
-    }
-#endif
+    const QString reason = systemReason(err);
+    const QString message = QStringLiteral("Cannot write to standard output. %1").arg(reason);
+    if (err == EPIPE)
+        throw BrokenPipe(message, reason);
+    throw FileError(message, reason);
 }
 
-void writeFile(const QString& givenPath, const QByteArray& data)
+}   // namespace
+
+void writeStandardOutput(const QByteArray& data)
+{
+    OutputFile out(QStringLiteral("-"));
+    out.write(data.constData(), data.size());
+    out.commit();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    OutputFile out(path);
+    out.write(data.constData(), data.size());
+    out.commit();
+}
+
+#ifdef Q_OS_WIN
+// Windows keeps no device or pipe under an ordinary file name; QSaveFile renames with the
+// rights of the folder. Its commit() does not see a failed buffered write, so every write
+// and the flush are checked here.
+struct OutputFile::Private {
+    QString path;
+    QFile standardOutput;
+    QSaveFile file;
+    bool toStandardOutput = false;
+};
+
+OutputFile::OutputFile(const QString& givenPath) : d(std::make_unique<Private>())
+{
+    checkTarget(givenPath);
+    const QFileInfo given(givenPath);
+    d->path = given.isSymLink() && given.exists() ? given.canonicalFilePath() : givenPath;
+    d->toStandardOutput = d->path == QLatin1String("-");
+    if (d->toStandardOutput) {
+        fflush(stdout);
+        if (!d->standardOutput.open(stdout, QIODevice::WriteOnly))
+            throw FileError(QStringLiteral("Cannot write to standard output. %1").arg(d->standardOutput.errorString()),
+                            d->standardOutput.errorString());
+        return;
+    }
+    d->file.setFileName(d->path);
+    if (!d->file.open(QIODevice::WriteOnly))
+        throw cannotCreate(d->path, d->file.errorString());
+}
+
+OutputFile::~OutputFile()
+{
+    if (!d->toStandardOutput && d->file.isOpen())
+        d->file.cancelWriting();
+}
+
+void OutputFile::write(const char* data, qint64 size)
+{
+    if (d->toStandardOutput) {
+        if (d->standardOutput.write(data, size) != size || !d->standardOutput.flush())
+            throw FileError(QStringLiteral("Cannot write to standard output. %1").arg(d->standardOutput.errorString()),
+                            d->standardOutput.errorString());
+        return;
+    }
+    if (d->file.write(data, size) != size) {
+        const QString reason = d->file.errorString();
+        d->file.cancelWriting();
+        throw cannotWrite(d->path, reason);
+    }
+}
+
+void OutputFile::commit()
+{
+    if (d->toStandardOutput)
+        return;
+    if (!d->file.flush()) {
+        const QString reason = d->file.errorString();
+        d->file.cancelWriting();
+        throw cannotWrite(d->path, reason);
+    }
+    if (!d->file.commit())
+        throw cannotWrite(d->path, d->file.errorString());
+}
+#else
+struct OutputFile::Private {
+    enum Kind { StandardOutput, Through, Replace } kind = Replace;
+    QString path;   // the file the messages name
+    QByteArray tempName;   // Replace: the temporary file beside it
+    QString dir;
+    int fd = -1;
+    bool failed = false;
+};
+
+OutputFile::OutputFile(const QString& givenPath) : d(std::make_unique<Private>())
 {
     checkTarget(givenPath);
     // a link is followed: the file it points at is replaced, the link stays
     const QFileInfo given(givenPath);
     const QString path = given.isSymLink() && given.exists() ? given.canonicalFilePath() : givenPath;
+    d->path = path;
     if (path == QLatin1String("-")) {
-        writeStandardOutput(data);
+        fflush(stdout);   // anything printed through stdio goes first
+        d->kind = Private::StandardOutput;
+        d->fd = STDOUT_FILENO;
         return;
     }
-#ifdef Q_OS_WIN
-    // Windows keeps no device or pipe under an ordinary file name; QSaveFile renames with
-    // the rights of the folder. Its commit() does not see a failed buffered write, so every
-    // write and the flush are checked here.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotCreate(path, file.errorString());
-    if (file.write(data) != data.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw cannotWrite(path, reason);
-    }
-    if (!file.commit())
-        throw cannotWrite(path, file.errorString());
-#else
     // /dev/stdout and its kind stand for a descriptor the caller already holds (a shell's
     // redirection): written through, never replaced by what the link happens to point at
-    if (givenPath.startsWith(QLatin1String("/dev/"))) {
-        writeThrough(givenPath, data);
-        return;
-    }
     struct stat st { };
     const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            throw cannotCreate(path, QStringLiteral("A folder of that name is in the way."));
-        if (!S_ISREG(st.st_mode)) {
-            writeThrough(path, data);
-            return;
-        }
-        replaceAtomically(path, data, &st);
-    } else {
-        replaceAtomically(path, data, nullptr);
+    const bool exists = ::stat(name.constData(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        throw cannotCreate(path, QStringLiteral("A folder of that name is in the way."));
+    if (givenPath.startsWith(QLatin1String("/dev/")) || (exists && !S_ISREG(st.st_mode))) {
+        // a device or pipe: written in place
+        d->kind = Private::Through;
+        d->path = givenPath.startsWith(QLatin1String("/dev/")) ? givenPath : path;
+        do
+            d->fd = ::open(QFile::encodeName(d->path).constData(), O_WRONLY | O_CLOEXEC);
+        while (d->fd < 0 && errno == EINTR);
+        if (d->fd < 0)
+            throw cannotCreate(d->path, systemReason(errno));
+        return;
     }
-#endif
+    const QFileInfo info(path);
+    d->dir = info.absolutePath();
+    const mode_t mode = exists ? (st.st_mode & 07777) : 0666;   // the umask trims a new one
+    for (int attempt = 0; d->fd < 0; ++attempt) {
+        const QString temp = QStringLiteral("%1/.%2.%3.tmp")
+                                 .arg(d->dir, info.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        d->tempName = QFile::encodeName(temp);
+        d->fd = ::open(d->tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (d->fd < 0 && (errno != EEXIST || attempt > 100))
+            throw cannotCreate(path, systemReason(errno));
+    }
+    if (exists && ::fchmod(d->fd, mode) != 0 && errno != EPERM) {
+        const int err = errno;   // the destructor does not run for a failed constructor
+        ::close(d->fd);
+        ::unlink(d->tempName.constData());
+        throw cannotWrite(path, systemReason(err));
+    }
 }
+
+OutputFile::~OutputFile()
+{
+    if (d->kind != Private::StandardOutput && d->fd >= 0)
+        ::close(d->fd);
+    if (d->kind == Private::Replace && !d->tempName.isEmpty())
+        ::unlink(d->tempName.constData());
+}
+
+void OutputFile::fail(int err)
+{
+    d->failed = true;
+    if (d->kind == Private::StandardOutput)
+        throwStandardOutputError(err);
+    throw cannotWrite(d->path, systemReason(err));
+}
+
+void OutputFile::write(const char* data, qint64 size)
+{
+    if (d->failed || d->fd < 0)
+        throw cannotWrite(d->path, QStringLiteral("The file was already closed."));
+    if (const int err = writeAll(d->fd, data, size))
+        fail(err);
+}
+
+void OutputFile::commit()
+{
+    if (d->failed || d->fd < 0)
+        throw cannotWrite(d->path, QStringLiteral("The file was already closed."));
+    if (d->kind == Private::StandardOutput) {
+        d->fd = -1;
+        return;
+    }
+    if (d->kind == Private::Replace && ::fsync(d->fd) != 0 && errno != EINVAL)
+        fail(errno);
+    // closing is checked too, as some devices and file systems report late
+    const int fd = d->fd;
+    d->fd = -1;
+    if (::close(fd) != 0 && (d->kind == Private::Replace || errno != EINTR))
+        fail(errno);
+    if (d->kind == Private::Through)
+        return;
+    if (::rename(d->tempName.constData(), QFile::encodeName(d->path).constData()) != 0)
+        fail(errno);
+    d->tempName.clear();
+    // the rename itself reaches the disk with the folder
+    const int dfd = ::open(QFile::encodeName(d->dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+#endif
 
 }   // namespace settings

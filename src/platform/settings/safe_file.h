@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
 namespace settings {
@@ -43,5 +44,24 @@ void writeFile(const QString& path, const QByteArray& data);
 
 // Writes to standard output; throws FileError or BrokenPipe.
 void writeStandardOutput(const QByteArray& data);
+
+// writeFile piece by piece, for output too large to hold at once: opened by name with the
+// same rules, every write checked; commit() puts the new file in place. Destroyed without a
+// commit (a failure on the way), it removes its temporary file and leaves the old one as it was.
+class OutputFile {
+public:
+    explicit OutputFile(const QString& path);   // throws FileError
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(const char* data, qint64 size);   // throws FileError (BrokenPipe)
+    void commit();   // throws FileError
+
+private:
+    [[noreturn]] void fail(int errorNumber);
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 }   // namespace settings

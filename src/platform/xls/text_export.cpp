@@ -64,6 +64,86 @@ QString safeFieldText(const QVariant& v)
     return text;
 }
 
+QString safeText(QString text)
+{
+    if (looksLikeFormula(text))
+        text.prepend(u'\'');
+    return text;
+}
+
+namespace {
+constexpr qsizetype flushAt = qsizetype(1) << 20;
+}
+
+DelimitedWriter::DelimitedWriter(const QString& path, QChar separator, bool bom) : separator_(separator)
+{
+    try {
+        file_ = std::make_unique<settings::OutputFile>(path);
+    } catch (const settings::BrokenPipe&) {
+        throw;
+    } catch (const settings::FileError& e) {
+        throw XlsError(e.message());
+    }
+    if (bom)
+        buffer_ = QByteArray("\xEF\xBB\xBF");
+    buffer_.reserve(flushAt + (flushAt >> 2));
+}
+
+DelimitedWriter::~DelimitedWriter() = default;
+
+void DelimitedWriter::field(QStringView text)
+{
+    if (!firstField_)
+        line_ += separator_;
+    firstField_ = false;
+    const bool quote = text.contains(separator_) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
+    if (!quote) {
+        line_ += text;
+        return;
+    }
+    line_ += u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            line_ += u'"';
+        line_ += c;
+    }
+    line_ += u'"';
+}
+
+void DelimitedWriter::endLine()
+{
+    line_ += QLatin1String("\r\n");
+    buffer_ += line_.toUtf8();
+    line_.clear();
+    firstField_ = true;
+    if (buffer_.size() >= flushAt)
+        flush();
+}
+
+void DelimitedWriter::flush()
+{
+    try {
+        file_->write(buffer_.constData(), buffer_.size());
+    } catch (const settings::BrokenPipe&) {
+        throw;
+    } catch (const settings::FileError& e) {
+        throw XlsError(e.message());
+    }
+    buffer_.clear();
+}
+
+void DelimitedWriter::commit()
+{
+    flush();
+    try {
+        file_->commit();
+    } catch (const settings::BrokenPipe&) {
+        throw;
+    } catch (const settings::FileError& e) {
+        throw XlsError(e.message());
+    }
+}
+
 QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep, bool bom)
 {
     QString text;

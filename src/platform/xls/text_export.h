@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+namespace settings {
+class OutputFile;
+}
+
 namespace xls {
 
 // A header line and the rows as delimited UTF-8 text (CSV with ',' or TSV with '\t'),
@@ -18,6 +24,29 @@ QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& row
 // db::valueText, with an apostrophe in front of a text (not a number) that begins with '=', '+',
 // '-', '@', a tab or a CR and is not a plain number: a spreadsheet then shows it as text.
 QString safeFieldText(const QVariant& value);
+// The same for a value known to be text.
+QString safeText(QString text);
+
+// toDelimited line by line into a file (as writeFileAtomically has it), in pieces of about a
+// megabyte, for results too large to hold twice. Fields are written as given: the caller
+// applies safeText. A failure throws XlsError (settings::BrokenPipe for a closed pipe), and
+// without commit() the old file stays as it was.
+class DelimitedWriter {
+public:
+    DelimitedWriter(const QString& path, QChar separator, bool bom);
+    ~DelimitedWriter();
+    void field(QStringView text);
+    void endLine();
+    void commit();
+
+private:
+    void flush();
+    std::unique_ptr<settings::OutputFile> file_;
+    QChar separator_;
+    QString line_;
+    QByteArray buffer_;
+    bool firstField_ = true;
+};
 
 // settings::writeFile: a regular file through a temporary file and a rename (replaced whole
 // or left as it was), a device or pipe written in place, "-" standard output. Throws

@@ -401,6 +401,19 @@ QString sheetName(const QString& wanted)
     return name.isEmpty() ? QStringLiteral("Sheet1") : name;
 }
 
+// Sheet names differ without regard to case; a repeated one gets " (2)", " (3)", ...
+// inside the 31 characters.
+QString uniqueSheetName(const QString& wanted, const QStringList& taken)
+{
+    const QString base = sheetName(wanted);
+    QString name = base;
+    for (int n = 2; taken.contains(name, Qt::CaseInsensitive); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        name = base.left(31 - int(suffix.size())) + suffix;
+    }
+    return name;
+}
+
 void checkLimits(const Sheet& sheet, int columns)
 {
     if (sheet.rows.size() > MaxDataRows)
@@ -417,19 +430,45 @@ void checkLimits(const Sheet& sheet, int columns)
 
 }   // namespace
 
-QByteArray workbookFile(const Sheet& sheet)
+struct WorkbookBuilder::Private {
+    struct SheetCells {
+        QString name;
+        int columns = 0;
+        int rowCount = 0;
+        std::vector<Cell> cells;
+        std::vector<int> widths;
+    };
+    Builder strings;
+    std::vector<SheetCells> sheets;
+    QStringList names;
+    int maxLevel = -1;
+};
+
+WorkbookBuilder::WorkbookBuilder() : d(std::make_unique<Private>()) { }
+WorkbookBuilder::~WorkbookBuilder() = default;
+
+int WorkbookBuilder::sheetCount() const
+{
+    return int(d->sheets.size());
+}
+
+void WorkbookBuilder::addSheet(const Sheet& sheet)
 {
     int columns = int(sheet.header.size());
     for (const QVariantList& r : sheet.rows)
         columns = std::max(columns, int(r.size()));
     checkLimits(sheet, columns);
 
-    // Convert every cell first: the shared strings precede the sheet in the stream.
-    Builder b;
-    const int rowCount = int(sheet.rows.size()) + 1;
-    std::vector<Cell> cells(size_t(rowCount) * size_t(columns));
-    std::vector<int> widths(size_t(columns), 0);
-    int maxLevel = -1;
+    // Convert every cell first: the shared strings precede the sheets in the stream.
+    Builder& b = d->strings;
+    Private::SheetCells out;
+    out.name = uniqueSheetName(sheet.name, d->names);
+    out.columns = columns;
+    out.rowCount = int(sheet.rows.size()) + 1;
+    out.cells.resize(size_t(out.rowCount) * size_t(columns));
+    out.widths.assign(size_t(columns), 0);
+    std::vector<Cell>& cells = out.cells;
+    std::vector<int>& widths = out.widths;
     for (int c = 0; c < sheet.header.size(); ++c)
         cells[size_t(c)] = b.text(sheet.header[c], XfHeader);
     for (int r = 0; r < sheet.rows.size(); ++r) {
@@ -450,7 +489,7 @@ QByteArray workbookFile(const Sheet& sheet)
             }
             if (level >= 0 && c == 0 && cell.kind == Cell::Text) {
                 cell.xf = quint16(XfGroupBase + std::min(level, MaxIndent));
-                maxLevel = std::max(maxLevel, std::min(level, MaxIndent));
+                d->maxLevel = std::max(d->maxLevel, std::min(level, MaxIndent));
             } else {
                 widths[size_t(c)] = std::max(widths[size_t(c)], cellWidth(cell, b));
             }
@@ -458,9 +497,20 @@ QByteArray workbookFile(const Sheet& sheet)
     }
     for (int c = 0; c < sheet.header.size(); ++c)
         widths[size_t(c)] = std::max(widths[size_t(c)], textWidth(sheet.header[c]) + 1);
+    d->names.append(out.name);
+    d->sheets.push_back(std::move(out));
+}
+
+QByteArray WorkbookBuilder::file() const
+{
+    const Builder& b = d->strings;
+    const int maxLevel = d->maxLevel;
+    size_t cellCount = 0;
+    for (const auto& sheet : d->sheets)
+        cellCount += sheet.cells.size();
 
     Out o;
-    o.b.reserve(qsizetype(cells.size()) * 12 + 4096);
+    o.b.reserve(qsizetype(cellCount) * 12 + 4096);
 
     // ---- workbook globals ----
     o.header(R_BOF, 16);
@@ -497,103 +547,124 @@ QByteArray workbookFile(const Sheet& sheet)
     o.u16(0x8000);   // built-in "Normal" on XF 0
     o.u8(0);
     o.u8(0xFF);
-    const QString name = sheetName(sheet.name);
-    o.header(R_BOUNDSHEET, 6 + shortStringSize(name));
-    const qsizetype sheetOffsetAt = o.pos();
-    o.u32(0);   // patched below
-    o.u8(0);   // visible
-    o.u8(0);   // worksheet
-    shortString(o, name);
+    std::vector<qsizetype> sheetOffsetAt;
+    for (const auto& sheet : d->sheets) {
+        o.header(R_BOUNDSHEET, 6 + shortStringSize(sheet.name));
+        sheetOffsetAt.push_back(o.pos());
+        o.u32(0);   // patched below
+        o.u8(0);   // visible
+        o.u8(0);   // worksheet
+        shortString(o, sheet.name);
+    }
     writeSst(o, b);
     o.header(R_EOF, 0);
 
-    // ---- the worksheet ----
-    o.patch32(sheetOffsetAt, quint32(o.pos()));
-    o.header(R_BOF, 16);
-    o.u16(0x0600);
-    o.u16(0x0010);   // worksheet
-    o.u16(0x0DBB);
-    o.u16(0x07CC);
-    o.u32(0);
-    o.u32(0x0006);
-    for (int c = 0; c < columns; ++c) {
-        const int chars = std::clamp(widths[size_t(c)] + 2, 8, 60);
-        o.header(R_COLINFO, 12);
-        o.u16(quint16(c));
-        o.u16(quint16(c));
-        o.u16(quint16(chars * 256));
-        o.u16(XfGeneral);
-        o.u16(0);
-        o.u16(0);
-    }
-    o.header(R_DIMENSIONS, 14);
-    o.u32(0);
-    o.u32(columns ? quint32(rowCount) : 0);
-    o.u16(0);
-    o.u16(quint16(columns));
-    o.u16(0);
-    for (int r = 0; r < rowCount; ++r) {
-        const Cell* row = cells.data() + size_t(r) * size_t(columns);
-        const bool anyCell = std::any_of(row, row + columns, [](const Cell& c) { return c.kind != Cell::Empty; });
+    // ---- the worksheets ----
+    for (size_t k = 0; k < d->sheets.size(); ++k) {
+        const auto& sheet = d->sheets[k];
+        const int columns = sheet.columns;
+        const int rowCount = sheet.rowCount;
+        o.patch32(sheetOffsetAt[k], quint32(o.pos()));
+        o.header(R_BOF, 16);
+        o.u16(0x0600);
+        o.u16(0x0010);   // worksheet
+        o.u16(0x0DBB);
+        o.u16(0x07CC);
+        o.u32(0);
+        o.u32(0x0006);
         for (int c = 0; c < columns; ++c) {
-            Cell cell = row[c];
-            // A row of NULLs still takes its place in the sheet.
-            if (cell.kind == Cell::Empty && !anyCell && c == 0)
-                cell.kind = Cell::Blank;
-            switch (cell.kind) {
-            case Cell::Empty:
-                continue;
-            case Cell::Blank:
-                o.header(R_BLANK, 6);
-                break;
-            case Cell::Text:
-                o.header(R_LABELSST, 10);
-                break;
-            case Cell::Bool:
-                o.header(R_BOOLERR, 8);
-                break;
-            case Cell::Number: {
-                const double d = cell.number;
-                const bool rkInt = d == std::floor(d) && d >= -(1 << 29) && d < (1 << 29);
-                o.header(rkInt ? R_RK : R_NUMBER, rkInt ? 10 : 14);
-                break;
-            }
-            }
-            o.u16(quint16(r));
+            const int chars = std::clamp(sheet.widths[size_t(c)] + 2, 8, 60);
+            o.header(R_COLINFO, 12);
             o.u16(quint16(c));
-            o.u16(cell.xf);
-            switch (cell.kind) {
-            case Cell::Text:
-                o.u32(cell.sst);
-                break;
-            case Cell::Bool:
-                o.u8(cell.number != 0 ? 1 : 0);
-                o.u8(0);
-                break;
-            case Cell::Number: {
-                const double d = cell.number;
-                if (d == std::floor(d) && d >= -(1 << 29) && d < (1 << 29))
-                    o.u32((quint32(qint32(d)) << 2) | 2);   // RK: 30-bit integer
-                else
-                    o.f64(d);
-                break;
-            }
-            default:
-                break;
+            o.u16(quint16(c));
+            o.u16(quint16(chars * 256));
+            o.u16(XfGeneral);
+            o.u16(0);
+            o.u16(0);
+        }
+        o.header(R_DIMENSIONS, 14);
+        o.u32(0);
+        o.u32(columns ? quint32(rowCount) : 0);
+        o.u16(0);
+        o.u16(quint16(columns));
+        o.u16(0);
+        for (int r = 0; r < rowCount; ++r) {
+            const Cell* row = sheet.cells.data() + size_t(r) * size_t(columns);
+            const bool anyCell = std::any_of(row, row + columns, [](const Cell& c) { return c.kind != Cell::Empty; });
+            for (int c = 0; c < columns; ++c) {
+                Cell cell = row[c];
+                // A row of NULLs still takes its place in the sheet.
+                if (cell.kind == Cell::Empty && !anyCell && c == 0)
+                    cell.kind = Cell::Blank;
+                switch (cell.kind) {
+                case Cell::Empty:
+                    continue;
+                case Cell::Blank:
+                    o.header(R_BLANK, 6);
+                    break;
+                case Cell::Text:
+                    o.header(R_LABELSST, 10);
+                    break;
+                case Cell::Bool:
+                    o.header(R_BOOLERR, 8);
+                    break;
+                case Cell::Number: {
+                    const double v = cell.number;
+                    const bool rkInt = v == std::floor(v) && v >= -(1 << 29) && v < (1 << 29);
+                    o.header(rkInt ? R_RK : R_NUMBER, rkInt ? 10 : 14);
+                    break;
+                }
+                }
+                o.u16(quint16(r));
+                o.u16(quint16(c));
+                o.u16(cell.xf);
+                switch (cell.kind) {
+                case Cell::Text:
+                    o.u32(cell.sst);
+                    break;
+                case Cell::Bool:
+                    o.u8(cell.number != 0 ? 1 : 0);
+                    o.u8(0);
+                    break;
+                case Cell::Number: {
+                    const double v = cell.number;
+                    if (v == std::floor(v) && v >= -(1 << 29) && v < (1 << 29))
+                        o.u32((quint32(qint32(v)) << 2) | 2);   // RK: 30-bit integer
+                    else
+                        o.f64(v);
+                    break;
+                }
+                default:
+                    break;
+                }
             }
         }
+        o.header(R_WINDOW2, 18);
+        // grid lines, headers, zeros, outline symbols, shown; the first sheet is selected
+        o.u16(k == 0 ? 0x06B6 : 0x00B6);
+        o.u16(0);
+        o.u16(0);
+        o.u32(64);   // automatic grid colour
+        o.u16(0);
+        o.u16(0);
+        o.u32(0);
+        o.header(R_EOF, 0);
     }
-    o.header(R_WINDOW2, 18);
-    o.u16(0x06B6);   // grid lines, headers, zeros, outline symbols, selected, shown
-    o.u16(0);
-    o.u16(0);
-    o.u32(64);   // automatic grid colour
-    o.u16(0);
-    o.u16(0);
-    o.u32(0);
-    o.header(R_EOF, 0);
 
     return compoundFile(std::move(o.b));
+}
+
+void WorkbookBuilder::write(const QString& path) const
+{
+    checkTarget(path);
+    writeFileAtomically(path, file());
+}
+
+QByteArray workbookFile(const Sheet& sheet)
+{
+    WorkbookBuilder book;
+    book.addSheet(sheet);
+    return book.file();
 }
 
 void writeWorkbook(const QString& path, const Sheet& sheet)

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 namespace xls {
 
 // What one .xls sheet can hold below its header row, and across.
@@ -34,5 +36,22 @@ QByteArray workbookFile(const Sheet& sheet);
 // Writes the file through a temporary file in the same folder, so a failure leaves an
 // existing file as it was. Throws XlsError naming the path and the reason.
 void writeWorkbook(const QString& path, const Sheet& sheet);
+
+// A workbook of several sheets, in the order they are added. Each sheet is converted when
+// added, so its rows can be dropped at once; sheet names are made unique (without regard to
+// case) within Excel's 31 characters. addSheet throws XlsError like workbookFile.
+class WorkbookBuilder {
+public:
+    WorkbookBuilder();
+    ~WorkbookBuilder();
+    void addSheet(const Sheet& sheet);
+    int sheetCount() const;
+    QByteArray file() const;
+    void write(const QString& path) const;   // as writeWorkbook
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 }   // namespace xls

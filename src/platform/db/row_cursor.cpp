@@ -1,0 +1,120 @@
+#include "platform/db/row_cursor.h"
+#include "platform/db/connection.h"
+#include "platform/db/packed_field_p.h"
+#include <QDateTime>
+#include <algorithm>
+
+namespace db {
+namespace {
+
+int digits(const char* s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+QDate parseDate(const char* s, unsigned len)
+{
+    if (len < 10 || s[4] != '-' || s[7] != '-')
+        return {};
+    const int y = digits(s, 4), m = digits(s + 5, 2), d = digits(s + 8, 2);
+    if (y <= 0 || m <= 0 || d <= 0)
+        return {};
+    return QDate(y, m, d);
+}
+
+QTime parseTime(const char* s, unsigned len)
+{
+    if (len < 8 || s[2] != ':' || s[5] != ':')
+        return {};
+    const int h = digits(s, 2), m = digits(s + 3, 2), sec = digits(s + 6, 2);
+    if (h < 0 || m < 0 || sec < 0)
+        return {};
+    int ms = 0;
+    if (len > 9 && s[8] == '.') {
+        const int n = int(std::min<unsigned>(3, len - 9));
+        ms = digits(s + 9, n);
+        for (int i = n; i < 3; ++i)
+            ms *= 10;
+        if (ms < 0)
+            ms = 0;
+    }
+    return QTime(h, m, sec, ms);
+}
+
+}   // namespace
+
+QVariant fieldValue(Query::FieldType type, const char* s, unsigned len, const Connection* connection)
+{
+    if (!s)
+        return {};
+    switch (type) {
+    case Query::FieldType::Integer: {
+        bool ok = false;
+        const qlonglong v = QByteArray::fromRawData(s, len).toLongLong(&ok);
+        if (ok)
+            return v;
+        return QString::fromLatin1(s, len);
+    }
+    case Query::FieldType::Decimal: {
+        bool ok = false;
+        const double v = QByteArray::fromRawData(s, len).toDouble(&ok);
+        if (ok)
+            return v;
+        return QString::fromLatin1(s, len);
+    }
+    case Query::FieldType::Date: {
+        const QDate d = parseDate(s, len);
+        if (d.isValid())
+            return d;
+        return QString::fromLatin1(s, len);
+    }
+    case Query::FieldType::Time: {
+        const QTime t = parseTime(s, len);
+        if (t.isValid())
+            return t;
+        return QString::fromLatin1(s, len);
+    }
+    case Query::FieldType::DateTime: {
+        const QDate d = parseDate(s, len);
+        const QTime t = len > 11 ? parseTime(s + 11, len - 11) : QTime();
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t);
+        return QString::fromLatin1(s, len);
+    }
+    default:
+        return connection ? connection->decode(s, len) : QString::fromLatin1(s, len);
+    }
+}
+
+RowCursor::RowCursor(const Query& query)
+    : query_(query), data_(size_t(query.fieldCount())), length_(size_t(query.fieldCount()))
+{ }
+
+void RowCursor::read(int row)
+{
+    const char* p = query_.rows_[size_t(row)];
+    for (size_t i = 0; i < data_.size(); ++i)
+        p = unpackField(p, &data_[i], &length_[i]);
+}
+
+QVariant RowCursor::value(int column) const
+{
+    return fieldValue(type(column), data_[size_t(column)], length_[size_t(column)], query_.connection());
+}
+
+QString RowCursor::text(int column) const
+{
+    const char* s = data_[size_t(column)];
+    if (!s)
+        return QString();
+    const Connection* c = query_.connection();
+    return c ? c->decode(s, length_[size_t(column)]) : QString::fromLatin1(s, length_[size_t(column)]);
+}
+
+}   // namespace db

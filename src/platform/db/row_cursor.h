@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/db/query.h"
+#include <QByteArrayView>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+// The typed value of a field's bytes as the server sent them, as Query::value gives it.
+QVariant fieldValue(Query::FieldType type, const char* data, unsigned length, const Connection* connection);
+
+// Walks an open query's rows straight from its packed blocks, each row's fields unpacked
+// once, for readers that take every row in order (an export) and need no model.
+class RowCursor {
+public:
+    explicit RowCursor(const Query& query);
+
+    int rowCount() const { return query_.recordCount(); }
+    int fieldCount() const { return int(data_.size()); }
+    void read(int row);   // the fields below are of this row until the next read
+
+    bool isNull(int column) const { return data_[size_t(column)] == nullptr; }
+    QByteArrayView bytes(int column) const { return {data_[size_t(column)], qsizetype(length_[size_t(column)])}; }
+    Query::FieldType type(int column) const { return query_.fieldTypes_[size_t(column)]; }
+    // The field as Query::value has it; text through the connection's character set.
+    QVariant value(int column) const;
+    QString text(int column) const;
+
+private:
+    const Query& query_;
+    std::vector<const char*> data_;
+    std::vector<unsigned> length_;
+};
+
+}   // namespace db

@@ -1,0 +1,193 @@
+// The command line's row-by-row export against the grid's own export of the same rows, on
+// the demo clinic with a few awkward values added, and the one-workbook export of every check.
+#include "app/catalog.h"
+#include "app/report_runner.h"
+#include "app/stream_export.h"
+#include "audit/opd_audit.h"
+#include "platform/db/connection.h"
+#include "platform/xls/grid_export.h"
+#include "support/test_db.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kNow = QStringLiteral("2024-11-15 10:00:00");
+const QStringList kDates = {QStringLiteral("2023-10-01"), QStringLiteral("2024-11-15")};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+QJsonObject readSheet(const QString& path, int sheet)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(MIDRAS_SOURCE_DIR "/tests/fixtures/xls/read_xls.py"), path, QStringLiteral("full"),
+             QString::number(sheet)});
+    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "xlrd could not read " << path.toStdString() << ":\n"
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+class StreamExport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!testdb::serverAvailable())
+            return;
+        clinic = new testdb::ClinicDb;
+        QProcess gen;
+        gen.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras-demo-data"),
+                  {QStringLiteral("--scale"), QStringLiteral("small"), QStringLiteral("--seed"), QStringLiteral("3"),
+                   QStringLiteral("--today"), QStringLiteral("2024-11-15"), QStringLiteral("--load"),
+                   QStringLiteral("--database"), clinic->name(), QStringLiteral("--host"), testdb::host(),
+                   QStringLiteral("--port"), QString::number(testdb::port()), QStringLiteral("--user"),
+                   testdb::user()});
+        loaded = gen.waitForFinished(240000) && gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
+        if (!loaded)
+            return;
+        // text a spreadsheet would run, separators, quotes and line breaks, a number as text,
+        // NULLs, and a code no lookup row has
+        clinic->exec(QStringLiteral(
+            "INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality, birthdate) VALUES "
+            "(990001,'0123456789012','=HYPERLINK(\"x\")','-5','a,b\"c\r\nd','1','99','1980-02-29'),"
+            "(990002,'1234567890123','นาง','+ทดสอบ','@x\tz','7','99',NULL),"
+            "(990003,'3333333333333',NULL,NULL,NULL,NULL,'99',NULL)"));
+        auto c = clinic->connection(kNow);
+        opd_audit::drawSample(*c);   // the audit sheets read it
+        // The diagnosis sheet orders by visit and diagnosis type only: one diagnosis of each
+        // type per visit makes its row order, and so every comparison here, repeatable.
+        clinic->exec(QStringLiteral(
+            "DELETE o FROM ovstdiag o JOIN (SELECT vn, diagtype, MIN(ovst_diag_id) AS keep FROM ovstdiag "
+            "GROUP BY vn, diagtype) k ON k.vn = o.vn AND k.diagtype = o.diagtype WHERE o.ovst_diag_id <> k.keep"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete clinic;
+        clinic = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(testdb::serverAvailable());
+        ASSERT_TRUE(loaded) << "the demo clinic did not load";
+    }
+    static QStringList valuesFor(const grid::ReportDef& def)
+    {
+        return def.parameters.isEmpty() ? QStringList() : kDates;
+    }
+
+    static inline testdb::ClinicDb* clinic = nullptr;
+    static inline bool loaded = false;
+};
+
+TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
+{
+    QTemporaryDir dir;
+    auto c = clinic->connection(kNow);
+    int withRows = 0;
+    for (const grid::ReportDef& def : app::allReports()) {
+        SCOPED_TRACE(def.cliName.toStdString());
+        const grid::GridSnapshot snap = app::runReport(*c, def, valuesFor(def));
+        withRows += snap.rows.isEmpty() ? 0 : 1;
+        for (const xls::Format f : {xls::Format::Csv, xls::Format::Tsv}) {
+            const QString grid = dir.filePath(QStringLiteral("grid"));
+            const QString streamed = dir.filePath(QStringLiteral("streamed"));
+            xls::writeSnapshot(snap, grid, f);
+            app::exportReport(*c, def, valuesFor(def), streamed, f);
+            ASSERT_EQ(readAll(streamed), readAll(grid)) << "format " << int(f);
+        }
+        EXPECT_EQ(xls::workbookFile(app::reportSheet(*c, def, valuesFor(def), QStringLiteral("Sheet1"))),
+                  xls::workbookFile(xls::sheetFromGrid(snap)));
+    }
+    EXPECT_GE(withRows, 8) << "the demo clinic should give most checks rows to compare";
+}
+
+TEST_F(StreamExport, AFailedStatementLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    auto c = clinic->connection(kNow);
+    const grid::ReportDef def = app::allReports().first();   // reads person
+    clinic->exec(QStringLiteral("RENAME TABLE person TO person_gone"));
+    EXPECT_THROW(app::exportReport(*c, def, {}, path, xls::Format::Csv), std::exception);
+    clinic->exec(QStringLiteral("RENAME TABLE person_gone TO person"));
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(StreamExport, CheckAllWritesOneSheetPerCheckAsTheSingleExports)
+{
+    QTemporaryDir home;
+    {
+        QFile ini(home.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
+                      .arg(testdb::host(), clinic->name(), testdb::user())
+                      .arg(testdb::port())
+                      .toUtf8());
+        QFile pw(home.filePath(QStringLiteral("pw")));
+        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+        pw.write("\n");
+        pw.close();
+        pw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    auto midras = [&](QStringList args) {
+        args << QStringLiteral("--password-file") << home.filePath(QStringLiteral("pw"));
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
+        env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
+        p.waitForFinished(120000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.readAllStandardError(), QByteArray()) << "nothing on stderr when it succeeds";
+    };
+    const QString book = home.filePath(QStringLiteral("all.xls"));
+    const QStringList dates = {QStringLiteral("--from"), kDates[0], QStringLiteral("--to"), kDates[1]};
+    midras(QStringList{QStringLiteral("--check"), QStringLiteral("all"), QStringLiteral("--format"),
+                       QStringLiteral("xls"), QStringLiteral("--out"), book}
+           + dates);
+
+    const QList<grid::ReportDef> reports = app::allReports();
+    QStringList names;
+    for (int i = 0; i < reports.size(); ++i) {
+        const grid::ReportDef& def = reports[i];
+        SCOPED_TRACE(def.cliName.toStdString());
+        const QString single = home.filePath(def.cliName + QStringLiteral(".xls"));
+        midras(QStringList{QStringLiteral("--check"), def.cliName, QStringLiteral("--format"), QStringLiteral("xls"),
+                           QStringLiteral("--out"), single}
+               + (def.parameters.isEmpty() ? QStringList() : dates));
+        QJsonObject fromBook = readSheet(book, i);
+        QJsonObject alone = readSheet(single, 0);
+        names = fromBook.take(QStringLiteral("sheets")).toVariant().toStringList();
+        alone.remove(QStringLiteral("sheets"));
+        EXPECT_EQ(fromBook, alone);
+    }
+    ASSERT_EQ(names.size(), reports.size());
+    for (int i = 0; i < reports.size(); ++i) {
+        EXPECT_LE(names[i].size(), 31);
+        EXPECT_EQ(names.indexOf(names[i]), i) << "sheet names are unique";
+        EXPECT_EQ(names[i], reports[i].cliName.left(31)) << "in --list order";
+    }
+}
+
+}   // namespace
