@@ -45,6 +45,8 @@ CheckCount countRows(db::Connection& connection, const grid::ReportDef& def, con
         q.setSql(text);
         q.open();
         c.rows = q.recordCount();
+    } catch (const db::Cancelled&) {
+        throw;
     } catch (const db::DbError& e) {
         c.error = e.message();
     } catch (const std::exception& e) {

@@ -1,0 +1,170 @@
+// A long statement in a window: the working note, its ยกเลิก, and the window after it.
+#include "checks/servicedeath_u.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/date_edit.h"
+#include "support/main_window_fixture.h"
+#include "support/modal_watcher.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// The user's hand while the window waits: every 100 ms (from outside the window's event
+// loop, which holds the program's timers) it looks for the working note and, once it has
+// been shown for `after` ms, clicks its ยกเลิก.
+class CancelHand {
+public:
+    explicit CancelHand(int afterMs = 800)
+        : thread_([this, afterMs] {
+              while (!stop_) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                  QMetaObject::invokeMethod(
+                      qApp, [this, afterMs] { look(afterMs); }, Qt::QueuedConnection);
+              }
+          })
+    { }
+    ~CancelHand()
+    {
+        stop_ = true;
+        thread_.join();
+        QCoreApplication::processEvents();
+    }
+
+    QString noteText;   // what the note said when the hand clicked
+    QWidget* noteHost = nullptr;
+    bool clicked = false;
+
+private:
+    void look(int afterMs)
+    {
+        if (clicked || stop_)
+            return;
+        for (QWidget* wdg : QApplication::allWidgets()) {
+            auto* button = qobject_cast<QPushButton*>(wdg);
+            if (!button || button->objectName() != QLatin1String("cancelButton") || !button->isVisible())
+                continue;
+            if (!seen_.isValid())
+                seen_.start();
+            if (seen_.elapsed() < afterMs)
+                return;
+            if (auto* text = button->parentWidget()->findChild<QLabel*>(QStringLiteral("workingNoteText")))
+                noteText = text->text();
+            noteHost = button->parentWidget()->parentWidget();
+            clicked = true;
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    QElapsedTimer seen_;
+    std::thread thread_;
+};
+
+class StatementCancel : public testsupport::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        quietAudit();
+        clinic->exec(QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
+                                    " ('1','3100000000001','นาย','สมชาย','ใจดี','2017-03-10')"));
+        clinic->exec(
+            QStringLiteral("INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES ('a','1','3100000000001','2017-03-12')"));
+        startMain();
+        press("dxBarButton5");
+        f = window<Tservicedeath_f>();
+        ASSERT_NE(f, nullptr);
+        f->startdate->setDate(QDate(2017, 1, 1));
+        f->enddate->setDate(QDate(2017, 6, 30));
+    }
+
+    Tservicedeath_f* f = nullptr;
+};
+
+}   // namespace
+
+// The search waits for a table that another session holds: the note comes over the window
+// with the seconds so far, ยกเลิก stops the statement on the server, no error box follows,
+// the grid stays empty, and once the table is free the same search runs as usual.
+TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
+{
+    auto holder = clinic->connection();
+    holder->execute(QStringLiteral("LOCK TABLES vn_stat WRITE, patient WRITE"));
+
+    testsupport::ModalWatcher watcher;
+    {
+        CancelHand hand(1200);
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(f->Button1, Qt::LeftButton);   // returns when the statement has stopped
+        EXPECT_TRUE(hand.clicked);
+        EXPECT_LT(t.elapsed(), 30000);
+        EXPECT_TRUE(hand.noteText.startsWith(QStringLiteral("กำลังประมวลผล... "))) << hand.noteText.toStdString();
+        EXPECT_TRUE(hand.noteText.contains(QStringLiteral("1 วินาที"))) << hand.noteText.toStdString();
+        EXPECT_EQ(hand.noteHost, f);
+    }
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_FALSE(f->ovst_death->isOpen());
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(f->findChild<QWidget*>(QStringLiteral("workingNote")), nullptr);
+
+    holder->execute(QStringLiteral("UNLOCK TABLES"));
+    QTest::mouseClick(f->Button1, Qt::LeftButton);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_EQ(testsupport::joinedRows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+}
+
+// A statement of the window's own query stopped through the note; the query stays closed,
+// the handler sees the stop (no rows, nothing after it runs), and the connection goes on.
+TEST_F(StatementCancel, CancelOfASleepLeavesTheConnectionUsable)
+{
+    db::Query* q = f->ovst_death;
+    q->setSql(QStringLiteral("SELECT SLEEP(30) AS s"));
+    QElapsedTimer t;
+    t.start();
+    {
+        CancelHand hand;
+        EXPECT_THROW(q->open(), db::Cancelled);
+        EXPECT_TRUE(hand.clicked);
+    }
+    EXPECT_LT(t.elapsed(), 20000);   // stopped, not waited out
+    EXPECT_FALSE(q->isOpen());
+    q->setSql(QStringLiteral("SELECT 7 AS n"));
+    q->open();
+    EXPECT_EQ(q->value(0, 0).toInt(), 7);
+}
+
+// A statement of less than half a second shows no note.
+TEST_F(StatementCancel, ShortStatementsShowNoNote)
+{
+    bool noteSeen = false;
+    std::atomic<bool> stop{false};
+    std::thread watch([&] {
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            QMetaObject::invokeMethod(
+                qApp, [&] { noteSeen = noteSeen || f->findChild<QWidget*>(QStringLiteral("workingNote")); },
+                Qt::QueuedConnection);
+        }
+    });
+    db::Query q(w->MyConnection1, f);
+    q.setSql(QStringLiteral("SELECT SLEEP(0.2)"));
+    q.open();
+    stop = true;
+    watch.join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(noteSeen);
+}
