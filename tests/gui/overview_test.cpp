@@ -2,7 +2,9 @@
 #include "app/catalog.h"
 #include "checks/servicedeath_u.h"
 #include "overview/overview_u.h"
+#include "platform/db/connection.h"
 #include "platform/widgets/ribbon.h"
+#include "support/cancel_hand.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include <QLabel>
@@ -103,4 +105,36 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(w->mdiArea()->activeSubWindow(), opened->subWindow());
     EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+// A check that waits for a table another session holds: ยกเลิก on the working note stops the
+// run there, the rows not run say so, no error box comes; ตรวจใหม่ runs them all once the
+// table is free.
+TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
+{
+    auto holder = clinic->connection();
+    holder->execute(QStringLiteral("LOCK TABLES person WRITE"));
+    testsupport::ModalWatcher watcher;
+    {
+        testsupport::CancelHand hand;
+        press("dxBarLargeButton7");
+        EXPECT_TRUE(hand.clicked);
+    }
+    auto* f = window<Toverview_f>();
+    ASSERT_NE(f, nullptr);
+    QTableWidget* t = f->overviewGrid;
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_TRUE(f->statusLabel->text().startsWith(QStringLiteral("ยกเลิกแล้ว"))) << f->statusLabel->text().toStdString();
+    ASSERT_GT(t->rowCount(), 0);
+    // the population check reads the held table first of all
+    for (int i = 0; i < t->rowCount(); ++i) {
+        EXPECT_TRUE(t->item(i, 3)->text().isEmpty());
+        EXPECT_EQ(t->item(i, 6)->text(), QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
+    }
+
+    holder->execute(QStringLiteral("UNLOCK TABLES"));
+    QTest::mouseClick(f->runButton, Qt::LeftButton);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_EQ(t->item(1, 3)->text(), QStringLiteral("2"));
+    EXPECT_TRUE(f->statusLabel->text().startsWith(QStringLiteral("ตรวจครบ")));
 }
