@@ -4,6 +4,7 @@
 #include "platform/db/db_error.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/ribbon.h"
+#include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
 #include <QHeaderView>
 #include <QLabel>
@@ -135,6 +136,7 @@ void Toverview_f::runChecks()
         ~Enable() { b->setEnabled(true); }
     } enable{runButton};
 
+    widgets::LongWork work(this);   // the note and ยกเลิก for the whole run
     QStringList dates;   // services after death: the fiscal year to the server's date
     int failed = 0;
     for (int i = 0; i < reports.size(); ++i) {

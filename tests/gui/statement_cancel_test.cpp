@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
+#include "platform/widgets/working_note.h"
 #include "support/cancel_hand.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
@@ -96,24 +97,32 @@ TEST_F(StatementCancel, CancelOfASleepLeavesTheConnectionUsable)
     EXPECT_EQ(q->value(0, 0).toInt(), 7);
 }
 
-// A statement of less than half a second shows no note.
-TEST_F(StatementCancel, ShortStatementsShowNoNote)
+// A statement of less than half a second shows no note, unless it belongs to a piece of work
+// (a run of every check) that has gone on longer: then the note is there, over the window of
+// the work.
+TEST_F(StatementCancel, ShortStatementsShowANoteOnlyWithinALongerPieceOfWork)
 {
-    bool noteSeen = false;
-    std::atomic<bool> stop{false};
-    std::thread watch([&] {
-        while (!stop) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            QMetaObject::invokeMethod(
-                qApp, [&] { noteSeen = noteSeen || f->findChild<QWidget*>(QStringLiteral("workingNote")); },
-                Qt::QueuedConnection);
-        }
-    });
-    db::Query q(w->MyConnection1, f);
-    q.setSql(QStringLiteral("SELECT SLEEP(0.2)"));
-    q.open();
-    stop = true;
-    watch.join();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(noteSeen);
+    const auto noteDuring = [&](const QString& sql) {
+        bool seen = false;
+        std::atomic<bool> stop{false};
+        std::thread watch([&] {
+            while (!stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                QMetaObject::invokeMethod(
+                    qApp, [&] { seen = seen || f->findChild<QWidget*>(QStringLiteral("workingNote")); },
+                    Qt::QueuedConnection);
+            }
+        });
+        db::Query q(w->MyConnection1);
+        q.setSql(sql);
+        q.open();
+        stop = true;
+        watch.join();
+        QCoreApplication::processEvents();
+        return seen;
+    };
+    EXPECT_FALSE(noteDuring(QStringLiteral("SELECT SLEEP(0.1)")));
+    widgets::LongWork work(f);
+    QTest::qWait(600);
+    EXPECT_TRUE(noteDuring(QStringLiteral("SELECT SLEEP(0.3)")));
 }

@@ -86,6 +86,13 @@ private:
     QList<std::pair<QPointer<QObject>, int>> due_;
 };
 
+// The piece of work the statements belong to, if any.
+struct Work {
+    QPointer<QWidget> host;
+    QElapsedTimer clock;
+};
+Work* currentWork = nullptr;
+
 // The window the note goes over: the one that owns the query, else the window in front.
 QWidget* hostFor(QObject* origin)
 {
@@ -127,15 +134,17 @@ void waitWithNote(db::Connection& connection, QObject* origin, const std::functi
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
 
-    QPointer<QWidget> host = hostFor(origin);
+    QPointer<QWidget> host = currentWork && currentWork->host ? currentWork->host.data() : hostFor(origin);
+    const qint64 before = currentWork ? currentWork->clock.elapsed() : 0;
     QPointer<WorkingNote> note;
     bool cancelled = false;
     QElapsedTimer clock;
     QTimer tick;
     tick.setProperty(WaitPart, true);
     tick.setInterval(100);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-        if (clock.elapsed() < 500)
+    const auto update = [&] {
+        const qint64 elapsed = before + clock.elapsed();
+        if (elapsed < 500)
             return;
         if (!note && host) {
             note = new WorkingNote(host);
@@ -157,14 +166,16 @@ void waitWithNote(db::Connection& connection, QObject* origin, const std::functi
                 QGuiApplication::changeOverrideCursor(QCursor(Qt::BusyCursor));
         }
         if (note)
-            note->setElapsed(clock.elapsed());
-    });
+            note->setElapsed(elapsed);
+    };
+    QObject::connect(&tick, &QTimer::timeout, &tick, update);
 
     {
         Hold hold;
         clock.start();
         worker->start();
         tick.start();
+        update();   // at once within a piece of work that has gone on for a while
         loop.exec();
         worker->wait();
         tick.stop();
@@ -248,6 +259,24 @@ void WorkingNote::place()
     const QSize s = size().boundedTo(host->size());
     setGeometry(QRect(QPoint((host->width() - s.width()) / 2, (host->height() - s.height()) / 3), s));
     raise();
+}
+
+LongWork::LongWork(QWidget* host)
+{
+    if (currentWork)
+        return;   // the outer piece of work counts
+    currentWork = new Work;
+    currentWork->host = host;
+    currentWork->clock.start();
+    owner_ = true;
+}
+
+LongWork::~LongWork()
+{
+    if (!owner_)
+        return;
+    delete currentWork;
+    currentWork = nullptr;
 }
 
 void installStatementWaiter()

@@ -33,6 +33,20 @@ private:
     qint64 seconds_ = -1;
 };
 
+// Several statements that make one piece of work for the user (a run of every check): while it
+// lives, the working note goes over `host` and counts from its start, so a run of many short
+// statements shows the note and ยกเลิก too.
+class LongWork {
+public:
+    explicit LongWork(QWidget* host);
+    ~LongWork();
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+
+private:
+    bool owner_ = false;
+};
+
 // Makes every statement of the windows run on another thread while the window waits, as
 // under a modal box: user input goes only to the note, timers of the program wait until the
 // statement is done, and the handler goes on after the statement as before. Idempotent.
