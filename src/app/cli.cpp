@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/catalog.h"
 #include "app/stream_export.h"
+#include "app/summary.h"
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
 #include "app/report_runner.h"
@@ -313,6 +314,13 @@ int runCommandLine(int argc, char** argv)
          QStringLiteral("SECONDS")},
         {QStringLiteral("password-file"), QStringLiteral("File holding the password, readable by its owner only."),
          QStringLiteral("FILE")},
+        {QStringLiteral("summary"), QStringLiteral("Count the rows of every check (csv or tsv).")},
+        {QStringLiteral("servers"),
+         QStringLiteral("With --summary: an INI file, one section per clinic (server, port, database, username, "
+                        "password-file)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("jobs"), QStringLiteral("With --servers: clinics counted at once (default 4)."),
+         QStringLiteral("N")},
     });
 #ifdef SIGPIPE
     // a closed pipe is reported by write() as EPIPE, and handled, rather than killing us
@@ -339,11 +347,20 @@ int runCommandLine(int argc, char** argv)
     }
     try {
         const int modes = int(p.isSet(QStringLiteral("list"))) + int(p.isSet(QStringLiteral("check")))
-            + int(p.isSet(QStringLiteral("audit-sample")));
+            + int(p.isSet(QStringLiteral("audit-sample"))) + int(p.isSet(QStringLiteral("summary")));
         if (modes != 1)
-            throw UsageError("give one of --list, --check NAME or --audit-sample (see --help)");
+            throw UsageError("give one of --list, --check NAME, --summary or --audit-sample (see --help)");
         if (p.isSet(QStringLiteral("fiscal-year")) && !p.isSet(QStringLiteral("audit-sample")))
             throw UsageError("--fiscal-year goes with --audit-sample");
+        if (p.isSet(QStringLiteral("summary"))) {
+            try {
+                return runSummary(p, [&p](db::Connection& c) { configure(c, p); });
+            } catch (const SummaryUsageError& e) {
+                throw UsageError(e.what());
+            }
+        }
+        if (p.isSet(QStringLiteral("servers")) || p.isSet(QStringLiteral("jobs")))
+            throw UsageError("--servers and --jobs go with --summary");
         if (p.isSet(QStringLiteral("list")))
             return listChecks();
         if (p.isSet(QStringLiteral("check")))

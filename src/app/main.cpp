@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/windows.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("midras"));
     // no display name: the window manager would add it to every title
     widgets::installFontSubstitutions();
+    widgets::installStatementWaiter();
     app::registerWindows();
 
     // The main window carries the task-bar button: it is the one top-level window, and the

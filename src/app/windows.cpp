@@ -11,6 +11,7 @@
 #include "dental/dentalage35_u.h"
 #include "dental/dentalage60push_u.h"
 #include "dental/dentalage612_u.h"
+#include "overview/overview_u.h"
 #include "shell/form_registry.h"
 
 namespace app {
@@ -38,6 +39,7 @@ void registerWindows()
     add<Tdentalage35_f>("Tdentalage35_f");
     add<Tdentalage612_f>("Tdentalage612_f");
     add<Tdentalagep1_f>("Tdentalagep1_f");
+    add<Toverview_f>("Toverview_f");
 }
 
 }   // namespace app

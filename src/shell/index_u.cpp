@@ -39,10 +39,11 @@ struct TabDef {
     const char* caption;
 };
 
-// The tabs in their order on the ribbon.
+// The tabs in their order on the ribbon; the overview comes after the five others, so their
+// order and the start-up tab stay.
 const TabDef Tabs[] = {
     {"dxRibbon1Tab1", "ข้อมูลพื้นฐาน"},   {"dxRibbon1Tab3", "งานทันตกรรม"},    {"dxRibbon1Tab4", "งานส่งเสริม"},
-    {"dxRibbon1Tab5", "สุ่มเวชระเบียบ"}, {"dxRibbon1Tab2", "ตั้งค่าการเชื่อมต่อ"},
+    {"dxRibbon1Tab5", "สุ่มเวชระเบียบ"}, {"dxRibbon1Tab2", "ตั้งค่าการเชื่อมต่อ"}, {"dxRibbon1Tab6", "ภาพรวม"},
 };
 constexpr int StartTab = 3;   // "สุ่มเวชระเบียบ"
 
@@ -74,6 +75,8 @@ const ButtonDef Buttons[] = {
      &Tindex_f::dxBarButton11Click},
     {"dxRibbon1Tab2", "dxBarManager1Bar2", "       Connection", "dxBarButton2", Size::Small, "ตั้งค่าการเชื่อมต่อ",
      &Tindex_f::dxBarButton2Click},
+    {"dxRibbon1Tab6", "dxBarManager1Bar14", "", "dxBarLargeButton7", Size::Large, "ภาพรวมคุณภาพข้อมูล",
+     &Tindex_f::dxBarLargeButton7Click},
 };
 QIcon blankIcon()
 {
@@ -303,4 +306,8 @@ void Tindex_f::dxBarLargeButton4Click()
 void Tindex_f::dxBarLargeButton6Click()
 {
     OpenChild(QStringLiteral("Tdentalagep1_f"), QString());
+}
+void Tindex_f::dxBarLargeButton7Click()
+{
+    OpenChild(QStringLiteral("Toverview_f"), QString());
 }

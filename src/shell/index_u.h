@@ -45,6 +45,7 @@ public slots:
     void dxBarLargeButton3Click();
     void dxBarLargeButton4Click();
     void dxBarLargeButton6Click();
+    void dxBarLargeButton7Click();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -113,6 +113,7 @@ const RibbonButton Ribbon[] = {
     {"dxRibbon1Tab4", "dxBarManager1Bar12", "", "dxBarButton9", false, "คลอดแต่ยังไม่จำหน่าย", "Tlabornotmap_f"},
     {"dxRibbon1Tab5", "dxBarManager1Bar13", "", "dxBarButton11", false, "OPD Card ", "Topdaudit_f"},
     {"dxRibbon1Tab2", "dxBarManager1Bar2", "       Connection", "dxBarButton2", false, "ตั้งค่าการเชื่อมต่อ", nullptr},
+    {"dxRibbon1Tab6", "dxBarManager1Bar14", "", "dxBarLargeButton7", true, "ภาพรวมคุณภาพข้อมูล", "Toverview_f"},
 };
 
 using ShellRibbonTest = ShellFixture;
@@ -122,10 +123,12 @@ TEST_F(ShellRibbonTest, TabsGroupsAndButtonsAsListed)
     Tindex_f* w = startMain();
     widgets::Ribbon* r = w->dxRibbon1;
     EXPECT_EQ(r->height(), 127);
-    const QStringList names{"dxRibbon1Tab1", "dxRibbon1Tab3", "dxRibbon1Tab4", "dxRibbon1Tab5", "dxRibbon1Tab2"};
-    const QStringList captions{"ข้อมูลพื้นฐาน", "งานทันตกรรม", "งานส่งเสริม", "สุ่มเวชระเบียบ", "ตั้งค่าการเชื่อมต่อ"};
-    ASSERT_EQ(r->tabCount(), 5);
-    for (int i = 0; i < 5; ++i) {
+    // the five tabs of the behaviour in their order, then the overview
+    const QStringList names{"dxRibbon1Tab1", "dxRibbon1Tab3", "dxRibbon1Tab4",
+                            "dxRibbon1Tab5", "dxRibbon1Tab2", "dxRibbon1Tab6"};
+    const QStringList captions{"ข้อมูลพื้นฐาน", "งานทันตกรรม", "งานส่งเสริม", "สุ่มเวชระเบียบ", "ตั้งค่าการเชื่อมต่อ", "ภาพรวม"};
+    ASSERT_EQ(r->tabCount(), 6);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(r->tabName(i), names[i]);
         EXPECT_EQ(r->tabCaption(i), captions[i]);
     }
@@ -167,7 +170,7 @@ TEST_F(ShellRibbonTest, EachButtonOpensItsWindow)
             EXPECT_EQ(watcher.dialogs()[0].className, QStringLiteral("Tconnect_f"));
         }
     }
-    EXPECT_EQ(openProbes().size(), 12);
+    EXPECT_EQ(openProbes().size(), 13);
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 

@@ -1,10 +1,12 @@
 #include "platform/db/connection.h"
+#include "platform/db/busy_cursor.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/tis620.h"
 #include <QDateTime>
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 #include <vector>
 
 namespace db {
@@ -150,6 +152,7 @@ void Connection::open()
     const QByteArray user = credentialBytes(userName_);
     const QByteArray pass = credentialBytes(password_);
     const QByteArray dbname = encode(database_);
+    BusyCursor busy;
     if (port_ < 1 || port_ > 65535) {
         mysql_close(m);
         throw DbError(QStringLiteral("The port must be a number from 1 to 65535, not %1").arg(port_));
@@ -170,7 +173,7 @@ void Connection::open()
             raise();
         relaxGroupBy();
         if (!initStatement_.isEmpty())
-            execute(initStatement_);
+            executeNow(initStatement_);
     } catch (...) {
         if (mysql_)
             mysql_close(mysql_);
@@ -234,7 +237,73 @@ QString Connection::escape(const QString& value, QChar quote)
     return decode(buf.data(), qsizetype(n));
 }
 
+namespace {
+
+Connection::Waiter& theWaiter()
+{
+    static Connection::Waiter w;
+    return w;
+}
+
+}   // namespace
+
+void Connection::setWaiter(Waiter waiter)
+{
+    theWaiter() = std::move(waiter);
+}
+
+void Connection::waitFor(QObject* origin, const std::function<void()>& work)
+{
+    // a second statement while one runs would share the client handle between two threads
+    if (running_)
+        throw DbError(QStringLiteral("The connection is still running another statement"));
+    running_ = true;
+    runningThread_ = mysql_ ? mysql_thread_id(mysql_) : 0;
+    struct Done {
+        Connection* c;
+        ~Done()
+        {
+            c->running_ = false;
+            c->runningThread_ = 0;
+        }
+    } done{this};
+    if (const Waiter& w = theWaiter())
+        w(*this, origin, work);
+    else
+        work();
+}
+
+void Connection::killRunningStatement()
+{
+    const unsigned long id = runningThread_;
+    if (!running_ || id == 0)
+        return;
+    Connection killer;
+    killer.setServer(server_);
+    killer.setPort(port_);
+    killer.setUserName(userName_);
+    killer.setPassword(password_);
+    killer.setDatabase(database_);
+    killer.setCharset(charset_);
+    killer.setConnectTimeout(5);
+    killer.setReadTimeout(10);
+    killer.open();
+    try {
+        killer.executeNow(QStringLiteral("KILL QUERY %1").arg(id));
+    } catch (const DbError& e) {
+        // the statement ended by itself in the meantime
+        if (e.code() != ER_NO_SUCH_THREAD)
+            throw;
+    }
+}
+
 void Connection::execute(const QString& sql)
+{
+    open();
+    waitFor(nullptr, [this, &sql] { executeNow(sql); });
+}
+
+void Connection::executeNow(const QString& sql)
 {
     if (!send(encode(sql)))
         raise();

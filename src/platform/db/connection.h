@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 typedef struct st_mysql MYSQL;
 
@@ -63,6 +64,17 @@ public:
 
     MYSQL* handle() const { return mysql_; }
 
+    // How a statement's exchange with the server (`work`) is waited for. Without one it runs in
+    // place; the windows install one that runs it on another thread while the window stays
+    // alive and can stop it. `origin` is the query that runs it, or null.
+    using Waiter = std::function<void(Connection&, QObject* origin, const std::function<void()>& work)>;
+    static void setWaiter(Waiter waiter);
+    // Stops the statement this connection is running: KILL QUERY over a short second connection
+    // with the same parameters. Nothing when no statement runs. Throws DbError when the second
+    // connection fails.
+    void killRunningStatement();
+    bool isRunningStatement() const { return running_; }
+
     // "127.0.0.1:3306": where open() connects.
     QString address() const;
 
@@ -75,6 +87,9 @@ private:
     void attach(Query* q) { queries_.insert(q); }
     void detach(Query* q) { queries_.remove(q); }
     [[noreturn]] void raise();
+    // Runs the exchange with the server through the waiter; one statement at a time.
+    void waitFor(QObject* origin, const std::function<void()>& work);
+    void executeNow(const QString& sql);
     // Sends a statement text; when the session turns out to be gone (server restarted, session
     // killed) before anything came back, connects again once and sends it again.
     // False on failure, with the error left on the handle for raise().
@@ -92,6 +107,8 @@ private:
     qint64 sentAt_ = 0;   // when the last statement went out (ms since epoch)
     MYSQL* mysql_ = nullptr;
     QSet<Query*> queries_;
+    bool running_ = false;
+    unsigned long runningThread_ = 0;   // the server's id of the session that runs it
 };
 
 }   // namespace db

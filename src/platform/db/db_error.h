@@ -18,4 +18,11 @@ private:
     unsigned int code_;
 };
 
+// A statement the user stopped while it ran: the handler ends there as after a failure, but
+// there is nothing to tell the user that they do not already know.
+class Cancelled : public std::runtime_error {
+public:
+    Cancelled() : std::runtime_error("The statement was stopped by the user") { }
+};
+
 }   // namespace db

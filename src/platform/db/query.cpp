@@ -1,4 +1,5 @@
 #include "platform/db/query.h"
+#include "platform/db/busy_cursor.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/packed_field_p.h"
@@ -12,21 +13,6 @@
 
 namespace db {
 namespace {
-
-// The busy cursor while a statement runs.
-struct BusyCursor {
-    bool active = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    BusyCursor()
-    {
-        if (active)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~BusyCursor()
-    {
-        if (active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-};
 
 Query::FieldType typeOf(const MYSQL_FIELD& f)
 {
@@ -162,6 +148,23 @@ void Query::open()
         throw DbError(QStringLiteral("The query has no connection"));
     close();
     BusyCursor busy;
+    connection_->open();
+    QStringList names;
+    std::vector<FieldType> types;
+    // the exchange with the server; the model changes only after it, on this thread
+    connection_->waitFor(this, [this, &names, &types] { fetch(names, types); });
+
+    beginResetModel();
+    fieldNames_ = names;
+    fieldTypes_ = std::move(types);
+    rowCount_ = int(rows_.size());
+    open_ = true;
+    endResetModel();
+    emit opened();
+}
+
+void Query::fetch(QStringList& names, std::vector<FieldType>& types)
+{
     if (!connection_->send(connection_->encode(sql_)))
         connection_->raise();
     MYSQL* m = connection_->handle();
@@ -177,8 +180,6 @@ void Query::open()
         }
     };
     bool kept = false;
-    QStringList names;
-    std::vector<FieldType> types;
     try {
         for (;;) {
             Result r;
@@ -222,17 +223,13 @@ void Query::open()
                 connection_->raise();
         }
     } catch (...) {
-        release();
+        // the rows read so far; names and types are the caller's
+        blocks_.clear();
+        rows_.clear();
+        blockSize_ = 0;
+        free_ = freeEnd_ = nullptr;
         throw;
     }
-
-    beginResetModel();
-    fieldNames_ = names;
-    fieldTypes_ = std::move(types);
-    rowCount_ = int(rows_.size());
-    open_ = true;
-    endResetModel();
-    emit opened();
 }
 
 char* Query::reserve(size_t bytes)
@@ -262,7 +259,8 @@ void Query::execute()
         throw DbError(QStringLiteral("The query has no connection"));
     close();
     BusyCursor busy;
-    connection_->execute(sql_);
+    connection_->open();
+    connection_->waitFor(this, [this] { connection_->executeNow(sql_); });
 }
 
 int Query::fieldIndex(const QString& name) const

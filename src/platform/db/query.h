@@ -60,6 +60,8 @@ private:
     friend class RowCursor;
     void closeSilently();
     void release();
+    // Sends the text and reads the result into the blocks (any thread; touches no model state).
+    void fetch(QStringList& names, std::vector<FieldType>& types);
     char* reserve(size_t bytes);
     // the bytes of a field; false for NULL
     bool cell(int row, int column, const char** data, unsigned* length) const;

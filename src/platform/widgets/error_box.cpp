@@ -51,6 +51,8 @@ bool guarded(const std::function<void()>& handler, QWidget* parent)
     try {
         handler();
         return true;
+    } catch (const db::Cancelled&) {
+        return false;   // the user stopped the statement and sees the note go
     } catch (const db::DbError& e) {
         text = e.message();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
+#include "platform/widgets/working_note.h"
 #include <QCloseEvent>
 #include <QFont>
 #include <QMdiSubWindow>
@@ -45,6 +46,7 @@ private:
 Form::Form(QWidget* parent) : QWidget(parent)
 {
     installFontSubstitutions();
+    installStatementWaiter();
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &Form::runShowHandlersAgain);

@@ -1,0 +1,291 @@
+#include "platform/widgets/working_note.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QTimerEvent>
+#include <exception>
+
+namespace widgets {
+namespace {
+
+// Objects of a wait (its timers and its note) carry this property, so that a wait inside
+// another lets them through.
+const char* const WaitPart = "statementWait";
+
+bool partOfWait(QObject* o)
+{
+    for (; o; o = o->parent())
+        if (o->property(WaitPart).toBool())
+            return true;
+    return false;
+}
+
+// Holds user input (but for the notes) and the program's timers while a statement runs; the
+// timers that fell due are delivered when it is done.
+class Hold : public QObject {
+public:
+    Hold() { qApp->installEventFilter(this); }
+    ~Hold() override
+    {
+        qApp->removeEventFilter(this);
+        for (const auto& [object, id] : std::as_const(due_))
+            if (object)
+                QCoreApplication::postEvent(object, new QTimerEvent(id));
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+            return !partOfWait(o);
+        case QEvent::Close:
+            if (e->spontaneous() && !partOfWait(o)) {
+                e->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::Timer: {
+            const bool programTimer =
+                qobject_cast<QTimer*>(o) || qstrcmp(o->metaObject()->className(), "QSingleShotTimer") == 0;
+            if (!programTimer || partOfWait(o))
+                return false;
+            const int id = static_cast<QTimerEvent*>(e)->timerId();
+            for (const auto& [object, known] : std::as_const(due_))
+                if (object == o && known == id)
+                    return true;
+            due_.append({QPointer<QObject>(o), id});
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QList<std::pair<QPointer<QObject>, int>> due_;
+};
+
+// The piece of work the statements belong to, if any.
+struct Work {
+    QPointer<QWidget> host;
+    QElapsedTimer clock;
+};
+Work* currentWork = nullptr;
+
+// The window the note goes over: the one that owns the query, else the window in front.
+QWidget* hostFor(QObject* origin)
+{
+    for (QObject* o = origin; o; o = o->parent())
+        if (o->isWidgetType())
+            return static_cast<QWidget*>(o);
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* w = QApplication::activeWindow();
+    if (!w)
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<QMainWindow*>(top)) {
+                w = top;
+                break;
+            }
+    if (!w)
+        return nullptr;
+    if (auto* mdi = w->findChild<QMdiArea*>())
+        if (QMdiSubWindow* sub = mdi->currentSubWindow())
+            return sub->widget();
+    return w;
+}
+
+void waitWithNote(db::Connection& connection, QObject* origin, const std::function<void()>& work)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    QThread* worker = QThread::create([&work, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+
+    QPointer<QWidget> host = currentWork && currentWork->host ? currentWork->host.data() : hostFor(origin);
+    const qint64 before = currentWork ? currentWork->clock.elapsed() : 0;
+    QPointer<WorkingNote> note;
+    bool cancelled = false;
+    QElapsedTimer clock;
+    QTimer tick;
+    tick.setProperty(WaitPart, true);
+    tick.setInterval(100);
+    const auto update = [&] {
+        const qint64 elapsed = before + clock.elapsed();
+        if (elapsed < 500)
+            return;
+        if (!note && host) {
+            note = new WorkingNote(host);
+            QObject::connect(note, &WorkingNote::cancelRequested, note, [&] {
+                if (cancelled)
+                    return;
+                cancelled = true;
+                note->setCancelling();
+                try {
+                    connection.killRunningStatement();
+                } catch (const std::exception& e) {
+                    cancelled = false;
+                    note->setCancelFailed(QString::fromUtf8(e.what()));
+                }
+            });
+            note->show();
+            // the arrow with the hourglass: busy, but the note can be clicked
+            if (QGuiApplication::overrideCursor())
+                QGuiApplication::changeOverrideCursor(QCursor(Qt::BusyCursor));
+        }
+        if (note)
+            note->setElapsed(elapsed);
+    };
+    QObject::connect(&tick, &QTimer::timeout, &tick, update);
+
+    {
+        Hold hold;
+        clock.start();
+        worker->start();
+        tick.start();
+        update();   // at once within a piece of work that has gone on for a while
+        loop.exec();
+        worker->wait();
+        tick.stop();
+        delete note;
+    }
+    delete worker;
+    if (cancelled)
+        throw db::Cancelled();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+}   // namespace
+
+WorkingNote::WorkingNote(QWidget* host) : QFrame(host)
+{
+    setObjectName(QStringLiteral("workingNote"));
+    setProperty(WaitPart, true);
+    setFrameShape(QFrame::Box);
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(16);
+    text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("workingNoteText"));
+    cancel_ = new QPushButton(QStringLiteral("ยกเลิก"), this);
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    cancel_->setCursor(Qt::ArrowCursor);
+    layout->addWidget(text_, 1);
+    layout->addWidget(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, &WorkingNote::cancelRequested);
+    host->installEventFilter(this);
+    setElapsed(0);
+    raise();
+}
+
+void WorkingNote::setElapsed(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    if (s == seconds_)
+        return;
+    seconds_ = s;
+    QString t = QStringLiteral("กำลังประมวลผล... %1 วินาที").arg(s);
+    if (!extra_.isEmpty())
+        t += QLatin1Char('\n') + extra_;
+    text_->setText(t);
+    place();
+}
+
+void WorkingNote::setCancelling()
+{
+    extra_ = QStringLiteral("กำลังยกเลิก...");
+    cancel_->setEnabled(false);
+    seconds_ = -1;
+    text_->setText(extra_);
+    place();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WorkingNote::setCancelFailed(const QString& reason)
+{
+    extra_ = QStringLiteral("ยกเลิกไม่สำเร็จ: %1").arg(reason);
+    cancel_->setEnabled(true);
+    seconds_ = -1;
+    place();
+}
+
+bool WorkingNote::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == parent() && e->type() == QEvent::Resize)
+        place();
+    return false;
+}
+
+void WorkingNote::place()
+{
+    auto* host = parentWidget();
+    if (!host)
+        return;
+    adjustSize();
+    const QSize s = size().boundedTo(host->size());
+    setGeometry(QRect(QPoint((host->width() - s.width()) / 2, (host->height() - s.height()) / 3), s));
+    raise();
+}
+
+LongWork::LongWork(QWidget* host)
+{
+    if (currentWork)
+        return;   // the outer piece of work counts
+    currentWork = new Work;
+    currentWork->host = host;
+    currentWork->clock.start();
+    owner_ = true;
+}
+
+LongWork::~LongWork()
+{
+    if (!owner_)
+        return;
+    delete currentWork;
+    currentWork = nullptr;
+}
+
+void installStatementWaiter()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    db::Connection::setWaiter(waitWithNote);
+}
+
+}   // namespace widgets

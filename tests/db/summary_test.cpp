@@ -1,0 +1,267 @@
+#include "support/test_db.h"
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A local port where nothing listens: one the system just gave out and took back.
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 1;
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+// Fields of a delimited text with CR LF line ends and quoted fields, after the BOM.
+QList<QStringList> parseDelimited(const QByteArray& bytes, QChar sep = QLatin1Char(','))
+{
+    QString text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+    QList<QStringList> lines;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field += ch, ++i;
+            else if (ch == u'"')
+                quoted = false;
+            else
+                field += ch;
+        } else if (ch == u'"') {
+            quoted = true;
+        } else if (ch == sep) {
+            fields << field;
+            field.clear();
+        } else if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            fields << field;
+            lines << fields;
+            fields.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += ch;
+        }
+    }
+    if (!field.isEmpty() || !fields.isEmpty())
+        lines << (fields << field);
+    return lines;
+}
+
+class Summary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testdb::serverAvailable());
+        ASSERT_TRUE(home.isValid());
+        clinic = std::make_unique<testdb::ClinicDb>();
+        clinic->exec(QStringLiteral(
+            "INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality) VALUES "
+            "(1,'0123456789012','นาย','สมชาย','ใจดี','1','99'),(2,'0999999999999','นาง','มาลี','มีสุข','1','99')"));
+        QFile f(home.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
+                    .arg(testdb::host(), clinic->name(), testdb::user())
+                    .arg(testdb::port())
+                    .toUtf8());
+        f.close();
+        password = writeFile(QStringLiteral("pw"), "\n", QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    QString writeFile(const QString& name, const QByteArray& text, QFile::Permissions perms)
+    {
+        const QString path = home.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        f.setPermissions(perms);
+        return path;
+    }
+
+    Outcome midras(QStringList args, bool withPassword = true)
+    {
+        if (withPassword)
+            args << QStringLiteral("--password-file") << password;
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
+        env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
+        p.waitForFinished(120000);
+        return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QStringList checkNames()
+    {
+        const Outcome r = midras({QStringLiteral("--list")});
+        QStringList names;
+        for (const QByteArray& line : r.out.split('\n'))
+            if (!line.isEmpty())
+                names << QString::fromUtf8(line.left(line.indexOf('\t')));
+        return names;
+    }
+
+    QTemporaryDir home;
+    QString password;
+    std::unique_ptr<testdb::ClinicDb> clinic;
+};
+
+}   // namespace
+
+// Before a sample is drawn the audit sheets' table is missing: those two lines carry the
+// server's error, every other check is still counted, and the run fails.
+TEST_F(Summary, AFailedCheckKeepsItsErrorAndTheOthersRun)
+{
+    const Outcome r = midras({QStringLiteral("--summary")});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    const QList<QStringList> lines = parseDelimited(r.out);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], (QStringList{"check", "title", "rows", "error"}));
+    const QStringList names = checkNames();
+    ASSERT_EQ(lines.size(), names.size() + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        const QStringList& l = lines[i + 1];
+        ASSERT_EQ(l.size(), 4) << l.join(u'|').toStdString();
+        EXPECT_EQ(l[0], names[i]);
+        if (names[i].startsWith(QLatin1String("audit-"))) {
+            EXPECT_TRUE(l[2].isEmpty());
+            EXPECT_TRUE(l[3].contains(QLatin1String("result_audit_ruvo"))) << l[3].toStdString();
+        } else {
+            EXPECT_FALSE(l[2].isEmpty()) << names[i].toStdString() << ": " << l[3].toStdString();
+            EXPECT_TRUE(l[3].isEmpty()) << l[3].toStdString();
+        }
+    }
+    EXPECT_EQ(lines[2][2], QStringLiteral("2"));   // invalid-cid: both persons
+}
+
+// The counts are the row counts of each check's own export, the date range included.
+TEST_F(Summary, CountsEqualTheRowsOfEachCheck)
+{
+    ASSERT_EQ(midras({QStringLiteral("--audit-sample")}).status, 0);
+    const QStringList dates{QStringLiteral("--from"), QStringLiteral("2000-01-01"), QStringLiteral("--to"),
+                            QStringLiteral("2030-12-31")};
+    clinic->exec(
+        QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES "
+                       "('000001','0123456789012','นาย','สมชาย','ใจดี','2020-01-01'),('000002','0999999999999','นาง','"
+                       "มาลี','มีสุข','2020-01-01');"
+                       "INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES ('v1','000001','0123456789012','2021-01-01'),"
+                       "('v2','000002','0999999999999','2022-01-01')"));
+    const Outcome r =
+        midras(QStringList{QStringLiteral("--summary"), QStringLiteral("--format"), QStringLiteral("tsv")} + dates);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString() << r.out.toStdString();
+    const QList<QStringList> lines = parseDelimited(r.out, QLatin1Char('\t'));
+    ASSERT_EQ(lines[0], (QStringList{"check", "title", "rows"}));
+    const QStringList names = checkNames();
+    ASSERT_EQ(lines.size(), names.size() + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        QStringList args{QStringLiteral("--check"), names[i]};
+        if (names[i] == QLatin1String("services-after-death"))
+            args += dates;
+        const Outcome one = midras(args);
+        ASSERT_EQ(one.status, 0) << names[i].toStdString() << one.err.toStdString();
+        EXPECT_EQ(lines[i + 1][2].toInt(), parseDelimited(one.out).size() - 1) << names[i].toStdString();
+    }
+}
+
+// Two clinics at the test server and one at a port where nothing listens: two full sets of
+// lines, one error line, and the run fails. A password file others can read is refused for
+// its clinic only, as --password-file is.
+TEST_F(Summary, ManyClinicsEachOnItsOwnConnection)
+{
+    ASSERT_EQ(midras({QStringLiteral("--audit-sample")}).status, 0);
+    const int closed = closedPort();
+    const QString open = writeFile(QStringLiteral("open-pw"), "\n",
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const auto section = [&](const QString& label, int port, const QString& pw) {
+        return QStringLiteral("[%1]\nserver=%2\nport=%3\ndatabase=%4\nusername=%5\npassword-file=%6\n\n")
+            .arg(label, testdb::host())
+            .arg(port)
+            .arg(clinic->name(), testdb::user(), pw);
+    };
+    const QString list = writeFile(QStringLiteral("clinics.ini"),
+                                   (section(QStringLiteral("รพ.สต.บ้านหนึ่ง"), testdb::port(), password)
+                                    + section(QStringLiteral("closed"), closed, password)
+                                    + section(QStringLiteral("two"), testdb::port(), password)
+                                    + section(QStringLiteral("shared-password"), testdb::port(), open)
+                                    + QStringLiteral("[no-keys]\nserver=x\n"))
+                                       .toUtf8(),
+                                   QFile::ReadOwner | QFile::WriteOwner);
+
+    const Outcome r = midras(
+        {QStringLiteral("--summary"), QStringLiteral("--servers"), list, QStringLiteral("--jobs"), QStringLiteral("2")},
+        false);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    const QList<QStringList> lines = parseDelimited(r.out);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], (QStringList{"clinic", "check", "title", "rows", "error"}));
+    const QStringList names = checkNames();
+    ASSERT_EQ(lines.size(), 1 + 2 * names.size() + 3) << r.out.toStdString();
+    // file order, whatever order the clinics finished in
+    int at = 1;
+    for (const QString& label : {QStringLiteral("รพ.สต.บ้านหนึ่ง"), QStringLiteral("closed"), QStringLiteral("two"),
+                                 QStringLiteral("shared-password"), QStringLiteral("no-keys")}) {
+        if (label == QStringLiteral("รพ.สต.บ้านหนึ่ง") || label == QLatin1String("two")) {
+            for (const QString& name : names) {
+                const QStringList& l = lines[at++];
+                EXPECT_EQ(l[0], label);
+                EXPECT_EQ(l[1], name);
+                EXPECT_FALSE(l[3].isEmpty()) << name.toStdString() << l[4].toStdString();
+                EXPECT_TRUE(l[4].isEmpty()) << l[4].toStdString();
+            }
+        } else {
+            const QStringList& l = lines[at++];
+            EXPECT_EQ(l[0], label);
+            EXPECT_TRUE(l[1].isEmpty());
+            EXPECT_TRUE(l[3].isEmpty());
+            EXPECT_FALSE(l[4].isEmpty());
+            if (label == QLatin1String("closed")) {
+                EXPECT_TRUE(l[4].contains(QString::number(closed))) << l[4].toStdString();
+            } else if (label == QLatin1String("no-keys")) {
+                EXPECT_TRUE(l[4].contains(QLatin1String("password-file"))) << l[4].toStdString();
+            } else {
+                EXPECT_TRUE(l[4].contains(QLatin1String("owner only"))) << l[4].toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(Summary, WrongUseIsToldBeforeAnythingRuns)
+{
+    const QList<QStringList> cases = {
+        {"--summary", "--format", "xls"},
+        {"--summary", "--from", "2024-01-01"},
+        {"--summary", "--from", "2024-02-30", "--to", "2024-03-01"},
+        {"--summary", "--jobs", "2"},
+        {"--summary", "--servers", "/nonexistent/clinics.ini"},
+        {"--servers", "x.ini"},
+        {"--summary", "--servers", "x.ini", "--jobs", "0"},
+    };
+    for (const QStringList& args : cases) {
+        const Outcome r = midras(args, false);
+        EXPECT_EQ(r.status, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << args.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}

@@ -1,0 +1,140 @@
+// The overview window on the real main window: every check in one table.
+#include "app/catalog.h"
+#include "checks/servicedeath_u.h"
+#include "overview/overview_u.h"
+#include "platform/db/connection.h"
+#include "platform/widgets/ribbon.h"
+#include "support/cancel_hand.h"
+#include "support/main_window_fixture.h"
+#include "support/modal_watcher.h"
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Overview : public testsupport::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        quietAudit();
+        clinic->exec(QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality) VALUES "
+                                    "(1,'0123456789012','นาย','สมชาย','ใจดี','1','99'),"
+                                    "(2,'0999999999999','นาง','มาลี','มีสุข','1','99')"));
+        // one service after death inside the fiscal year of the pinned date (2017-11-15), one before it
+        clinic->exec(QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
+                                    " ('1','3100000000001','นาย','สมชาย','ใจดี','2016-09-01'),"
+                                    " ('2','3100000000002','นาง','มาลี','ทดสอบ','2016-01-01')"));
+        clinic->exec(QStringLiteral("INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES "
+                                    "('a','1','3100000000001','2016-09-20'), ('b','1','3100000000001','2017-02-01'), "
+                                    "('c','2','3100000000002','2016-05-01')"));
+        startMain();
+    }
+
+    int rowOf(const QTableWidget* t, const QString& title) const
+    {
+        for (int i = 0; i < t->rowCount(); ++i)
+            if (t->item(i, 2)->text() == title)
+                return i;
+        return -1;
+    }
+};
+
+}   // namespace
+
+// The sixth tab opens one overview, maximised, that lists each check with its ribbon place,
+// its count (services after death over the fiscal year to the server's date) and when it ran;
+// the audit sheets, with no sample drawn, show the server's error while the rest still run.
+TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
+{
+    testsupport::ModalWatcher watcher;
+    EXPECT_EQ(w->dxRibbon1->tabCaption(w->dxRibbon1->currentTab()), QStringLiteral("สุ่มเวชระเบียบ"));
+    press("dxBarLargeButton7");
+    auto* f = window<Toverview_f>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("ภาพรวมคุณภาพข้อมูล"));
+    EXPECT_TRUE(f->subWindow()->isMaximized());
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+
+    const QList<grid::ReportDef> reports = app::allReports();
+    QTableWidget* t = f->overviewGrid;
+    ASSERT_EQ(t->rowCount(), reports.size());
+    for (int i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(reports[i].cliName.toStdString());
+        EXPECT_EQ(t->item(i, 2)->text(), reports[i].title);
+        EXPECT_FALSE(t->item(i, 0)->text().isEmpty());
+        EXPECT_FALSE(t->item(i, 1)->text().isEmpty());
+        EXPECT_FALSE(t->item(i, 4)->text().isEmpty());
+        EXPECT_FALSE(t->item(i, 5)->text().isEmpty());
+        const bool audit = reports[i].cliName.startsWith(QLatin1String("audit-"));
+        EXPECT_EQ(t->item(i, 3)->text().isEmpty(), audit);
+        EXPECT_EQ(t->item(i, 6)->text().isEmpty(), !audit) << t->item(i, 6)->text().toStdString();
+    }
+    const int invalid = rowOf(t, QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
+    ASSERT_GE(invalid, 0);
+    EXPECT_EQ(t->item(invalid, 0)->text(), QStringLiteral("ข้อมูลพื้นฐาน"));
+    EXPECT_EQ(t->item(invalid, 1)->text(), QStringLiteral("ข้อมูลประชากร"));
+    EXPECT_EQ(t->item(invalid, 3)->text(), QStringLiteral("2"));
+    const int afterDeath = rowOf(t, QStringLiteral("ให้บริการคนตาย"));
+    EXPECT_EQ(t->item(afterDeath, 3)->text(), QStringLiteral("1"));
+    const int dental = rowOf(t, QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"));
+    EXPECT_EQ(t->item(dental, 0)->text(), QStringLiteral("งานทันตกรรม"));
+    EXPECT_EQ(t->item(dental, 1)->text(), QStringLiteral("0-2 ปี"));
+    EXPECT_TRUE(f->statusLabel->text().contains(QStringLiteral("ไม่สำเร็จ 2")));
+
+    // one per class: the button again brings the same window; closing minimises it
+    press("dxBarLargeButton7");
+    EXPECT_EQ(windowCount<Toverview_f>(), 1);
+    f->subWindow()->close();
+    EXPECT_EQ(window<Toverview_f>(), f);
+    EXPECT_TRUE(f->subWindow()->isMinimized());
+    press("dxBarLargeButton7");
+    EXPECT_FALSE(f->subWindow()->isMinimized());
+
+    // a double click opens the check's window through the opener
+    t->scrollToItem(t->item(afterDeath, 2));
+    const QPoint at = t->visualItemRect(t->item(afterDeath, 2)).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+    auto* opened = window<Tservicedeath_f>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(w->mdiArea()->activeSubWindow(), opened->subWindow());
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+// A check that waits for a table another session holds: ยกเลิก on the working note stops the
+// run there, the rows not run say so, no error box comes; ตรวจใหม่ runs them all once the
+// table is free.
+TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
+{
+    auto holder = clinic->connection();
+    holder->execute(QStringLiteral("LOCK TABLES person WRITE"));
+    testsupport::ModalWatcher watcher;
+    {
+        testsupport::CancelHand hand;
+        press("dxBarLargeButton7");
+        EXPECT_TRUE(hand.clicked);
+    }
+    auto* f = window<Toverview_f>();
+    ASSERT_NE(f, nullptr);
+    QTableWidget* t = f->overviewGrid;
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_TRUE(f->statusLabel->text().startsWith(QStringLiteral("ยกเลิกแล้ว"))) << f->statusLabel->text().toStdString();
+    ASSERT_GT(t->rowCount(), 0);
+    // the population check reads the held table first of all
+    for (int i = 0; i < t->rowCount(); ++i) {
+        EXPECT_TRUE(t->item(i, 3)->text().isEmpty());
+        EXPECT_EQ(t->item(i, 6)->text(), QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
+    }
+
+    holder->execute(QStringLiteral("UNLOCK TABLES"));
+    QTest::mouseClick(f->runButton, Qt::LeftButton);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_EQ(t->item(1, 3)->text(), QStringLiteral("2"));
+    EXPECT_TRUE(f->statusLabel->text().startsWith(QStringLiteral("ตรวจครบ")));
+}

@@ -1,0 +1,128 @@
+// A long statement in a window: the working note, its ยกเลิก, and the window after it.
+#include "checks/servicedeath_u.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/date_edit.h"
+#include "platform/widgets/working_note.h"
+#include "support/cancel_hand.h"
+#include "support/main_window_fixture.h"
+#include "support/modal_watcher.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class StatementCancel : public testsupport::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        quietAudit();
+        clinic->exec(QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
+                                    " ('1','3100000000001','นาย','สมชาย','ใจดี','2017-03-10')"));
+        clinic->exec(
+            QStringLiteral("INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES ('a','1','3100000000001','2017-03-12')"));
+        startMain();
+        press("dxBarButton5");
+        f = window<Tservicedeath_f>();
+        ASSERT_NE(f, nullptr);
+        f->startdate->setDate(QDate(2017, 1, 1));
+        f->enddate->setDate(QDate(2017, 6, 30));
+    }
+
+    Tservicedeath_f* f = nullptr;
+};
+
+}   // namespace
+
+// The search waits for a table that another session holds: the note comes over the window
+// with the seconds so far, ยกเลิก stops the statement on the server, no error box follows,
+// the grid stays empty, and once the table is free the same search runs as usual.
+TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
+{
+    auto holder = clinic->connection();
+    holder->execute(QStringLiteral("LOCK TABLES vn_stat WRITE, patient WRITE"));
+
+    testsupport::ModalWatcher watcher;
+    {
+        testsupport::CancelHand hand(1200);
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(f->Button1, Qt::LeftButton);   // returns when the statement has stopped
+        EXPECT_TRUE(hand.clicked);
+        EXPECT_LT(t.elapsed(), 30000);
+        EXPECT_TRUE(hand.noteText.startsWith(QStringLiteral("กำลังประมวลผล... "))) << hand.noteText.toStdString();
+        EXPECT_TRUE(hand.noteText.contains(QStringLiteral("1 วินาที"))) << hand.noteText.toStdString();
+        EXPECT_EQ(hand.noteHost, f);
+    }
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_FALSE(f->ovst_death->isOpen());
+    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(f->findChild<QWidget*>(QStringLiteral("workingNote")), nullptr);
+
+    holder->execute(QStringLiteral("UNLOCK TABLES"));
+    QTest::mouseClick(f->Button1, Qt::LeftButton);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_EQ(testsupport::joinedRows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+}
+
+// A statement of the window's own query stopped through the note; the query stays closed,
+// the handler sees the stop (no rows, nothing after it runs), and the connection goes on.
+TEST_F(StatementCancel, CancelOfASleepLeavesTheConnectionUsable)
+{
+    db::Query* q = f->ovst_death;
+    q->setSql(QStringLiteral("SELECT SLEEP(30) AS s"));
+    QElapsedTimer t;
+    t.start();
+    {
+        testsupport::CancelHand hand;
+        EXPECT_THROW(q->open(), db::Cancelled);
+        EXPECT_TRUE(hand.clicked);
+    }
+    EXPECT_LT(t.elapsed(), 20000);   // stopped, not waited out
+    EXPECT_FALSE(q->isOpen());
+    q->setSql(QStringLiteral("SELECT 7 AS n"));
+    q->open();
+    EXPECT_EQ(q->value(0, 0).toInt(), 7);
+}
+
+// A statement of less than half a second shows no note, unless it belongs to a piece of work
+// (a run of every check) that has gone on longer: then the note is there, over the window of
+// the work.
+TEST_F(StatementCancel, ShortStatementsShowANoteOnlyWithinALongerPieceOfWork)
+{
+    const auto noteDuring = [&](const QString& sql) {
+        bool seen = false;
+        std::atomic<bool> stop{false};
+        std::thread watch([&] {
+            while (!stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                QMetaObject::invokeMethod(
+                    qApp, [&] { seen = seen || f->findChild<QWidget*>(QStringLiteral("workingNote")); },
+                    Qt::QueuedConnection);
+            }
+        });
+        db::Query q(w->MyConnection1);
+        q.setSql(sql);
+        q.open();
+        stop = true;
+        watch.join();
+        QCoreApplication::processEvents();
+        return seen;
+    };
+    EXPECT_FALSE(noteDuring(QStringLiteral("SELECT SLEEP(0.1)")));
+    widgets::LongWork work(f);
+    QTest::qWait(600);
+    EXPECT_TRUE(noteDuring(QStringLiteral("SELECT SLEEP(0.3)")));
+}
