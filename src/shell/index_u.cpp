@@ -199,8 +199,9 @@ widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& capt
         sub->setWindowIcon(blankIcon());   // not the toolkit's logo
         form->setSubWindow(sub);
         sub->resize(normalFrameSize(form, sub));   // the size it comes back to when restored
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates, Qt::WindowStates now) {
-            if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates was, Qt::WindowStates now) {
+            const Qt::WindowStates sized = Qt::WindowMinimized | Qt::WindowMaximized;
+            if ((was & sized) && !(now & sized))   // restored: back inside the area
                 keepInside(sub);
         });
         sub->showMaximized();   // the window's show handler runs here

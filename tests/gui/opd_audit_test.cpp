@@ -205,11 +205,14 @@ TEST_F(AuditWindow, OpensAtStartUpReadyToProcessOnly)
     EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
     EXPECT_FALSE(w->MyConnection1->isOpen()) << "nothing is read when the window opens";
 
-    // restored, the window has its own client area
+    // restored, the window has its own client area, inside the main window
+    w->showNormal();
     w->resize(1366, 768);
+    QTest::qWait(0);
     f->subWindow()->showNormal();
     QTest::qWait(0);
     EXPECT_EQ(f->size(), QSize(814, 545));
+    EXPECT_TRUE(w->mdiArea()->viewport()->rect().contains(f->subWindow()->geometry()));
     f->subWindow()->showMaximized();
 
     // the ribbon button brings the same window back
