@@ -16,7 +16,7 @@
 #include "platform/xls/text_export.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <csignal>
@@ -260,8 +260,8 @@ bool isCommandLine(int argc, char** argv)
 
 namespace {
 
-// A PDF is drawn with fonts, which only the GUI application object has; every other output
-// needs neither a platform plugin nor its start-up.
+// A PDF is drawn from the grid with fonts, which need the widget application object; every
+// other output needs neither a platform plugin nor its start-up.
 bool wantsPdf(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -283,7 +283,7 @@ int runCommandLine(int argc, char** argv)
         // no display is needed to draw pages
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<QApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
