@@ -1,5 +1,4 @@
 #include "app/report_runner.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include <memory>
@@ -9,11 +8,8 @@ namespace app {
 
 grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues)
 {
-    QString text = grid::statementText(def.statement);
-    if (!def.parameters.isEmpty())
-        text = db::bindParameters(connection, text, def.parameters, parameterValues);
     db::Query main(&connection);
-    main.setSql(text);
+    main.setSql(grid::boundStatement(connection, def, parameterValues));
     main.open();
 
     std::vector<std::unique_ptr<db::Query>> lookups;

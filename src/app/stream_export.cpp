@@ -1,5 +1,4 @@
 #include "app/stream_export.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/row_cursor.h"
@@ -31,10 +30,7 @@ struct ReportRows::Private {
 ReportRows::ReportRows(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues)
     : d(std::make_unique<Private>(connection))
 {
-    QString text = grid::statementText(def.statement);
-    if (!def.parameters.isEmpty())
-        text = db::bindParameters(connection, text, def.parameters, parameterValues);
-    d->main.setSql(text);
+    d->main.setSql(grid::boundStatement(connection, def, parameterValues));
     d->main.open();
     d->columns.setColumns(def.columns);
     d->columns.setSource(&d->main);

@@ -1,6 +1,5 @@
 #include "app/summary.h"
 #include "app/catalog.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -38,11 +37,8 @@ CheckCount countRows(db::Connection& connection, const grid::ReportDef& def, con
     QElapsedTimer timer;
     timer.start();
     try {
-        QString text = grid::statementText(def.statement);
-        if (!def.parameters.isEmpty())
-            text = db::bindParameters(connection, text, def.parameters, dates);
         db::Query q(&connection);
-        q.setSql(text);
+        q.setSql(grid::boundStatement(connection, def, dates));
         q.open();
         c.rows = q.recordCount();
     } catch (const db::Cancelled&) {

@@ -1,5 +1,4 @@
 #include "checks/servicedeath_u.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
@@ -44,9 +43,7 @@ QString dateText(const QDate& d)
 
 QString statement(db::Connection& connection, const QString& startText, const QString& endText)
 {
-    const grid::ReportDef r = servicesAfterDeath();
-    return db::bindParameters(connection, grid::statementText(r.statement), r.parameters,
-                              QStringList{startText, endText});
+    return grid::boundStatement(connection, servicesAfterDeath(), QStringList{startText, endText});
 }
 
 }   // namespace servicedeath_u

@@ -19,16 +19,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(testdb::serverAvailable()) << "test server not running"; }
 };
 
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 QVariant one(Connection& c, const QString& sql)
 {
     Query q(&c);
@@ -103,7 +93,7 @@ TEST_F(Sessions, AlwaysTcpAndErrorsNameHostAndPort)
         SCOPED_TRACE(k.what);
         auto c = clinic.connection();
         k.setup(*c);
-        const QString err = errorOf([&] { c->open(); });
+        const QString err = testdb::errorOf([&] { c->open(); });
         EXPECT_TRUE(err.startsWith(k.start)) << err.toStdString();
         EXPECT_TRUE(err.endsWith(k.end)) << err.toStdString();
         EXPECT_FALSE(c->isOpen());
@@ -148,7 +138,7 @@ TEST_F(Sessions, LostSessionConnectsAgainOnce)
     u->setPassword(QStringLiteral("first"));
     const qlonglong id = one(*u, QStringLiteral("SELECT connection_id()")).toLongLong();
     clinic.exec(QStringLiteral("ALTER USER '%1'@'%' IDENTIFIED BY 'second'; KILL %2").arg(user).arg(id));
-    const QString err = errorOf([&] { one(*u, QStringLiteral("SELECT 1")); });
+    const QString err = testdb::errorOf([&] { one(*u, QStringLiteral("SELECT 1")); });
     clinic.exec(QStringLiteral("DROP USER '%1'@'%'").arg(user));
     EXPECT_TRUE(err.startsWith(QStringLiteral("Access denied for user '%1'").arg(user))) << err.toStdString();
     EXPECT_TRUE(err.endsWith(where())) << err.toStdString();
@@ -167,7 +157,7 @@ TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
     q.setSql(QStringLiteral("SELECT SLEEP(6)"));
     QElapsedTimer t;
     t.start();
-    const QString err = errorOf([&] { q.open(); });
+    const QString err = testdb::errorOf([&] { q.open(); });
     EXPECT_LT(t.elapsed(), 5000) << "waited for the statement";
     EXPECT_EQ(err,
               QStringLiteral("The server did not answer for 1 seconds; the statement was given up %1").arg(where()));
@@ -203,7 +193,7 @@ TEST_F(Sessions, CredentialsGoOutInTis620OrElseUtf8)
         c->setDatabase(QString());
         c->setUserName(k.user);
         c->setPassword(k.password);
-        const QString got = errorOf([&] { EXPECT_EQ(one(*c, QStringLiteral("SELECT 1")).toLongLong(), 1); });
+        const QString got = testdb::errorOf([&] { EXPECT_EQ(one(*c, QStringLiteral("SELECT 1")).toLongLong(), 1); });
         admin.execute(QStringLiteral("DROP USER '%1'@'%'").arg(k.user));
         EXPECT_EQ(got, QStringLiteral("<no error>"));
     }

@@ -18,16 +18,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(testdb::serverAvailable()) << "test server not running"; }
 };
 
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 }   // namespace
 
 TEST_F(DataLayer, ThaiLiteralMatchesThaiRowsAndReadsBack)
@@ -159,7 +149,7 @@ TEST_F(DataLayer, MultiStatementExecuteRunsAllAndRaisesALaterError)
     EXPECT_EQ(check.value(0, 0).toLongLong(), 2);
 
     q.setSql(QStringLiteral("DROP TABLE IF EXISTS t1;CREATE TABLE t1 (SELECT nosuch FROM sex)"));
-    EXPECT_EQ(errorOf([&] { q.execute(); }), QStringLiteral("Unknown column 'nosuch' in 'SELECT'"));
+    EXPECT_EQ(testdb::errorOf([&] { q.execute(); }), QStringLiteral("Unknown column 'nosuch' in 'SELECT'"));
     // the first statement ran
     check.setSql(QStringLiteral("SHOW TABLES LIKE 't1'"));
     check.open();
@@ -215,7 +205,7 @@ TEST_F(DataLayer, ErrorTextsReachTheCallerUnchanged)
         k.setup(*c);
         Query q(c.get());
         q.setSql(k.sql);
-        EXPECT_EQ(errorOf([&] { q.open(); }), k.expected);
+        EXPECT_EQ(testdb::errorOf([&] { q.open(); }), k.expected);
         EXPECT_FALSE(q.isOpen());
     }
 }
@@ -228,7 +218,7 @@ TEST_F(DataLayer, ClosedPortFailsFast)
     c.setUserName(QStringLiteral("sa"));
     QElapsedTimer t;
     t.start();
-    const QString err = errorOf([&] { c.open(); });
+    const QString err = testdb::errorOf([&] { c.open(); });
     EXPECT_LT(t.elapsed(), 6000);
     EXPECT_TRUE(err.startsWith(QStringLiteral("Can't connect to server on '127.0.0.1'"))) << err.toStdString();
     EXPECT_FALSE(c.isOpen());

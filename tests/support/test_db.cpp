@@ -121,4 +121,14 @@ std::unique_ptr<db::Connection> ClinicDb::connection(const QString& pinnedNow) c
     return c;
 }
 
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
 }   // namespace testdb

@@ -2,6 +2,7 @@
 #include "support/qt_print.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -44,6 +45,9 @@ private:
     QString name_;
     std::unique_ptr<db::Connection> admin_;
 };
+
+// The message of the DbError that `f` throws, or "<no error>".
+QString errorOf(const std::function<void()>& f);
 
 // "SET timestamp = UNIX_TIMESTAMP('<when>')" for Connection::setInitStatement.
 QString pinClock(const QString& when);

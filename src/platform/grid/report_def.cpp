@@ -1,4 +1,5 @@
 #include "platform/grid/report_def.h"
+#include "platform/db/bind_parameters.h"
 #include <QFile>
 #include <stdexcept>
 
@@ -13,6 +14,12 @@ QString statementText(const QString& resourceName)
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     return text;
+}
+
+QString boundStatement(db::Connection& connection, const ReportDef& def, const QStringList& values)
+{
+    const QString text = statementText(def.statement);
+    return def.parameters.isEmpty() ? text : db::bindParameters(connection, text, def.parameters, values);
 }
 
 }   // namespace grid

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace db {
+class Connection;
+}
+
 namespace grid {
 
 // A lookup query of a report: its name (the list source the columns name) and its statement.
@@ -30,5 +34,9 @@ struct ReportDef {
 // The text of a statement kept as a resource under src/forms (":/sql/<name>"), without its
 // final line break. Throws std::runtime_error when it is missing.
 QString statementText(const QString& resourceName);
+
+// The report's statement text with each of its parameters replaced by the value of the same
+// position, escaped for `connection` (which a report with parameters opens to escape them).
+QString boundStatement(db::Connection& connection, const ReportDef& def, const QStringList& values);
 
 }   // namespace grid

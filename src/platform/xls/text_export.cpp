@@ -14,7 +14,8 @@ namespace xls {
 
 namespace {
 
-void appendField(QString& out, const QString& text, QChar sep)
+// One field, quoted when it holds the separator, a quote or a line break.
+void appendField(QString& out, QStringView text, QChar sep)
 {
     const bool quote = text.contains(sep) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
     if (!quote) {
@@ -96,18 +97,7 @@ void DelimitedWriter::field(QStringView text)
     if (!firstField_)
         line_ += separator_;
     firstField_ = false;
-    const bool quote = text.contains(separator_) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
-    if (!quote) {
-        line_ += text;
-        return;
-    }
-    line_ += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            line_ += u'"';
-        line_ += c;
-    }
-    line_ += u'"';
+    appendField(line_, text, separator_);
 }
 
 void DelimitedWriter::endLine()
