@@ -5,8 +5,8 @@
 // Fairness: our connection is open before the clock starts, so the client's process start-up
 // and connect (the median of runs of "SELECT 1") are taken off its times. Client and program
 // alternate within each round, so a busy machine slows both alike.
-#include "app/catalog.h"
-#include "app/report_runner.h"
+#include "catalog/catalog.h"
+#include "report/report_runner.h"
 #include "audit/opd_audit.h"
 #include "checks/servicedeath_u.h"
 #include "platform/db/bind_parameters.h"
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
         std::vector<long> peakKb;
         int rows = 0;
     };
-    const QList<grid::ReportDef> reports = app::allReports();
+    const QList<grid::ReportDef> reports = catalog::builtIn().reports();
     std::vector<Check> checks;
     for (const grid::ReportDef& def : reports) {
         if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only")))

@@ -5,7 +5,6 @@
 // exec and loading of the libraries included. The connection dialog (half a second after start-up) is not waited for.
 //
 //   startup [--runs N]      (QT_QPA_PLATFORM chooses the display; offscreen when unset)
-#include "app/windows.h"
 #include "platform/widgets/form.h"
 #include "shell/index_u.h"
 #include <QApplication>
@@ -51,14 +50,13 @@ int child(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("midras"));
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     widgets::installFontSubstitutions();
-    app::registerWindows();
     const qint64 appNs = sinceMain.nsecsElapsed();
 
     new Tindex_f;
     const qint64 builtNs = sinceMain.nsecsElapsed();
     index_f->show();
     // showing starts the dialog timer again; the dialog is not part of start-up
-    index_f->Timer1->stop();
+    index_f->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     const qint64 shownNs = sinceMain.nsecsElapsed();
 
     QTimer::singleShot(10000, &app, [] {

@@ -1,5 +1,5 @@
 #include "app/cli.h"
-#include "app/windows.h"
+#include "catalog/catalog.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
@@ -7,20 +7,20 @@
 
 int main(int argc, char** argv)
 {
+    const catalog::Catalog checks = catalog::builtIn();
     // Options ask for the command line: the checks run without a window.
     if (app::isCommandLine(argc, argv))
-        return app::runCommandLine(argc, argv);
+        return app::runCommandLine(argc, argv, checks);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("midras"));
     // no display name: the window manager would add it to every title
     widgets::installFontSubstitutions();
     widgets::installStatementWaiter();
-    app::registerWindows();
 
     // The main window carries the task-bar button: it is the one top-level window, and the
     // report windows live inside it.
-    new Tindex_f;   // sets index_f
+    new Tindex_f(checks);   // sets index_f
     index_f->show();
     const int rc = app.exec();
     delete index_f;

@@ -10,7 +10,7 @@
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
 #include "platform/xls/grid_export.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -207,10 +207,10 @@ QFrame* panel(const char* name, int height, QWidget* parent)
 }
 
 // A sheet's pane, its grid's table view named as the form names it.
-shell::ReportPane* sheetPane(const grid::ReportDef& def, const char* gridName, const char* viewName,
+report::ReportPane* sheetPane(const grid::ReportDef& def, const char* gridName, const char* viewName,
                              db::Connection& connection, QWidget* owner)
 {
-    auto* pane = new shell::ReportPane(def, QString::fromLatin1(gridName), connection, owner);
+    auto* pane = new report::ReportPane(def, QString::fromLatin1(gridName), connection, owner);
     if (pane->grid()->view())
         pane->grid()->view()->setObjectName(QString::fromLatin1(viewName));
     return pane;
@@ -225,7 +225,7 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     setWindowFont(QStringLiteral("Tahoma"), 11);
     resize(814, 545);
 
-    create_table_audit = shell::reportQuery(QStringLiteral("create_table_audit"), connection, this);
+    create_table_audit = report::reportQuery(QStringLiteral("create_table_audit"), connection, this);
 
     Panel1 = panel("Panel1", 51, this);
     Button1 = button("Button1", QStringLiteral("ประมวลผล"), Panel1, 248, 2, 99, 43);

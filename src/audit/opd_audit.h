@@ -16,7 +16,7 @@ class Query;
 namespace grid {
 class DataGrid;
 }
-namespace shell {
+namespace report {
 class ReportPane;
 }
 namespace widgets {
@@ -121,6 +121,6 @@ private:
     int chosenFiscalYear() const;
     void exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName);
 
-    shell::ReportPane* formA1Pane_;
-    shell::ReportPane* formIcdPane_;
+    report::ReportPane* formA1Pane_;
+    report::ReportPane* formIcdPane_;
 };

@@ -2,7 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace death_u {
@@ -36,7 +36,7 @@ Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(
     setWindowTitle(QStringLiteral("ทะเบียนผู้เสียชีวิต"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    pane_ = new shell::ReportPane(death_u::deathsLiving(), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(death_u::deathsLiving(), QStringLiteral("cxGrid1"), connection, this);
     personnotdeath = pane_->query();
 
     PageControl1 = new widgets::PageControl(this);

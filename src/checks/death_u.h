@@ -9,7 +9,7 @@ class Query;
 namespace grid {
 class DataGrid;
 }
-namespace shell {
+namespace report {
 class ReportPane;
 }
 namespace widgets {
@@ -36,5 +36,5 @@ protected:
     void FormClose(CloseAction& action) override;
 
 private:
-    shell::ReportPane* pane_;
+    report::ReportPane* pane_;
 };

@@ -2,7 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace labornotmap_u {
@@ -43,7 +43,7 @@ Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : wi
     JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
     JvNavPanelHeader1->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
 
-    pane_ = new shell::ReportPane(labornotmap_u::undelivered(), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(labornotmap_u::undelivered(), QStringLiteral("cxGrid1"), connection, this);
     labornotmap = pane_->query();
     cxGrid1 = pane_->grid();
 

@@ -9,7 +9,7 @@ class Query;
 namespace grid {
 class DataGrid;
 }
-namespace shell {
+namespace report {
 class ReportPane;
 }
 namespace widgets {
@@ -35,5 +35,5 @@ protected:
     void FormShow() override;
 
 private:
-    shell::ReportPane* pane_;
+    report::ReportPane* pane_;
 };

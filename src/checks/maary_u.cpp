@@ -2,7 +2,7 @@
 #include "checks/sex_lookup.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace maary_u {
@@ -42,7 +42,7 @@ Tmarry_person::Tmarry_person(db::Connection& connection, QWidget* parent) : widg
     setWindowTitle(QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ"));
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    pane_ = new shell::ReportPane(maary_u::monkStatus(), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(maary_u::monkStatus(), QStringLiteral("cxGrid1"), connection, this);
     marry = pane_->query();
     marrystatus = pane_->lookup(QStringLiteral("marrystatus"));
     c_sex = pane_->lookup(QStringLiteral("c_sex"));

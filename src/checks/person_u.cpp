@@ -2,7 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -67,8 +67,8 @@ Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::For
     setWindowTitle(QStringLiteral("ข้อมูลประชากร"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    populationPane_ = new shell::ReportPane(person_u::population(), QStringLiteral("cxGrid1"), connection, this);
-    invalidCidPane_ = new shell::ReportPane(person_u::invalidCid(), QStringLiteral("cxGrid2"), connection, this);
+    populationPane_ = new report::ReportPane(person_u::population(), QStringLiteral("cxGrid1"), connection, this);
+    invalidCidPane_ = new report::ReportPane(person_u::invalidCid(), QStringLiteral("cxGrid2"), connection, this);
     person = populationPane_->query();
     cidnotmap = invalidCidPane_->query();
     cxGrid1 = populationPane_->grid();

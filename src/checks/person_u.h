@@ -10,7 +10,7 @@ class Query;
 namespace grid {
 class DataGrid;
 }
-namespace shell {
+namespace report {
 class ReportPane;
 }
 namespace widgets {
@@ -49,6 +49,6 @@ protected:
 private:
     void showPopulationCount();
 
-    shell::ReportPane* populationPane_;
-    shell::ReportPane* invalidCidPane_;
+    report::ReportPane* populationPane_;
+    report::ReportPane* invalidCidPane_;
 };

@@ -4,7 +4,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/page_control.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace personpname_u {
@@ -73,11 +73,11 @@ Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : wi
     setWindowTitle(QStringLiteral("คำนำหน้าไม่ตรงเพศ "));
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    personPane_ = new shell::ReportPane(personpname_u::personMismatch(), QStringLiteral("cxGrid1"), connection, this);
+    personPane_ = new report::ReportPane(personpname_u::personMismatch(), QStringLiteral("cxGrid1"), connection, this);
     c_sex = personPane_->lookup(QStringLiteral("c_sex"));
     // one sex list serves both grids, read once when the window opens
     patientPane_ =
-        new shell::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this, {c_sex});
+        new report::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this, {c_sex});
     person = personPane_->query();
     patient = patientPane_->query();
     cxGrid1 = personPane_->grid();

@@ -9,7 +9,7 @@ class Query;
 namespace grid {
 class DataGrid;
 }
-namespace shell {
+namespace report {
 class ReportPane;
 }
 namespace widgets {
@@ -45,6 +45,6 @@ protected:
     void FormShow() override;
 
 private:
-    shell::ReportPane* personPane_;
-    shell::ReportPane* patientPane_;
+    report::ReportPane* personPane_;
+    report::ReportPane* patientPane_;
 };

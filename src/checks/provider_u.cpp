@@ -2,7 +2,7 @@
 #include "checks/sex_lookup.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace provider_u {
@@ -46,7 +46,7 @@ Tprovider_f::Tprovider_f(db::Connection& connection, QWidget* parent) : widgets:
     setWindowTitle(QStringLiteral("ข้อมูลผู้ให้บริการ"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    pane_ = new shell::ReportPane(provider_u::providers(), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(provider_u::providers(), QStringLiteral("cxGrid1"), connection, this);
     provider = pane_->query();
     c_sex = pane_->lookup(QStringLiteral("c_sex"));
     provider_type = pane_->lookup(QStringLiteral("provider_type"));

@@ -4,7 +4,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -78,7 +78,7 @@ Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent)
     QWidget::setTabOrder(enddate, Button1);
     widgets::connectGuarded(Button1, &QPushButton::clicked, this, &Tservicedeath_f::Button1Click);
 
-    pane_ = new shell::ReportPane(servicedeath_u::servicesAfterDeath(), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(servicedeath_u::servicesAfterDeath(), QStringLiteral("cxGrid1"), connection, this);
     ovst_death = pane_->query();
     cxGrid1 = pane_->grid();
 

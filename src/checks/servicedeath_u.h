@@ -12,7 +12,7 @@ class Query;
 namespace grid {
 class DataGrid;
 }
-namespace shell {
+namespace report {
 class ReportPane;
 }
 namespace widgets {
@@ -51,5 +51,5 @@ protected:
 
 private:
     db::Connection& connection_;
-    shell::ReportPane* pane_;
+    report::ReportPane* pane_;
 };

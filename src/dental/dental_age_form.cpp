@@ -2,7 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace dental {
@@ -50,7 +50,7 @@ DentalAgeForm::DentalAgeForm(const Member& member, db::Connection& connection, Q
     JvNavPanelHeader1 = new widgets::CaptionBar(member.header, this);
     JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
-    pane_ = new shell::ReportPane(reportDef(member), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(reportDef(member), QStringLiteral("cxGrid1"), connection, this);
     cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);

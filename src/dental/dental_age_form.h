@@ -11,7 +11,7 @@ class Query;
 namespace grid {
 class DataGrid;
 }
-namespace shell {
+namespace report {
 class ReportPane;
 }
 namespace widgets {
@@ -65,7 +65,7 @@ protected:
 
 private:
     const Member& member_;
-    shell::ReportPane* pane_;
+    report::ReportPane* pane_;
 };
 
 }   // namespace dental

@@ -1,5 +1,7 @@
 #pragma once
 #include "platform/widgets/form.h"
+#include "report/report_def.h"
+#include <QList>
 
 class QLabel;
 class QPushButton;
@@ -8,26 +10,37 @@ namespace db {
 class Connection;
 }
 
+// One row of the overview: a check, where its window is, and what it finds.
+struct OverviewRow {
+    report::ReportDef report;
+    QString tabCaption;   // the ribbon tab of its window
+    QString buttonCaption;   // the ribbon button of its window
+    QString windowClass;   // what the opener finds its window by
+    QString explanation;
+};
+
 // The whole clinic at a glance: every check in turn, with the ribbon place of its window, the
-// rows it found, the time it took and when it ran. Double-clicking a row opens that window.
+// rows it found, the time it took and when it ran. Double-clicking a row asks for that window.
 class Toverview_f : public widgets::Form {
     Q_OBJECT
 public:
-    explicit Toverview_f(db::Connection& connection, QWidget* parent = nullptr);
+    Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QWidget* parent = nullptr);
 
-    QLabel* statusLabel;
-    QPushButton* runButton;
-    QTableWidget* overviewGrid;
-
-    // Runs every check again, row by row; stops at ยกเลิก of the working note.
-    void runChecks();
-    // The window class of a check (its --list name); empty when none.
-    static QString windowClassOf(const QString& cliName);
+signals:
+    // A row was chosen: the window of that check, by the class name the opener knows.
+    void openRequested(const QString& windowClass);
 
 protected:
     void FormShow() override;
 
 private:
+    // Runs every check again, row by row; stops at ยกเลิก of the working note.
+    void runChecks();
     void openRow(int row);
+
     db::Connection& connection_;
+    QList<OverviewRow> rows_;
+    QLabel* statusLabel_;
+    QPushButton* runButton_;
+    QTableWidget* overviewGrid_;
 };

@@ -5,6 +5,7 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
 #include "shell/connect_u.h"
+#include "overview/overview_u.h"
 #include "shell/form_registry.h"
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -21,63 +22,17 @@
 Tindex_f* index_f = nullptr;
 
 namespace {
+
 using Size = widgets::Ribbon::ButtonSize;
-using Handler = void (Tindex_f::*)();
 
-struct ButtonDef {
-    const char* tab;
-    const char* group;
-    const char* groupCaption;
-    const char* name;
-    Size size;
-    const char* caption;
-    Handler handler;
-};
+// The tabs of the program itself come after the checks' tabs.
+const char* const ConnectionTab = "dxRibbon1Tab2";
+const char* const OverviewTab = "dxRibbon1Tab6";
+// The tab shown at start-up, and the window opened there.
+const char* const StartTab = "dxRibbon1Tab5";
+const char* const StartWindow = "Topdaudit_f";
+const char* const OverviewWindow = "Toverview_f";
 
-struct TabDef {
-    const char* name;
-    const char* caption;
-};
-
-// The tabs in their order on the ribbon; the overview comes after the five others, so their
-// order and the start-up tab stay.
-const TabDef Tabs[] = {
-    {"dxRibbon1Tab1", "ข้อมูลพื้นฐาน"},   {"dxRibbon1Tab3", "งานทันตกรรม"},    {"dxRibbon1Tab4", "งานส่งเสริม"},
-    {"dxRibbon1Tab5", "สุ่มเวชระเบียบ"}, {"dxRibbon1Tab2", "ตั้งค่าการเชื่อมต่อ"}, {"dxRibbon1Tab6", "ภาพรวม"},
-};
-constexpr int StartTab = 3;   // "สุ่มเวชระเบียบ"
-
-// One group (bar) per button; the blanks in the captions widen the large buttons.
-const ButtonDef Buttons[] = {
-    {"dxRibbon1Tab1", "dxBarManager1Bar1", "person", "dxBarButton1", Size::Small, "ข้อมูลประชากร",
-     &Tindex_f::dxBarButton1Click},
-    {"dxRibbon1Tab1", "dxBarManager1Bar3", "provider", "dxBarButton3", Size::Small, "ข้อมูลแพทย์/พยาบาล",
-     &Tindex_f::dxBarButton3Click},
-    {"dxRibbon1Tab1", "dxBarManager1Bar4", "death", "dxBarButton4", Size::Small, "ทะเบียนผู้เสียชีวิต",
-     &Tindex_f::dxBarButton4Click},
-    {"dxRibbon1Tab1", "dxBarManager1Bar5", "Service Death", "dxBarButton5", Size::Small, "ให้บริการคนตาย",
-     &Tindex_f::dxBarButton5Click},
-    {"dxRibbon1Tab1", "dxBarManager1Bar6", "Marry status", "dxBarButton6", Size::Small, "สถานภาพพระ",
-     &Tindex_f::dxBarButton6Click},
-    {"dxRibbon1Tab1", "dxBarManager1Bar11", "pname( person )", "dxBarButton8", Size::Small, "คำนำหน้าไม่ตรงกับเพศ",
-     &Tindex_f::dxBarButton8Click},
-    {"dxRibbon1Tab3", "dxBarManager1Bar8", "", "dxBarLargeButton2", Size::Large, "   0-2 ปี            ",
-     &Tindex_f::dxBarLargeButton2Click},
-    {"dxRibbon1Tab3", "dxBarManager1Bar9", "", "dxBarLargeButton3", Size::Large, "    3-5 ปี              ",
-     &Tindex_f::dxBarLargeButton3Click},
-    {"dxRibbon1Tab3", "dxBarManager1Bar10", "", "dxBarLargeButton4", Size::Large, "  6-12 ปี                 ",
-     &Tindex_f::dxBarLargeButton4Click},
-    {"dxRibbon1Tab3", "dxBarManager1Bar7", "", "dxBarLargeButton6", Size::Large, "    เด็ก ป.1                       ",
-     &Tindex_f::dxBarLargeButton6Click},
-    {"dxRibbon1Tab4", "dxBarManager1Bar12", "", "dxBarButton9", Size::Small, "คลอดแต่ยังไม่จำหน่าย",
-     &Tindex_f::dxBarButton9Click},
-    {"dxRibbon1Tab5", "dxBarManager1Bar13", "", "dxBarButton11", Size::Small, "OPD Card ",
-     &Tindex_f::dxBarButton11Click},
-    {"dxRibbon1Tab2", "dxBarManager1Bar2", "       Connection", "dxBarButton2", Size::Small, "ตั้งค่าการเชื่อมต่อ",
-     &Tindex_f::dxBarButton2Click},
-    {"dxRibbon1Tab6", "dxBarManager1Bar14", "", "dxBarLargeButton7", Size::Large, "ภาพรวมคุณภาพข้อมูล",
-     &Tindex_f::dxBarLargeButton7Click},
-};
 QIcon blankIcon()
 {
     QPixmap p(16, 16);
@@ -86,7 +41,7 @@ QIcon blankIcon()
 }
 }   // namespace
 
-Tindex_f::Tindex_f(QWidget* parent) : QMainWindow(parent)
+Tindex_f::Tindex_f(catalog::Catalog checks, QWidget* parent) : QMainWindow(parent), catalog_(std::move(checks))
 {
     index_f = this;
     setObjectName(QStringLiteral("index_f"));
@@ -99,47 +54,66 @@ Tindex_f::Tindex_f(QWidget* parent) : QMainWindow(parent)
     resize(767, 522);
     setWindowState(Qt::WindowMaximized);
 
-    MyConnection1 = new db::Connection(this);
-    MyConnection1->setObjectName(QStringLiteral("MyConnection1"));
-    MyConnection1->setCharset(QStringLiteral("tis620"));
+    connection_ = new db::Connection(this);
+    connection_->setObjectName(QStringLiteral("MyConnection1"));
+    connection_->setCharset(QStringLiteral("tis620"));
     const auto defaults = settings::connectionDefaults();
-    MyConnection1->setUserName(defaults.userName);
-    MyConnection1->setPassword(defaults.password);
+    connection_->setUserName(defaults.userName);
+    connection_->setPassword(defaults.password);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    dxRibbon1 = new widgets::Ribbon(central);
-    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
+    ribbon_ = new widgets::Ribbon(central);
+    ribbon_->setObjectName(QStringLiteral("dxRibbon1"));
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
     mdi_->setBackground(QColor(0xab, 0xab, 0xab));
     // Activating one window must not take the others out of maximised: each keeps the state
     // the user (or the opener) gave it, also when another one closes, minimises or restores.
     mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-    layout->addWidget(dxRibbon1);
+    layout->addWidget(ribbon_);
     layout->addWidget(mdi_, 1);
     setCentralWidget(central);
-
-    QHash<QString, int> tabIndex;
-    for (const TabDef& t : Tabs)
-        tabIndex.insert(QString::fromLatin1(t.name),
-                        dxRibbon1->addTab(QString::fromLatin1(t.name), QString::fromUtf8(t.caption)));
-    for (const ButtonDef& b : Buttons) {
-        QWidget* group = dxRibbon1->addGroup(tabIndex.value(QString::fromLatin1(b.tab)), QString::fromLatin1(b.group),
-                                             QString::fromUtf8(b.groupCaption));
-        dxRibbon1->addButton(group, QString::fromLatin1(b.name), QString::fromUtf8(b.caption), b.size,
-                             [this, h = b.handler] { (this->*h)(); });
-    }
-    dxRibbon1->setCurrentTab(StartTab);
+    buildRibbon();
 
     // counts from the creation of the window: the dialog comes half a second after start-up
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { widgets::guarded([this] { Timer1Timer(); }, this); });
-    Timer1->start();
+    startTimer_ = new QTimer(this);
+    startTimer_->setObjectName(QStringLiteral("Timer1"));
+    startTimer_->setInterval(500);
+    connect(startTimer_, &QTimer::timeout, this, [this] { widgets::guarded([this] { connectAtStart(); }, this); });
+    startTimer_->start();
+}
+
+void Tindex_f::buildRibbon()
+{
+    QHash<QString, int> tabIndex;
+    for (const catalog::RibbonTab& t : catalog_.tabs)
+        tabIndex.insert(t.name, ribbon_->addTab(t.name, t.caption));
+    const auto addTab = [&](const char* name, const char* caption) {
+        tabIndex.insert(QString::fromLatin1(name), ribbon_->addTab(QString::fromLatin1(name), QString::fromUtf8(caption)));
+    };
+    addTab(ConnectionTab, "ตั้งค่าการเชื่อมต่อ");
+    addTab(OverviewTab, "ภาพรวม");
+
+    // one group (bar) per button
+    for (const catalog::Window& w : catalog_.windows()) {
+        const catalog::RibbonPlace& p = w.place;
+        if (!tabIndex.contains(p.tab))   // a tab the catalogue names but does not list comes last
+            tabIndex.insert(p.tab, ribbon_->addTab(p.tab, p.tab));
+        QWidget* group = ribbon_->addGroup(tabIndex.value(p.tab), p.group, p.groupCaption);
+        ribbon_->addButton(group, p.button, p.caption, p.size, [this, cls = w.className] { openWindow(cls); });
+    }
+    QWidget* group = ribbon_->addGroup(tabIndex.value(QString::fromLatin1(ConnectionTab)),
+                                       QStringLiteral("dxBarManager1Bar2"), QStringLiteral("       Connection"));
+    ribbon_->addButton(group, QStringLiteral("dxBarButton2"), QStringLiteral("ตั้งค่าการเชื่อมต่อ"), Size::Small,
+                       [this] { showConnectionDialog(); });
+    group = ribbon_->addGroup(tabIndex.value(QString::fromLatin1(OverviewTab)), QStringLiteral("dxBarManager1Bar14"),
+                              QString());
+    ribbon_->addButton(group, QStringLiteral("dxBarLargeButton7"), QStringLiteral("ภาพรวมคุณภาพข้อมูล"), Size::Large,
+                       [this] { openWindow(QString::fromLatin1(OverviewWindow)); });
+    ribbon_->setCurrentTab(tabIndex.value(QString::fromLatin1(StartTab), 0));
 }
 
 Tindex_f::~Tindex_f()
@@ -147,8 +121,8 @@ Tindex_f::~Tindex_f()
     // the report windows' queries go before the connection that they use
     delete mdi_;
     mdi_ = nullptr;
-    delete MyConnection1;
-    MyConnection1 = nullptr;
+    delete connection_;
+    connection_ = nullptr;
     if (index_f == this)
         index_f = nullptr;
 }
@@ -176,7 +150,27 @@ void Tindex_f::keepInside(QMdiSubWindow* sub) const
         sub->setGeometry(r);
 }
 
-widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& caption, bool restore)
+widgets::Form* Tindex_f::makeWindow(const QString& className)
+{
+    // a window registered by name (tests put stand-ins there) goes before the catalogue's
+    if (const shell::FormFactory factory = shell::formFactory(className))
+        return factory(*connection_);
+    for (const catalog::Window& w : catalog_.windows())
+        if (w.className == className)
+            return w.make(*connection_);
+    if (className == QLatin1String(OverviewWindow)) {
+        QList<OverviewRow> rows;
+        for (const catalog::Check& c : catalog_.checks)
+            rows << OverviewRow{c.report, catalog_.tabCaption(c.window.place.tab), c.window.place.caption,
+                                c.window.className, c.explanation};
+        auto* overview = new Toverview_f(*connection_, rows);
+        connect(overview, &Toverview_f::openRequested, this, [this](const QString& cls) { openWindow(cls); });
+        return overview;
+    }
+    throw std::runtime_error(QStringLiteral("Class %1 not found").arg(className).toStdString());
+}
+
+widgets::Form* Tindex_f::openWindow(const QString& className, const QString& caption, bool restore)
 {
     const QByteArray cls = className.toLatin1();
     widgets::Form* form = nullptr;
@@ -190,10 +184,7 @@ widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& capt
         break;
     }
     if (!form) {
-        const shell::FormFactory factory = shell::formFactory(className);
-        if (!factory)
-            throw std::runtime_error(QStringLiteral("Class %1 not found").arg(className).toStdString());
-        form = factory(*MyConnection1);
+        form = makeWindow(className);
         form->setProperty("formClass", className);
         QMdiSubWindow* sub = mdi_->addSubWindow(form);
         sub->setWindowIcon(blankIcon());   // not the toolkit's logo
@@ -219,18 +210,13 @@ widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& capt
     return form;
 }
 
-widgets::Form* Tindex_f::OpenChild(const QString& className, const QString& caption)
-{
-    return OpenChild(className, caption, true);
-}
-
 void Tindex_f::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (shown_ || e->spontaneous())
         return;
     shown_ = true;
-    widgets::guarded([this] { FormShow(); }, this);
+    widgets::guarded([this] { openAtStart(); }, this);
 }
 
 void Tindex_f::closeEvent(QCloseEvent* e)
@@ -239,76 +225,23 @@ void Tindex_f::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void Tindex_f::FormShow()
+void Tindex_f::openAtStart()
 {
-    if (!Timer1->isActive())
-        Timer1->start();
-    dxBarButton11Click();
+    if (!startTimer_->isActive())
+        startTimer_->start();
+    openWindow(QString::fromLatin1(StartWindow));
 }
 
-void Tindex_f::Timer1Timer()
+void Tindex_f::connectAtStart()
 {
-    Timer1->stop();
-    MyConnection1->close();
-    if (!MyConnection1->isOpen())
-        dxBarButton2Click();
+    startTimer_->stop();
+    connection_->close();
+    if (!connection_->isOpen())
+        showConnectionDialog();
 }
 
-void Tindex_f::dxBarButton2Click()
+void Tindex_f::showConnectionDialog()
 {
-    Tconnect_f dialog(*MyConnection1, this);
+    Tconnect_f dialog(*connection_, this);
     dialog.exec();
-}
-
-void Tindex_f::dxBarButton1Click()
-{
-    OpenChild(QStringLiteral("Tperson_f"), QString());
-}
-void Tindex_f::dxBarButton3Click()
-{
-    OpenChild(QStringLiteral("Tprovider_f"), QString());
-}
-void Tindex_f::dxBarButton4Click()
-{
-    OpenChild(QStringLiteral("Tdeath_f"), QString());
-}
-void Tindex_f::dxBarButton5Click()
-{
-    OpenChild(QStringLiteral("Tservicedeath_f"), QString());
-}
-void Tindex_f::dxBarButton6Click()
-{
-    OpenChild(QStringLiteral("Tmarry_person"), QString());
-}
-void Tindex_f::dxBarButton8Click()
-{
-    OpenChild(QStringLiteral("Tpersonpname_f"), QString());
-}
-void Tindex_f::dxBarButton9Click()
-{
-    OpenChild(QStringLiteral("Tlabornotmap_f"), QString());
-}
-void Tindex_f::dxBarButton11Click()
-{
-    OpenChild(QStringLiteral("Topdaudit_f"), QString());
-}
-void Tindex_f::dxBarLargeButton2Click()
-{
-    OpenChild(QStringLiteral("Tdental02age_f"), QString());
-}
-void Tindex_f::dxBarLargeButton3Click()
-{
-    OpenChild(QStringLiteral("Tdentalage35_f"), QString());
-}
-void Tindex_f::dxBarLargeButton4Click()
-{
-    OpenChild(QStringLiteral("Tdentalage612_f"), QString());
-}
-void Tindex_f::dxBarLargeButton6Click()
-{
-    OpenChild(QStringLiteral("Tdentalagep1_f"), QString());
-}
-void Tindex_f::dxBarLargeButton7Click()
-{
-    OpenChild(QStringLiteral("Toverview_f"), QString());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "catalog/catalog.h"
 #include <QMainWindow>
 #include <QString>
 
@@ -13,47 +14,39 @@ class Form;
 class Ribbon;
 }   // namespace widgets
 
-// The main window: MDI frame, ribbon, the shared connection and the start-up timer.
+// The main window: MDI frame, the ribbon made from the catalogue of checks, the shared
+// connection and the start-up timer.
 class Tindex_f : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Tindex_f(QWidget* parent = nullptr);
+    explicit Tindex_f(catalog::Catalog checks = catalog::builtIn(), QWidget* parent = nullptr);
     ~Tindex_f() override;
 
-    db::Connection* MyConnection1;
-    QTimer* Timer1;
-    widgets::Ribbon* dxRibbon1;
+    db::Connection& connection() const { return *connection_; }
     QMdiArea* mdiArea() const { return mdi_; }
+    const catalog::Catalog& checks() const { return catalog_; }
 
-    // The child-window opener: full and short forms.
-    widgets::Form* OpenChild(const QString& className, const QString& caption, bool restore);
-    widgets::Form* OpenChild(const QString& className, const QString& caption);
-
-public slots:
-    void FormShow();
-    void Timer1Timer();
-    void dxBarButton1Click();
-    void dxBarButton2Click();
-    void dxBarButton3Click();
-    void dxBarButton4Click();
-    void dxBarButton5Click();
-    void dxBarButton6Click();
-    void dxBarButton8Click();
-    void dxBarButton9Click();
-    void dxBarButton11Click();
-    void dxBarLargeButton2Click();
-    void dxBarLargeButton3Click();
-    void dxBarLargeButton4Click();
-    void dxBarLargeButton6Click();
-    void dxBarLargeButton7Click();
+    // The child-window opener: finds the open window of that class (and caption, when given),
+    // or builds one; a minimised one is restored when `restore`; then shows and activates it.
+    widgets::Form* openWindow(const QString& className, const QString& caption = QString(), bool restore = true);
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void buildRibbon();
+    void openAtStart();
+    void connectAtStart();
+    void showConnectionDialog();
+    widgets::Form* makeWindow(const QString& className);
     QSize normalFrameSize(widgets::Form* form, QMdiSubWindow* sub) const;
     void keepInside(QMdiSubWindow* sub) const;
+
+    catalog::Catalog catalog_;
+    db::Connection* connection_;
+    QTimer* startTimer_;
+    widgets::Ribbon* ribbon_;
     QMdiArea* mdi_;
     bool shown_ = false;
 };

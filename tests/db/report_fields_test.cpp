@@ -1,4 +1,4 @@
-#include "app/catalog.h"
+#include "catalog/catalog.h"
 #include "audit/opd_audit.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
@@ -24,7 +24,7 @@ namespace {
 
 std::vector<grid::ReportDef> reports()
 {
-    const QList<grid::ReportDef> all = app::allReports();
+    const QList<grid::ReportDef> all = catalog::builtIn().reports();
     return {all.begin(), all.end()};
 }
 

@@ -1,8 +1,8 @@
 // The command line's row-by-row export against the grid's own export of the same rows, on
 // the demo clinic with a few awkward values added, and the one-workbook export of every check.
-#include "app/catalog.h"
-#include "app/report_runner.h"
-#include "app/stream_export.h"
+#include "catalog/catalog.h"
+#include "report/report_runner.h"
+#include "report/stream_export.h"
 #include "audit/opd_audit.h"
 #include "platform/db/connection.h"
 #include "platform/xls/grid_export.h"
@@ -98,18 +98,18 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
     QTemporaryDir dir;
     auto c = clinic->connection(kNow);
     int withRows = 0;
-    for (const grid::ReportDef& def : app::allReports()) {
+    for (const grid::ReportDef& def : catalog::builtIn().reports()) {
         SCOPED_TRACE(def.cliName.toStdString());
-        const grid::GridSnapshot snap = app::runReport(*c, def, valuesFor(def));
+        const grid::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
         withRows += snap.rows.isEmpty() ? 0 : 1;
         for (const xls::Format f : {xls::Format::Csv, xls::Format::Tsv}) {
             const QString grid = dir.filePath(QStringLiteral("grid"));
             const QString streamed = dir.filePath(QStringLiteral("streamed"));
             xls::writeSnapshot(snap, grid, f);
-            app::exportReport(*c, def, valuesFor(def), streamed, f);
+            report::exportReport(*c, def, valuesFor(def), streamed, f);
             ASSERT_EQ(readAll(streamed), readAll(grid)) << "format " << int(f);
         }
-        EXPECT_EQ(xls::workbookFile(app::reportSheet(*c, def, valuesFor(def), QStringLiteral("Sheet1"))),
+        EXPECT_EQ(xls::workbookFile(report::reportSheet(*c, def, valuesFor(def), QStringLiteral("Sheet1"))),
                   xls::workbookFile(xls::sheetFromGrid(snap)));
     }
     EXPECT_GE(withRows, 8) << "the demo clinic should give most checks rows to compare";
@@ -124,9 +124,9 @@ TEST_F(StreamExport, AFailedStatementLeavesTheOldFile)
     f.write("old");
     f.close();
     auto c = clinic->connection(kNow);
-    const grid::ReportDef def = app::allReports().first();   // reads person
+    const grid::ReportDef def = catalog::builtIn().reports().first();   // reads person
     clinic->exec(QStringLiteral("RENAME TABLE person TO person_gone"));
-    EXPECT_THROW(app::exportReport(*c, def, {}, path, xls::Format::Csv), std::exception);
+    EXPECT_THROW(report::exportReport(*c, def, {}, path, xls::Format::Csv), std::exception);
     clinic->exec(QStringLiteral("RENAME TABLE person_gone TO person"));
     EXPECT_EQ(readAll(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -167,7 +167,7 @@ TEST_F(StreamExport, CheckAllWritesOneSheetPerCheckAsTheSingleExports)
                        QStringLiteral("xls"), QStringLiteral("--out"), book}
            + dates);
 
-    const QList<grid::ReportDef> reports = app::allReports();
+    const QList<grid::ReportDef> reports = catalog::builtIn().reports();
     QStringList names;
     for (int i = 0; i < reports.size(); ++i) {
         const grid::ReportDef& def = reports[i];

@@ -46,7 +46,7 @@ protected:
     }
     std::unique_ptr<Tconnect_f> openDialog()
     {
-        auto d = std::make_unique<Tconnect_f>(*main->MyConnection1, main.get());
+        auto d = std::make_unique<Tconnect_f>(main->connection(), main.get());
         d->show();
         return d;
     }
@@ -65,13 +65,13 @@ protected:
         d.Button1->click();
         ASSERT_EQ(watcher.boxes().size(), 1);
         EXPECT_EQ(watcher.boxes()[0].text, Connected);
-        EXPECT_TRUE(main->MyConnection1->isOpen());
+        EXPECT_TRUE(main->connection().isOpen());
     }
     // What a later start of the program would find: nothing kept in memory, not connected.
     void forgetSession()
     {
         settings::CredentialStore::instance().clearMemory();
-        main->MyConnection1->close();
+        main->connection().close();
     }
 
     int daemon = 0;
@@ -145,7 +145,7 @@ TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
     d->password->setText(pass);
     connectWith(*d);
     d.reset();
-    main->MyConnection1->close();
+    main->connection().close();
 
     t.restart();
     auto again = openDialog();

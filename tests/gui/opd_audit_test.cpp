@@ -203,7 +203,7 @@ TEST_F(AuditWindow, OpensAtStartUpReadyToProcessOnly)
     EXPECT_EQ(f->cxGrid3->snapshot().captions, kIcdCaptions);
     EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
     EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
-    EXPECT_FALSE(w->MyConnection1->isOpen()) << "nothing is read when the window opens";
+    EXPECT_FALSE(w->connection().isOpen()) << "nothing is read when the window opens";
 
     // restored, the window has its own client area, inside the main window
     w->showNormal();

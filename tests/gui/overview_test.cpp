@@ -1,5 +1,5 @@
 // The overview window on the real main window: every check in one table.
-#include "app/catalog.h"
+#include "catalog/catalog.h"
 #include "checks/servicedeath_u.h"
 #include "overview/overview_u.h"
 #include "platform/db/connection.h"
@@ -9,6 +9,7 @@
 #include "support/modal_watcher.h"
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -26,13 +27,15 @@ protected:
         clinic->exec(QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality) VALUES "
                                     "(1,'0123456789012','นาย','สมชาย','ใจดี','1','99'),"
                                     "(2,'0999999999999','นาง','มาลี','มีสุข','1','99')"));
-        // one service after death inside the fiscal year of the pinned date (2017-11-15), one before it
+        // services after death: one inside the fiscal year of the pinned date (2017-11-15, so from
+        // 2017-10-01) and two in earlier fiscal years, 2017-02-01 being one that a range started a
+        // year early would count
         clinic->exec(QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
                                     " ('1','3100000000001','นาย','สมชาย','ใจดี','2016-09-01'),"
                                     " ('2','3100000000002','นาง','มาลี','ทดสอบ','2016-01-01')"));
         clinic->exec(QStringLiteral("INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES "
-                                    "('a','1','3100000000001','2016-09-20'), ('b','1','3100000000001','2017-02-01'), "
-                                    "('c','2','3100000000002','2016-05-01')"));
+                                    "('a','1','3100000000001','2016-09-20'), ('b','1','3100000000001','2017-10-20'), "
+                                    "('c','2','3100000000002','2017-02-01')"));
         startMain();
     }
 
@@ -53,7 +56,7 @@ protected:
 TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
 {
     testsupport::ModalWatcher watcher;
-    EXPECT_EQ(w->dxRibbon1->tabCaption(w->dxRibbon1->currentTab()), QStringLiteral("สุ่มเวชระเบียบ"));
+    EXPECT_EQ(testsupport::ribbonTab(w), QStringLiteral("สุ่มเวชระเบียบ"));
     press("dxBarLargeButton7");
     auto* f = window<Toverview_f>();
     ASSERT_NE(f, nullptr);
@@ -61,8 +64,9 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     EXPECT_TRUE(f->subWindow()->isMaximized());
     EXPECT_TRUE(watcher.boxes().isEmpty());
 
-    const QList<grid::ReportDef> reports = app::allReports();
-    QTableWidget* t = f->overviewGrid;
+    const QList<grid::ReportDef> reports = catalog::builtIn().reports();
+    QTableWidget* t = f->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
+    ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->rowCount(), reports.size());
     for (int i = 0; i < reports.size(); ++i) {
         SCOPED_TRACE(reports[i].cliName.toStdString());
@@ -85,7 +89,7 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     const int dental = rowOf(t, QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"));
     EXPECT_EQ(t->item(dental, 0)->text(), QStringLiteral("งานทันตกรรม"));
     EXPECT_EQ(t->item(dental, 1)->text(), QStringLiteral("0-2 ปี"));
-    EXPECT_TRUE(f->statusLabel->text().contains(QStringLiteral("ไม่สำเร็จ 2")));
+    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().contains(QStringLiteral("ไม่สำเร็จ 2")));
 
     // one per class: the button again brings the same window; closing minimises it
     press("dxBarLargeButton7");
@@ -122,9 +126,10 @@ TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
     }
     auto* f = window<Toverview_f>();
     ASSERT_NE(f, nullptr);
-    QTableWidget* t = f->overviewGrid;
+    QTableWidget* t = f->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
+    ASSERT_NE(t, nullptr);
     EXPECT_TRUE(watcher.boxes().isEmpty());
-    EXPECT_TRUE(f->statusLabel->text().startsWith(QStringLiteral("ยกเลิกแล้ว"))) << f->statusLabel->text().toStdString();
+    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().startsWith(QStringLiteral("ยกเลิกแล้ว"))) << f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().toStdString();
     ASSERT_GT(t->rowCount(), 0);
     // the population check reads the held table first of all
     for (int i = 0; i < t->rowCount(); ++i) {
@@ -133,8 +138,8 @@ TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
     }
 
     holder->execute(QStringLiteral("UNLOCK TABLES"));
-    QTest::mouseClick(f->runButton, Qt::LeftButton);
+    QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("runButton")), Qt::LeftButton);
     EXPECT_TRUE(watcher.boxes().isEmpty());
     EXPECT_EQ(t->item(1, 3)->text(), QStringLiteral("2"));
-    EXPECT_TRUE(f->statusLabel->text().startsWith(QStringLiteral("ตรวจครบ")));
+    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().startsWith(QStringLiteral("ตรวจครบ")));
 }

@@ -27,7 +27,7 @@ TEST_F(RefreshWindows, F5FillsAWindowThatAFailureLeftEmpty)
     startMain();
 
     testsupport::ModalWatcher watcher;
-    w->dxBarButton8Click();   // minimises on close: its button alone would never read again
+    press("dxBarButton8");   // minimises on close: its button alone would never read again
     ASSERT_TRUE(watcher.waitForBoxes(1));
     auto* f = window<Tpersonpname_f>();
     ASSERT_NE(f, nullptr);
@@ -35,7 +35,7 @@ TEST_F(RefreshWindows, F5FillsAWindowThatAFailureLeftEmpty)
 
     clinic->exec(QStringLiteral("RENAME TABLE person_away TO person"));
     // and the server ended the window's session meanwhile, as a restart does
-    db::Query id(w->MyConnection1);
+    db::Query id(&w->connection());
     id.setSql(QStringLiteral("SELECT connection_id()"));
     id.open();
     clinic->exec(QStringLiteral("KILL %1").arg(id.value(0, 0).toLongLong()));

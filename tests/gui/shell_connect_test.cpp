@@ -4,6 +4,7 @@
 #include "platform/settings/folders.h"
 #include "shell/connect_u.h"
 #include "shell_fixture.h"
+#include "support/main_window_fixture.h"
 #include "support/child_process.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
@@ -31,7 +32,7 @@ protected:
     // A dialog as the ribbon builds it, shown without its own modal loop so the test drives it.
     std::unique_ptr<Tconnect_f> openDialog()
     {
-        auto d = std::make_unique<Tconnect_f>(*main->MyConnection1, main.get());
+        auto d = std::make_unique<Tconnect_f>(main->connection(), main.get());
         d->show();
         return d;
     }
@@ -77,8 +78,8 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     EXPECT_EQ(watcher.boxes()[0].text, Connected);
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::NoIcon);
     EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
-    EXPECT_TRUE(main->MyConnection1->isOpen());
-    EXPECT_EQ(main->MyConnection1->database(), QStringLiteral("mysql"));
+    EXPECT_TRUE(main->connection().isOpen());
+    EXPECT_EQ(main->connection().database(), QStringLiteral("mysql"));
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(d->Button1->isEnabled());
@@ -101,7 +102,7 @@ TEST_F(ShellConnectTest, ClosingTheDialogWritesNothing)
     EXPECT_TRUE(d->isVisible());
     d->close();
     EXPECT_EQ(configText(), QStringLiteral("<no file>"));
-    EXPECT_FALSE(main->MyConnection1->isOpen());
+    EXPECT_FALSE(main->connection().isOpen());
 }
 
 TEST_F(ShellConnectTest, ValuesAreWrittenBeforeConnectingSoAFailureShowsThemNextTime)
@@ -130,7 +131,7 @@ TEST_F(ShellConnectTest, ValuesAreWrittenBeforeConnectingSoAFailureShowsThemNext
 TEST_F(ShellConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
 {
     writeConfig("[Setting]\r\nServer=10.1.1.1\r\ndatabase=db1\r\nusername=u1\r\n");
-    main->MyConnection1->setPort(4321);
+    main->connection().setPort(4321);
     ModalWatcher watcher;
     auto d = openDialog();
     // the dialog opens with what it could read, after a box that names the file and the key
@@ -147,9 +148,9 @@ TEST_F(ShellConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
     EXPECT_EQ(watcher.boxes()[1].text, QStringLiteral("'' is not a valid integer value."));
     EXPECT_EQ(watcher.boxes()[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(configText().endsWith(QStringLiteral("username=u1\r\nport=\r\n")));
-    EXPECT_EQ(main->MyConnection1->server(), QStringLiteral("10.1.1.1"));   // set before the conversion
-    EXPECT_EQ(main->MyConnection1->port(), 4321);   // kept
-    EXPECT_FALSE(main->MyConnection1->isOpen());
+    EXPECT_EQ(main->connection().server(), QStringLiteral("10.1.1.1"));   // set before the conversion
+    EXPECT_EQ(main->connection().port(), 4321);   // kept
+    EXPECT_FALSE(main->connection().isOpen());
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->Button1->isEnabled());
 }
@@ -206,15 +207,15 @@ TEST_F(ShellConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
     if (IsSkipped())
         return;
     standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false, /*readsRows=*/true);
-    useTestServer(*main->MyConnection1);
-    auto* probe = qobject_cast<ProbeForm*>(main->OpenChild(QStringLiteral("TKeep_f"), QString()));
+    useTestServer(main->connection());
+    auto* probe = qobject_cast<ProbeForm*>(main->openWindow(QStringLiteral("TKeep_f"), QString()));
     ASSERT_EQ(probe->query->recordCount(), 2);
     ModalWatcher watcher;
 
     auto d = openDialog();
     EXPECT_FALSE(d->Button1->isEnabled());   // connected by the window's query
     d->Button2->click();
-    EXPECT_FALSE(main->MyConnection1->isOpen());
+    EXPECT_FALSE(main->connection().isOpen());
     EXPECT_TRUE(d->Button1->isEnabled());
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(probe->query->recordCount(), 0);
@@ -226,7 +227,7 @@ TEST_F(ShellConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
     d->Button1->click();   // reconnects: closes first
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes()[0].text, Connected);
-    EXPECT_TRUE(main->MyConnection1->isOpen());
+    EXPECT_TRUE(main->connection().isOpen());
     EXPECT_EQ(probe->query->rowCount(), 0);
 }
 
@@ -283,7 +284,7 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
         EXPECT_TRUE(c.expected(watcher.boxes()[0].text)) << watcher.boxes()[0].text.toStdString();
         EXPECT_TRUE(d->isVisible());
         EXPECT_TRUE(d->Button1->isEnabled());
-        EXPECT_FALSE(main->MyConnection1->isOpen());
+        EXPECT_FALSE(main->connection().isOpen());
 
         // corrected, the same dialog connects
         qputenv("MIDRAS_HOME", home.path().toUtf8());
@@ -291,8 +292,8 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
         d->Button1->click();
         ASSERT_EQ(watcher.boxes().size(), 2);
         EXPECT_EQ(watcher.boxes()[1].text, Connected);
-        EXPECT_TRUE(main->MyConnection1->isOpen());
-        main->MyConnection1->close();
+        EXPECT_TRUE(main->connection().isOpen());
+        main->connection().close();
     }
 }
 
@@ -315,7 +316,7 @@ TEST_F(ShellConnectTest, AFailedWriteOfTheSettingsIsAnErrorNotASuccess)
         << watcher.boxes()[0].text.toStdString();
     EXPECT_NE(watcher.boxes()[0].text, Connected);
     EXPECT_EQ(configText().toUtf8(), old);
-    EXPECT_FALSE(main->MyConnection1->isOpen());
+    EXPECT_FALSE(main->connection().isOpen());
     EXPECT_TRUE(d->isVisible());
 }
 
@@ -332,8 +333,8 @@ TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
         d->server->setText(QStringLiteral("not kept"));
         d->reject();
     });
-    main->dxBarButton2Click();
-    main->dxBarButton2Click();
+    testsupport::pressRibbonButton(main.get(), "dxBarButton2");
+    testsupport::pressRibbonButton(main.get(), "dxBarButton2");
     EXPECT_EQ(servers, QStringList({"127.0.0.1", "127.0.0.1"}));
     ASSERT_EQ(dialogs.size(), 2);
     EXPECT_TRUE(dialogs[0].isNull());   // freed when its modal run ended

@@ -6,6 +6,7 @@
 #include "platform/widgets/ribbon.h"
 #include "shell/connect_u.h"
 #include "shell_fixture.h"
+#include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include <QLabel>
 #include <QMdiArea>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 
 using namespace shelltest;
+using testsupport::ribbonTab;
 using testsupport::ModalWatcher;
 
 namespace {
@@ -40,21 +42,21 @@ TEST_F(ShellStartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
     watcher.setDialogAction("Tconnect_f", [&](QDialog* d) {
         dialog = d;
         frontAtDialog = activeClass(index_f);
-        tabAtDialog = index_f->dxRibbon1->tabCaption(index_f->dxRibbon1->currentTab());
-        timerRunningAtDialog = index_f->Timer1->isActive();
+        tabAtDialog = ribbonTab(index_f);
+        timerRunningAtDialog = index_f->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive();
         d->reject();
     });
     Tindex_f* w = startMain(/*keepTimer=*/true);
 
     // before the dialog: the audit window is open and in front, the ribbon on its tab
     EXPECT_EQ(activeClass(w), QStringLiteral("Topdaudit_f"));
-    EXPECT_EQ(w->dxRibbon1->tabCaption(w->dxRibbon1->currentTab()), QStringLiteral("สุ่มเวชระเบียบ"));
+    EXPECT_EQ(ribbonTab(w), QStringLiteral("สุ่มเวชระเบียบ"));
     EXPECT_TRUE(watcher.dialogs().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("i MIDRAS RUVO 4.0"));
-    EXPECT_FALSE(w->MyConnection1->isOpen());
-    EXPECT_EQ(w->MyConnection1->charset(), QStringLiteral("tis620"));
-    EXPECT_EQ(w->MyConnection1->userName(), QStringLiteral("sa"));   // from midras-defaults.ini
-    EXPECT_EQ(w->MyConnection1->password(), QStringLiteral("sa"));
+    EXPECT_FALSE(w->connection().isOpen());
+    EXPECT_EQ(w->connection().charset(), QStringLiteral("tis620"));
+    EXPECT_EQ(w->connection().userName(), QStringLiteral("sa"));   // from midras-defaults.ini
+    EXPECT_EQ(w->connection().password(), QStringLiteral("sa"));
 
     ASSERT_TRUE(watcher.waitForDialogs(1, 3000));
     EXPECT_GE(watcher.dialogs()[0].msecsSinceStart, 450);
@@ -75,7 +77,7 @@ TEST_F(ShellStartupTest, ClosingTheMainWindowAsksNoReportWindow)
     standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false);
     ModalWatcher watcher;
     Tindex_f* w = startMain();
-    w->OpenChild(QStringLiteral("TKeep_f"), QString());
+    w->openWindow(QStringLiteral("TKeep_f"), QString());
     const auto probes = openProbes();
     ASSERT_EQ(probes.size(), 2);
     EXPECT_TRUE(w->close());
@@ -121,7 +123,7 @@ using ShellRibbonTest = ShellFixture;
 TEST_F(ShellRibbonTest, TabsGroupsAndButtonsAsListed)
 {
     Tindex_f* w = startMain();
-    widgets::Ribbon* r = w->dxRibbon1;
+    widgets::Ribbon* r = w->findChild<widgets::Ribbon*>(QStringLiteral("dxRibbon1"));
     EXPECT_EQ(r->height(), 127);
     // the five tabs of the behaviour in their order, then the overview
     const QStringList names{"dxRibbon1Tab1", "dxRibbon1Tab3", "dxRibbon1Tab4",
@@ -185,11 +187,11 @@ protected:
         standIn(QStringLiteral("TFree_f"), /*freeOnClose=*/true, /*readsRows=*/true);
         standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false, /*readsRows=*/true);
         startMain();
-        useTestServer(*main->MyConnection1);
+        useTestServer(main->connection());
     }
     ProbeForm* open(const char* cls)
     {
-        return qobject_cast<ProbeForm*>(main->OpenChild(QString::fromLatin1(cls), QString()));
+        return qobject_cast<ProbeForm*>(main->openWindow(QString::fromLatin1(cls), QString()));
     }
 };
 
@@ -260,9 +262,9 @@ TEST_F(ShellErrorGuardTest, AFailingShowHandlerShowsTheErrorBoxAndTheWindowStays
     standIn(QStringLiteral("TNoServer_f"), true, /*readsRows=*/true);
     ModalWatcher watcher;
     Tindex_f* w = startMain();
-    w->MyConnection1->setServer(QStringLiteral("127.0.0.1"));
-    w->MyConnection1->setPort(1);   // refused at once
-    w->OpenChild(QStringLiteral("TBroken_f"), QString());
+    w->connection().setServer(QStringLiteral("127.0.0.1"));
+    w->connection().setPort(1);   // refused at once
+    w->openWindow(QStringLiteral("TBroken_f"), QString());
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
@@ -270,7 +272,7 @@ TEST_F(ShellErrorGuardTest, AFailingShowHandlerShowsTheErrorBoxAndTheWindowStays
     EXPECT_EQ(activeClass(w), QStringLiteral("TBroken_f"));
 
     // a data-layer failure in a show handler: the box, an open window with no rows
-    auto* p = qobject_cast<ProbeForm*>(w->OpenChild(QStringLiteral("TNoServer_f"), QString()));
+    auto* p = qobject_cast<ProbeForm*>(w->openWindow(QStringLiteral("TNoServer_f"), QString()));
     ASSERT_EQ(watcher.boxes().size(), 2);
     EXPECT_EQ(watcher.boxes()[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(watcher.boxes()[1].text.endsWith(u'.'));
@@ -278,7 +280,7 @@ TEST_F(ShellErrorGuardTest, AFailingShowHandlerShowsTheErrorBoxAndTheWindowStays
     EXPECT_TRUE(p->isVisible());
 
     // an unknown window class is an error, not a crash
-    EXPECT_FALSE(widgets::guarded([&] { w->OpenChild(QStringLiteral("TNowhere_f"), QString()); }));
+    EXPECT_FALSE(widgets::guarded([&] { w->openWindow(QStringLiteral("TNowhere_f"), QString()); }));
     ASSERT_EQ(watcher.boxes().size(), 3);
     EXPECT_EQ(watcher.boxes()[2].text, QStringLiteral("Class TNowhere_f not found."));
 }
@@ -315,14 +317,14 @@ TEST_F(ShellErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChan
 {
     shell::registerForm(QStringLiteral("TabbedForm"), [](db::Connection&) { return new TabbedForm; });
     Tindex_f* w = startMain();
-    auto* f = qobject_cast<TabbedForm*>(w->OpenChild(QStringLiteral("TabbedForm"), QString()));
+    auto* f = qobject_cast<TabbedForm*>(w->openWindow(QStringLiteral("TabbedForm"), QString()));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->log, QStringList({"TabSheet1Show", "FormShow"}));
     f->pages->setCurrentIndex(1);
     f->pages->setCurrentIndex(0);
     EXPECT_EQ(f->log, QStringList({"TabSheet1Show", "FormShow", "TabSheet2Show", "TabSheet1Show"}));
     f->subWindow()->close();   // no close handler: minimised
-    w->OpenChild(QStringLiteral("TabbedForm"), QString());
+    w->openWindow(QStringLiteral("TabbedForm"), QString());
     EXPECT_EQ(f->log.size(), 4);
     shell::registerForm(QStringLiteral("TabbedForm"), {});
 }
@@ -347,7 +349,7 @@ protected:
         main->resize(1366, 768);
         QTest::qWait(0);
     }
-    QMdiSubWindow* open(const char* cls) { return main->OpenChild(QString::fromLatin1(cls), QString())->subWindow(); }
+    QMdiSubWindow* open(const char* cls) { return main->openWindow(QString::fromLatin1(cls), QString())->subWindow(); }
 };
 
 // Whatever happens to one report window, the others keep the state the user left them in.

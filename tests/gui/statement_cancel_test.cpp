@@ -113,7 +113,7 @@ TEST_F(StatementCancel, ShortStatementsShowANoteOnlyWithinALongerPieceOfWork)
                     Qt::QueuedConnection);
             }
         });
-        db::Query q(w->MyConnection1);
+        db::Query q(&w->connection());
         q.setSql(sql);
         q.open();
         stop = true;

@@ -1,4 +1,3 @@
-#include "app/windows.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("MIDRAS_NO_KEYCHAIN") != QLatin1String("0"))
         qputenv("MIDRAS_NO_KEYCHAIN", "1");
     ::testing::InitGoogleTest(&argc, argv);
-    app::registerWindows();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #include "support/main_window_fixture.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/ribbon.h"
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -23,10 +24,23 @@ QStringList texts(const grid::ShownRow& r)
 
 }   // namespace
 
+QString ribbonTab(const Tindex_f* main)
+{
+    const auto* r = main->findChild<widgets::Ribbon*>(QStringLiteral("dxRibbon1"));
+    return r ? r->tabCaption(r->currentTab()) : QString();
+}
+
+void pressRibbonButton(const Tindex_f* main, const char* button)
+{
+    auto* b = main->findChild<QToolButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
 void showWithoutTimer(Tindex_f& main)
 {
     main.show();
-    main.Timer1->stop();
+    main.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
 }
 
 void MainWindowTest::SetUp()
@@ -73,15 +87,18 @@ void MainWindowTest::quietAudit()
 
 void MainWindowTest::press(const char* button) const
 {
-    auto* b = w->findChild<QToolButton*>(QString::fromLatin1(button));
-    ASSERT_NE(b, nullptr) << button;
-    b->click();
+    pressRibbonButton(w, button);
 }
 
 Tindex_f* MainWindowTest::startMain(const QString& now)
 {
-    w = new Tindex_f;
-    clinic->configure(*w->MyConnection1, now);
+    return startMain(now, catalog::builtIn());
+}
+
+Tindex_f* MainWindowTest::startMain(const QString& now, catalog::Catalog checks)
+{
+    w = new Tindex_f(std::move(checks));
+    clinic->configure(w->connection(), now);
     showWithoutTimer(*w);
     QTest::qWait(0);
     return w;

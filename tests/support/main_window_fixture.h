@@ -28,6 +28,11 @@ inline const QString kPinnedNow = QStringLiteral("2017-11-15 10:00:00");
 // and its connection dialog would otherwise come up in the middle of a test.
 void showWithoutTimer(Tindex_f& main);
 
+// The caption of the ribbon tab the main window shows.
+QString ribbonTab(const Tindex_f* main);
+// Clicks the main window's ribbon button of that object name, as the user does.
+void pressRibbonButton(const Tindex_f* main, const char* button);
+
 // The main window's report windows of type T (and, when given, of that class), oldest first.
 template <class T = QWidget> QList<T*> mdiForms(const Tindex_f& main, const char* className = nullptr)
 {
@@ -48,6 +53,8 @@ protected:
     void quietAudit();
     // The main window on the clinic database with now() pinned, shown, its timer stopped.
     Tindex_f* startMain(const QString& now = kPinnedNow);
+    // The same with the checks of `checks` in place of the program's own.
+    Tindex_f* startMain(const QString& now, catalog::Catalog checks);
 
     // Clicks the ribbon button of that name, as the user does.
     void press(const char* button) const;

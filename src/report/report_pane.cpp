@@ -1,10 +1,10 @@
-#include "shell/report_pane.h"
+#include "report/report_pane.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include <QWidget>
 #include <algorithm>
 
-namespace shell {
+namespace report {
 
 db::Query* reportQuery(const QString& name, db::Connection& connection, QObject* owner)
 {
@@ -15,17 +15,17 @@ db::Query* reportQuery(const QString& name, db::Connection& connection, QObject*
 
 void openStatement(db::Query* query, const QString& statement)
 {
-    query->setSql(grid::statementText(statement));
+    query->setSql(statementText(statement));
     query->open();
 }
 
-ReportPane::ReportPane(const grid::ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
+ReportPane::ReportPane(const ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
                        const QList<db::Query*>& sharedLookups)
     : QObject(owner), def_(def)
 {
     setObjectName(def.queryName + QLatin1String("Pane"));
     query_ = reportQuery(def.queryName, connection, this);
-    for (const grid::LookupQueryDef& l : def.lookups) {
+    for (const LookupQueryDef& l : def.lookups) {
         const auto shared = std::find_if(sharedLookups.begin(), sharedLookups.end(),
                                          [&](const db::Query* q) { return q->objectName() == l.name; });
         lookups_.append(shared != sharedLookups.end() ? *shared : reportQuery(l.name, connection, this));
@@ -56,13 +56,13 @@ void ReportPane::open()
 
 void ReportPane::openStatement()
 {
-    shell::openStatement(query_, def_.statement);
+    report::openStatement(query_, def_.statement);
 }
 
 void ReportPane::openLookups()
 {
     for (int i = 0; i < lookups_.size(); ++i)
-        shell::openStatement(lookups_[i], def_.lookups[i].statement);
+        report::openStatement(lookups_[i], def_.lookups[i].statement);
 }
 
-}   // namespace shell
+}   // namespace report

@@ -1,4 +1,4 @@
-#include "app/stream_export.h"
+#include "report/stream_export.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/row_cursor.h"
@@ -7,7 +7,7 @@
 #include "platform/xls/text_export.h"
 #include <vector>
 
-namespace app {
+namespace report {
 
 struct ReportRows::Private {
     enum class Kind { RowNumber, Field, Lookup, Missing };
@@ -27,16 +27,16 @@ struct ReportRows::Private {
     explicit Private(db::Connection& c) : main(&c) { }
 };
 
-ReportRows::ReportRows(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues)
+ReportRows::ReportRows(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
     : d(std::make_unique<Private>(connection))
 {
-    d->main.setSql(grid::boundStatement(connection, def, parameterValues));
+    d->main.setSql(boundStatement(connection, def, parameterValues));
     d->main.open();
     d->columns.setColumns(def.columns);
     d->columns.setSource(&d->main);
     for (const auto& l : def.lookups) {
         auto q = std::make_unique<db::Query>(&connection);
-        q->setSql(grid::statementText(l.statement));
+        q->setSql(statementText(l.statement));
         q->open();
         d->columns.setLookupSource(l.name, q.get());
         d->lookups.push_back(std::move(q));
@@ -134,7 +134,7 @@ QVariant ReportRows::value(int column) const
     return d->cursor->value(col.field);
 }
 
-void exportReport(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues,
+void exportReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
                   const QString& path, xls::Format format)
 {
     xls::checkTarget(path);   // a wrong name fails before the statement runs
@@ -159,7 +159,7 @@ void exportReport(db::Connection& connection, const grid::ReportDef& def, const 
     out.commit();
 }
 
-xls::Sheet reportSheet(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues,
+xls::Sheet reportSheet(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
                        const QString& sheetName)
 {
     ReportRows rows(connection, def, parameterValues);
@@ -185,4 +185,4 @@ xls::Sheet reportSheet(db::Connection& connection, const grid::ReportDef& def, c
     return sheet;
 }
 
-}   // namespace app
+}   // namespace report

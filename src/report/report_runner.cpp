@@ -1,15 +1,15 @@
-#include "app/report_runner.h"
+#include "report/report_runner.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include <memory>
 #include <vector>
 
-namespace app {
+namespace report {
 
-grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues)
+grid::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
 {
     db::Query main(&connection);
-    main.setSql(grid::boundStatement(connection, def, parameterValues));
+    main.setSql(boundStatement(connection, def, parameterValues));
     main.open();
 
     std::vector<std::unique_ptr<db::Query>> lookups;
@@ -18,7 +18,7 @@ grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& 
     g.setSource(&main);
     for (const auto& l : def.lookups) {
         auto q = std::make_unique<db::Query>(&connection);
-        q->setSql(grid::statementText(l.statement));
+        q->setSql(statementText(l.statement));
         q->open();
         g.setLookupSource(l.name, q.get());
         lookups.push_back(std::move(q));
@@ -26,4 +26,4 @@ grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& 
     return g.snapshot();
 }
 
-}   // namespace app
+}   // namespace report

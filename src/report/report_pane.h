@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,7 +13,7 @@ namespace grid {
 class DataGrid;
 }
 
-namespace shell {
+namespace report {
 
 // A query on `connection`, named as its component.
 db::Query* reportQuery(const QString& name, db::Connection& connection, QObject* owner);
@@ -27,11 +27,11 @@ void openStatement(db::Query* query, const QString& statement);
 class ReportPane : public QObject {
     Q_OBJECT
 public:
-    ReportPane(const grid::ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
+    ReportPane(const ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
                const QList<db::Query*>& sharedLookups = {});
     ~ReportPane() override;
 
-    const grid::ReportDef& def() const { return def_; }
+    const ReportDef& def() const { return def_; }
     db::Query* query() const { return query_; }
     // The query of the lookup `name`; nullptr when the report has no such lookup.
     db::Query* lookup(const QString& name) const;
@@ -43,10 +43,10 @@ public:
     void openLookups();
 
 private:
-    grid::ReportDef def_;
+    ReportDef def_;
     db::Query* query_;
     QList<db::Query*> lookups_;   // in the definition's order
     grid::DataGrid* grid_;
 };
 
-}   // namespace shell
+}   // namespace report

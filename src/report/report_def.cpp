@@ -1,15 +1,16 @@
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include "platform/db/bind_parameters.h"
 #include <QFile>
 #include <stdexcept>
 
-namespace grid {
+namespace report {
 
-QString statementText(const QString& resourceName)
+QString statementText(const QString& statement)
 {
-    QFile f(QStringLiteral(":/sql/") + resourceName);
+    const bool path = statement.startsWith(QLatin1Char(':')) || statement.startsWith(QLatin1Char('/'));
+    QFile f(path ? statement : QStringLiteral(":/sql/") + statement);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Missing statement " + resourceName).toStdString());
+        throw std::runtime_error(("Missing statement " + statement).toStdString());
     QString text = QString::fromUtf8(f.readAll());
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
@@ -22,4 +23,4 @@ QString boundStatement(db::Connection& connection, const ReportDef& def, const Q
     return def.parameters.isEmpty() ? text : db::bindParameters(connection, text, def.parameters, values);
 }
 
-}   // namespace grid
+}   // namespace report

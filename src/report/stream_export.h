@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include "platform/xls/grid_export.h"
 #include <QStringList>
 #include <memory>
@@ -8,14 +8,14 @@ namespace db {
 class Connection;
 }
 
-namespace app {
+namespace report {
 
 // A report's rows as its window shows them before anyone sorts, groups or filters: its
 // statement and lookups run, then each row read straight from the result, each field decoded
 // once, with the grid's columns, row numbers and lookup names.
 class ReportRows {
 public:
-    ReportRows(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues = {});
+    ReportRows(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues = {});
     ~ReportRows();
 
     const QStringList& captions() const;
@@ -33,11 +33,11 @@ private:
 
 // The report written as CSV, TSV or .xls to `path` ("-" standard output), row by row; the
 // bytes are those the window's export of the same rows writes.
-void exportReport(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues,
+void exportReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
                   const QString& path, xls::Format format);
 
 // The report as one sheet of a workbook.
-xls::Sheet reportSheet(db::Connection& connection, const grid::ReportDef& def, const QStringList& parameterValues,
+xls::Sheet reportSheet(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
                        const QString& sheetName);
 
-}   // namespace app
+}   // namespace report

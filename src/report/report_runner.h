@@ -1,17 +1,17 @@
 #pragma once
 #include "platform/grid/data_grid.h"
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include <QStringList>
 
 namespace db {
 class Connection;
 }
 
-namespace app {
+namespace report {
 
 // Runs a report as its window does: its statement (parameters bound as escaped values), its
 // lookups, and the same grid columns, row numbers and lookup names.
-grid::GridSnapshot runReport(db::Connection& connection, const grid::ReportDef& def,
+grid::GridSnapshot runReport(db::Connection& connection, const ReportDef& def,
                              const QStringList& parameterValues = {});
 
-}   // namespace app
+}   // namespace report

@@ -1,0 +1,164 @@
+#include "app/options.h"
+#include "audit/opd_audit.h"
+#include <QCommandLineParser>
+#include <QDate>
+#include <QRegularExpression>
+
+namespace app {
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QStringList Options::dates() const
+{
+    if (!from && !to)
+        return {};
+    return {from.value_or(QString()), to.value_or(QString())};
+}
+
+namespace {
+
+QString checkedDate(const QCommandLineParser& p, const QString& option)
+{
+    const QString v = p.value(option);
+    const QDate d = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        throw UsageError(QStringLiteral("--%1 takes a date written YYYY-MM-DD, not '%2'").arg(option, v).toStdString());
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QString> valueOf(const QCommandLineParser& p, const char* option)
+{
+    const QString name = QString::fromLatin1(option);
+    return p.isSet(name) ? std::optional<QString>(p.value(name)) : std::nullopt;
+}
+
+// --fiscal-year N: a Buddhist-era year from the first audit year on; the server's clock
+// bounds it from above once connected.
+int fiscalYearOption(const QString& v)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
+    const int year = digits.match(v).hasMatch() ? v.toInt() : 0;
+    if (year < opd_audit::FirstFiscalYear)
+        throw UsageError(QStringLiteral("--fiscal-year takes a fiscal year in the Buddhist era from %1 on, not '%2'")
+                             .arg(opd_audit::FirstFiscalYear)
+                             .arg(v)
+                             .toStdString());
+    return year;
+}
+
+}   // namespace
+
+Options parseOptions(const QStringList& arguments)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Runs the clinic data-quality checks without a display."));
+    p.addHelpOption();
+    p.addOptions({
+        {QStringLiteral("list"), QStringLiteral("List the checks: name, title and what each finds.")},
+        {QStringLiteral("check"),
+         QStringLiteral("Run one check; \"all\" writes every check, one sheet each, into the --out workbook."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("audit-sample"), QStringLiteral("Build a new audit sample table (result_audit_ruvo).")},
+        {QStringLiteral("fiscal-year"),
+         QStringLiteral("Fiscal year of the audit sample, Buddhist era (default 2560: 2016-10-01 to 2017-09-30)."),
+         QStringLiteral("YEAR")},
+        {QStringLiteral("from"), QStringLiteral("First visit date (services-after-death)."),
+         QStringLiteral("YYYY-MM-DD")},
+        {QStringLiteral("to"), QStringLiteral("Last visit date (services-after-death)."), QStringLiteral("YYYY-MM-DD")},
+        {QStringLiteral("format"), QStringLiteral("csv (default), tsv, xls or pdf."), QStringLiteral("FORMAT")},
+        {QStringLiteral("out"), QStringLiteral("Output file; standard output when absent."), QStringLiteral("FILE")},
+        {QStringLiteral("server"), QStringLiteral("Database server."), QStringLiteral("HOST")},
+        {QStringLiteral("port"), QStringLiteral("Database port."), QStringLiteral("PORT")},
+        {QStringLiteral("database"), QStringLiteral("Database name."), QStringLiteral("NAME")},
+        {QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("USER")},
+        {QStringLiteral("timeout"), QStringLiteral("Seconds a statement may wait for the server (default 600)."),
+         QStringLiteral("SECONDS")},
+        {QStringLiteral("password-file"), QStringLiteral("File holding the password, readable by its owner only."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("summary"), QStringLiteral("Count the rows of every check (csv or tsv).")},
+        {QStringLiteral("servers"),
+         QStringLiteral("With --summary: an INI file, one section per clinic (server, port, database, username, "
+                        "password-file)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("jobs"), QStringLiteral("With --servers: clinics counted at once (default 4)."),
+         QStringLiteral("N")},
+    });
+    if (!p.parse(arguments))
+        throw UsageError(p.errorText().toStdString());
+
+    Options o;
+    if (p.isSet(QStringLiteral("help"))) {
+        o.mode = Options::Mode::Help;
+        o.helpText = p.helpText();
+        return o;
+    }
+    if (!p.positionalArguments().isEmpty())
+        throw UsageError(
+            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()).toStdString());
+
+    const bool list = p.isSet(QStringLiteral("list"));
+    const bool check = p.isSet(QStringLiteral("check"));
+    const bool summary = p.isSet(QStringLiteral("summary"));
+    const bool audit = p.isSet(QStringLiteral("audit-sample"));
+    if (int(list) + int(check) + int(summary) + int(audit) != 1)
+        throw UsageError("give one of --list, --check NAME, --summary or --audit-sample (see --help)");
+    o.mode = list ? Options::Mode::List
+        : check   ? Options::Mode::Check
+        : summary ? Options::Mode::Summary
+                  : Options::Mode::AuditSample;
+    if (p.isSet(QStringLiteral("fiscal-year")) && !audit)
+        throw UsageError("--fiscal-year goes with --audit-sample");
+    if (!summary && (p.isSet(QStringLiteral("servers")) || p.isSet(QStringLiteral("jobs"))))
+        throw UsageError("--servers and --jobs go with --summary");
+
+    o.check = p.value(QStringLiteral("check"));
+    if (const auto f = valueOf(p, "format")) {
+        o.formatName = *f;
+        const QString n = f->toLower();
+        if (n == QLatin1String("csv"))
+            o.format = OutputFormat::Csv;
+        else if (n == QLatin1String("tsv"))
+            o.format = OutputFormat::Tsv;
+        else if (n == QLatin1String("xls"))
+            o.format = OutputFormat::Xls;
+        else if (n == QLatin1String("pdf"))
+            o.format = OutputFormat::Pdf;
+        else
+            throw UsageError(QStringLiteral("--format takes csv, tsv, xls or pdf, not '%1'").arg(*f).toStdString());
+    }
+    o.out = valueOf(p, "out");
+    if (p.isSet(QStringLiteral("from")))
+        o.from = checkedDate(p, QStringLiteral("from"));
+    if (p.isSet(QStringLiteral("to")))
+        o.to = checkedDate(p, QStringLiteral("to"));
+
+    o.connection.server = valueOf(p, "server");
+    o.connection.port = valueOf(p, "port");
+    o.connection.database = valueOf(p, "database");
+    o.connection.user = valueOf(p, "user");
+    o.connection.passwordFile = valueOf(p, "password-file");
+    if (const auto t = valueOf(p, "timeout")) {
+        bool ok = false;
+        const int seconds = t->toInt(&ok);
+        if (!ok || seconds < 1)
+            throw UsageError(
+                QStringLiteral("--timeout takes a whole number of seconds above 0, not '%1'").arg(*t).toStdString());
+        o.connection.timeoutSeconds = seconds;
+    }
+    o.servers = valueOf(p, "servers");
+    if (const auto j = valueOf(p, "jobs")) {
+        bool ok = false;
+        const int jobs = j->toInt(&ok);
+        if (!ok || jobs < 1 || jobs > 64)
+            throw UsageError(QStringLiteral("--jobs takes a number from 1 to 64, not '%1'").arg(*j).toStdString());
+        o.jobs = jobs;
+    }
+    if (const auto y = valueOf(p, "fiscal-year"))
+        o.fiscalYear = fiscalYearOption(*y);
+    return o;
+}
+
+}   // namespace app

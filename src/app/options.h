@@ -1,0 +1,54 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace app {
+
+// Wrong use of the command line: exit status 2, told before anything runs.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class OutputFormat { Csv, Tsv, Xls, Pdf };
+
+// Names the user types (formats, check names) match whatever their case.
+bool sameName(const QString& a, const QString& b);
+
+// The connection the options ask for; what is absent comes from config.ini.
+struct ConnectionOptions {
+    std::optional<QString> server;
+    std::optional<QString> port;
+    std::optional<QString> database;
+    std::optional<QString> user;
+    std::optional<QString> passwordFile;
+    std::optional<int> timeoutSeconds;
+};
+
+// The command line, parsed once before anything runs; every mode reads this value.
+struct Options {
+    enum class Mode { Help, List, Check, Summary, AuditSample };
+    Mode mode = Mode::Help;
+    QString helpText;
+
+    QString check;   // --check NAME ("all": every check into one workbook)
+    std::optional<OutputFormat> format;   // --format, when given
+    QString formatName;   // as typed, for messages
+    std::optional<QString> out;   // --out, when given
+    std::optional<QString> from;   // --from, yyyy-mm-dd
+    std::optional<QString> to;   // --to, yyyy-mm-dd
+    ConnectionOptions connection;
+    std::optional<QString> servers;   // --servers FILE (with --summary)
+    std::optional<int> jobs;   // --jobs N (with --servers)
+    std::optional<int> fiscalYear;   // --fiscal-year (with --audit-sample), Buddhist era
+
+    // --from and --to, or nothing when neither was given.
+    QStringList dates() const;
+    bool datesGiven() const { return from || to; }
+};
+
+// Parses the arguments (the program's name first). Throws UsageError.
+Options parseOptions(const QStringList& arguments);
+
+}   // namespace app

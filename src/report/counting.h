@@ -1,0 +1,47 @@
+#pragma once
+#include "report/report_def.h"
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Connection;
+}
+
+namespace report {
+
+// What one check found: its rows, or the server's error when it failed.
+struct CheckCount {
+    QString cliName;
+    QString title;
+    int rows = -1;   // -1 when it failed
+    QString error;
+    qint64 elapsedMs = 0;
+    QDateTime ranAt;
+    bool failed() const { return rows < 0; }
+};
+
+// Runs the report's statement as its window does and counts its rows. A failure of the
+// statement is kept in the result rather than thrown (db::Cancelled is thrown), so the next
+// check still runs.
+CheckCount countRows(db::Connection& connection, const ReportDef& def, const QStringList& dates);
+
+// The dates a report with a date range runs over when none are given: the fiscal year so far
+// by the server's clock. Asks the server once, on the first report that needs it; a failure
+// to ask is that report's error.
+class DefaultDates {
+public:
+    explicit DefaultDates(QStringList given = {}) : dates_(std::move(given)) { }
+    // The dates for `def` (empty when it takes none); throws db::DbError.
+    QStringList datesFor(db::Connection& connection, const ReportDef& def);
+
+private:
+    QStringList dates_;
+};
+
+// Every report in order on one connection. `dates` go to the reports with a date range;
+// empty: the fiscal year so far by the server's clock.
+QList<CheckCount> countAll(db::Connection& connection, const QList<ReportDef>& reports, const QStringList& dates);
+
+}   // namespace report

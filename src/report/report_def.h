@@ -1,0 +1,55 @@
+#pragma once
+#include "platform/grid/column_def.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Connection;
+}
+
+namespace report {
+
+// A lookup query of a report: its name (the list source the columns name) and its statement.
+struct LookupQueryDef {
+    QString name;   // e.g. "c_sex"
+    QString statement;   // statement name, e.g. "c_sex.sql"
+};
+
+// One grid of a window: its statement, its columns and the lookups its columns use.
+// The same definition serves the window, the command line and the counts.
+struct ReportDef {
+    QString cliName;   // stable short name for the command line, e.g. "invalid-cid"
+    QString title;   // Thai title (window caption or tab caption) for listings
+    QString windowCaption;   // the window's caption where it holds several sheets; empty: title
+    QString queryName;   // object name of the query, e.g. "cidnotmap"
+    // The statement: the name of one kept with the program (":/sql/<name>"), or the path of a
+    // file (absolute, or a resource path beginning with ':').
+    QString statement;
+    grid::ColumnDefs columns;
+    QList<LookupQueryDef> lookups;
+    // Names of the values the statement takes (e.g. ":startdate"); each is replaced by a value
+    // escaped by the data layer, inside the quotes the statement already has.
+    QStringList parameters;
+
+    // The caption of the window that shows it.
+    QString shownCaption() const { return windowCaption.isEmpty() ? title : windowCaption; }
+};
+
+// The text of a statement (see ReportDef::statement) without its final line breaks. Throws
+// std::runtime_error when it is missing.
+QString statementText(const QString& statement);
+
+// The report's statement text with each of its parameters replaced by the value of the same
+// position, escaped for `connection` (which a report with parameters opens to escape them).
+QString boundStatement(db::Connection& connection, const ReportDef& def, const QStringList& values);
+
+}   // namespace report
+
+// The report definitions were first part of the grid; these names keep old callers building.
+namespace grid {
+using report::boundStatement;
+using report::LookupQueryDef;
+using report::ReportDef;
+using report::statementText;
+}   // namespace grid

@@ -1,0 +1,142 @@
+// A check is one statement file and one catalogue row: the row alone puts it on the ribbon, in
+// the overview, in --list and in --summary.
+#include "app/cli.h"
+#include "catalog/catalog.h"
+#include "overview/overview_u.h"
+#include "platform/grid/data_grid.h"
+#include "support/main_window_fixture.h"
+#include "support/modal_watcher.h"
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs the command line in this process on `checks`, with standard output kept.
+struct CliRun {
+    int status = -1;
+    QString out;
+};
+
+CliRun runCli(const QStringList& args, const catalog::Catalog& checks, const QString& folder)
+{
+    const QString outPath = folder + QStringLiteral("/stdout");
+    QList<QByteArray> bytes{QByteArrayLiteral("midras")};
+    for (const QString& a : args)
+        bytes << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int fd = ::open(outPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+    CliRun r;
+    r.status = app::runCommandLine(int(argv.size()) - 1, argv.data(), checks);
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    QFile f(outPath);
+    if (f.open(QIODevice::ReadOnly))
+        r.out = QString::fromUtf8(f.readAll());
+    return r;
+}
+
+grid::ColumnDef shownField(const QString& caption, const QString& field)
+{
+    grid::ColumnDef c;
+    c.caption = caption;
+    c.field = field;
+    return c;
+}
+
+class Catalogue : public testsupport::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(folder.isValid());
+        quietAudit();
+        clinic->exec(QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex) VALUES "
+                                    "(1,'3100000000011','นาย','สมชาย','ใจดี','1'),"
+                                    "(2,'3100000000012','นาง','มาลี','มีสุข','2'),"
+                                    "(3,'3100000000013','ด.ช.','ก้อง','ใจดี','1')"));
+        // the one statement file
+        const QString path = folder.filePath(QStringLiteral("boys.sql"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SELECT cid, fname FROM person WHERE pname = 'ด.ช.'\n");
+        f.close();
+        // and the one row
+        checks = catalog::builtIn();
+        catalog::RibbonPlace place;
+        place.tab = QStringLiteral("dxRibbon1Tab1");
+        place.order = 99;
+        checks.checks << catalog::plainCheck(
+            QStringLiteral("boys"), QStringLiteral("เด็กชาย"), path, QStringLiteral("เด็กชายทุกคนในทะเบียน"), place,
+            {shownField(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
+             shownField(QStringLiteral("ชื่อ"), QStringLiteral("fname"))});
+    }
+
+    QTemporaryDir folder;
+    catalog::Catalog checks;
+};
+
+}   // namespace
+
+TEST_F(Catalogue, OneRowPutsACheckOnTheRibbonTheOverviewTheListAndTheSummary)
+{
+    testsupport::ModalWatcher watcher;
+    startMain(testsupport::kPinnedNow, checks);
+
+    // the ribbon: its button opens a plain window with the explanation above the rows
+    press("checkButton_boys");
+    auto* f = window<widgets::Form>("Tcheck_f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("เด็กชาย"));
+    EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("explanationLabel"))->text(), QStringLiteral("เด็กชายทุกคนในทะเบียน"));
+    EXPECT_EQ(testsupport::joinedRows(f->findChild<grid::DataGrid*>(QStringLiteral("cxGrid1"))),
+              QStringList{QStringLiteral("3100000000013|ก้อง")});
+
+    // the overview: its row and count
+    press("dxBarLargeButton7");
+    auto* overview = window<Toverview_f>();
+    ASSERT_NE(overview, nullptr);
+    auto* t = overview->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
+    ASSERT_NE(t, nullptr);
+    const int last = t->rowCount() - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(t->item(last, 0)->text(), QStringLiteral("ข้อมูลพื้นฐาน"));
+    EXPECT_EQ(t->item(last, 1)->text(), QStringLiteral("เด็กชาย"));
+    EXPECT_EQ(t->item(last, 2)->text(), QStringLiteral("เด็กชาย"));
+    EXPECT_EQ(t->item(last, 3)->text(), QStringLiteral("1"));
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+
+    // --list and --summary
+    const CliRun list = runCli({QStringLiteral("--list")}, checks, folder.path());
+    EXPECT_EQ(list.status, 0);
+    EXPECT_TRUE(list.out.contains(QStringLiteral("\nboys\tเด็กชาย\tเด็กชายทุกคนในทะเบียน\n"))) << list.out.toStdString();
+
+    const QString pw = folder.filePath(QStringLiteral("pw"));
+    QFile p(pw);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write("\n");   // the test account has no password
+    p.close();
+    p.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const CliRun summary = runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(),
+                                   QStringLiteral("--port"), QString::number(testdb::port()),
+                                   QStringLiteral("--database"), clinic->name(), QStringLiteral("--user"),
+                                   testdb::user(), QStringLiteral("--password-file"), pw},
+                                  checks, folder.path());
+    EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys,เด็กชาย,1"))) << summary.out.toStdString();
+}
