@@ -2,6 +2,7 @@
 #include "audit/opd_audit.h"
 #include <QCommandLineParser>
 #include <QDate>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace app {
@@ -92,7 +93,9 @@ Options parseOptions(const QStringList& arguments)
     Options o;
     if (p.isSet(QStringLiteral("help"))) {
         o.mode = Options::Mode::Help;
-        o.helpText = p.helpText();
+        // parsed before the application object exists, which would give the program's name
+        o.helpText = p.helpText().replace(QLatin1String("<executable_name>"),
+                                          QFileInfo(arguments.value(0)).fileName());
         return o;
     }
     if (!p.positionalArguments().isEmpty())

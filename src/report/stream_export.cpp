@@ -75,7 +75,6 @@ void ReportRows::read(int row)
 
 QString ReportRows::text(int column) const
 {
-    using FieldType = db::Query::FieldType;
     const Private::Column& col = d->shown[size_t(column)];
     switch (col.kind) {
     case Private::Kind::RowNumber:
@@ -87,35 +86,9 @@ QString ReportRows::text(int column) const
     case Private::Kind::Field:
         break;
     }
-    const db::RowCursor& r = *d->cursor;
-    const int f = col.field;
-    if (r.isNull(f))
-        return QString();
-    const QByteArrayView b = r.bytes(f);
-    switch (r.type(f)) {
-    case FieldType::Text:
-    case FieldType::Other:
-        return xls::safeText(r.text(f));
-    case FieldType::Integer: {
-        bool ok = false;
-        const qlonglong v = b.toLongLong(&ok);
-        return ok ? QString::number(v) : xls::safeText(QString::fromLatin1(b));
-    }
-    case FieldType::Decimal: {
-        bool ok = false;
-        const double v = QByteArray::fromRawData(b.data(), b.size()).toDouble(&ok);
-        return ok ? QString::number(v, 'g', 15) : xls::safeText(QString::fromLatin1(b));
-    }
-    default: {
-        // A date or time the server wrote is already yyyy-mm-dd hh:mm:ss; one that does not
-        // read as a valid date stays text.
-        const QVariant v = r.value(f);
-        if (v.typeId() == QMetaType::QString)
-            return xls::safeText(v.toString());
-        const qsizetype n = r.type(f) == FieldType::Date ? 10 : r.type(f) == FieldType::Time ? 8 : 19;
-        return QString::fromLatin1(b.first(std::min(n, b.size())));
-    }
-    }
+    bool isText = false;
+    const QString t = d->cursor->shownText(col.field, &isText);
+    return isText ? xls::safeText(t) : t;
 }
 
 QVariant ReportRows::value(int column) const

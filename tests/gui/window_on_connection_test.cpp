@@ -2,7 +2,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/form.h"
-#include "shell/form_registry.h"
+#include "catalog/catalog.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
 #include <QMessageBox>
@@ -17,6 +17,15 @@
 // around it: whatever it reads when it shows goes through that connection and no other.
 namespace {
 
+// How the program builds the window of that class; empty when the catalogue has none.
+catalog::WindowFactory factoryOf(const char* className)
+{
+    for (const catalog::Window& w : catalog::builtIn().windows())
+        if (w.className == QLatin1String(className))
+            return w.make;
+    return {};
+}
+
 class WindowOnConnection : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(WindowOnConnection, ReadsThroughTheConnectionItIsGiven)
@@ -24,7 +33,7 @@ TEST_P(WindowOnConnection, ReadsThroughTheConnectionItIsGiven)
     ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
     testdb::ClinicDb clinic;
     auto conn = clinic.connection(QStringLiteral("2017-11-15 10:00:00"));
-    const shell::FormFactory factory = shell::formFactory(QString::fromLatin1(GetParam()));
+    const catalog::WindowFactory factory = factoryOf(GetParam());
     ASSERT_TRUE(factory) << GetParam() << " is not registered";
 
     testsupport::ModalWatcher watcher;
@@ -70,7 +79,9 @@ TEST_P(FailingStatement, ShowsTheServersErrorAndLeavesTheWindowEmpty)
     auto conn = clinic.connection(QStringLiteral("2017-11-15 10:00:00"));
 
     testsupport::ModalWatcher watcher;
-    std::unique_ptr<widgets::Form> form(shell::formFactory(QString::fromLatin1(c.window))(*conn));
+    const catalog::WindowFactory factory = factoryOf(c.window);
+    ASSERT_TRUE(factory) << c.window;
+    std::unique_ptr<widgets::Form> form(factory(*conn));
     form->show();
     QTest::qWait(0);
     if (c.button) {

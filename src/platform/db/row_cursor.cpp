@@ -117,4 +117,50 @@ QString RowCursor::text(int column) const
     return c ? c->decode(s, length_[size_t(column)]) : QString::fromLatin1(s, length_[size_t(column)]);
 }
 
+QString RowCursor::shownText(int column, bool* isText) const
+{
+    return fieldText(type(column), data_[size_t(column)], length_[size_t(column)], query_.connection(), isText);
+}
+
+QString fieldText(Query::FieldType type, const char* s, unsigned len, const Connection* connection, bool* isText)
+{
+    if (isText)
+        *isText = false;
+    if (!s)
+        return QString();
+    switch (type) {
+    case Query::FieldType::Integer: {
+        bool ok = false;
+        const qlonglong v = QByteArrayView(s, len).toLongLong(&ok);
+        if (ok)
+            return QString::number(v);
+        break;
+    }
+    case Query::FieldType::Decimal: {
+        bool ok = false;
+        const double v = QByteArray::fromRawData(s, len).toDouble(&ok);
+        if (ok)
+            return QString::number(v, 'g', 15);
+        break;
+    }
+    case Query::FieldType::Date:
+    case Query::FieldType::Time:
+    case Query::FieldType::DateTime: {
+        // the server already writes yyyy-mm-dd hh:mm:ss; one that reads as no valid date stays text
+        if (fieldValue(type, s, len, connection).typeId() != QMetaType::QString) {
+            const unsigned n = type == Query::FieldType::Date ? 10 : type == Query::FieldType::Time ? 8 : 19;
+            return QString::fromLatin1(s, qsizetype(std::min(n, len)));
+        }
+        break;
+    }
+    default:
+        if (isText)
+            *isText = true;
+        return connection ? connection->decode(s, len) : QString::fromLatin1(s, len);
+    }
+    if (isText)
+        *isText = true;
+    return QString::fromLatin1(s, len);
+}
+
 }   // namespace db

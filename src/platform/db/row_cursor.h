@@ -12,6 +12,12 @@ class Connection;
 // The typed value of a field's bytes as the server sent them, as Query::value gives it.
 QVariant fieldValue(Query::FieldType type, const char* data, unsigned length, const Connection* connection);
 
+// The text of a field's bytes as db::valueText writes its typed value (fieldValue), made
+// without building the value where the server's text already is that text. `isText` tells
+// whether the value is text (a text field, or a number or date the server wrote otherwise).
+QString fieldText(Query::FieldType type, const char* data, unsigned length, const Connection* connection,
+                  bool* isText = nullptr);
+
 // Walks an open query's rows straight from its packed blocks, each row's fields unpacked
 // once, for readers that take every row in order (an export) and need no model.
 class RowCursor {
@@ -28,6 +34,8 @@ public:
     // The field as Query::value has it; text through the connection's character set.
     QVariant value(int column) const;
     QString text(int column) const;
+    // The field as db::valueText writes it (see fieldText).
+    QString shownText(int column, bool* isText = nullptr) const;
 
 private:
     const Query& query_;
