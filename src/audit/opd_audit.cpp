@@ -139,21 +139,21 @@ grid::ReportDef formA1()
     r.queryName = QStringLiteral("audit_opd_card");
     r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
     r.columns = {
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
-        grid::column("cxGrid1DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
-        grid::column("cxGrid1DBTableView1fullname", QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
-        grid::column("cxGrid1DBTableView1vn", QStringLiteral("VN"), "vn"),
-        grid::column("cxGrid1DBTableView1vstdate", QStringLiteral("วันที่มารับบริการ"), "vstdate"),
-        grid::column("cxGrid1DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime"),
-        grid::column("cxGrid1DBTableView1t_day", QStringLiteral("วัน/เวลา"), "t_day", 120),
-        grid::column("cxGrid1DBTableView1cc", QStringLiteral("CC"), "cc", 200),
-        grid::column("cxGrid1DBTableView1history", QStringLiteral("ประวัติ"), "history", 150),
-        grid::column("cxGrid1DBTableView1checkbody", QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
-        grid::column("cxGrid1DBTableView1diagcode", QStringLiteral("คำวินิฉัย"), "diagcode", 200),
-        grid::column("cxGrid1DBTableView1treat", QStringLiteral("การรักษา"), "treat", 200),
-        grid::column("cxGrid1DBTableView1scor", QStringLiteral("คะแนนเต็ม"), "scor", 200),
-        grid::column("cxGrid1DBTableView1scor_get", QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
-        grid::column("cxGrid1DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
+        grid::column(QStringLiteral("ลำดับ"), "r_id"),
+        grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
+        grid::column(QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
+        grid::column(QStringLiteral("VN"), "vn"),
+        grid::column(QStringLiteral("วันที่มารับบริการ"), "vstdate"),
+        grid::column(QStringLiteral("เวลา"), "vsttime"),
+        grid::column(QStringLiteral("วัน/เวลา"), "t_day", 120),
+        grid::column(QStringLiteral("CC"), "cc", 200),
+        grid::column(QStringLiteral("ประวัติ"), "history", 150),
+        grid::column(QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
+        grid::column(QStringLiteral("คำวินิฉัย"), "diagcode", 200),
+        grid::column(QStringLiteral("การรักษา"), "treat", 200),
+        grid::column(QStringLiteral("คะแนนเต็ม"), "scor", 200),
+        grid::column(QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
+        grid::column(QStringLiteral("หมายเหตุ"), "notep", 200),
     };
     return r;
 }
@@ -167,20 +167,20 @@ grid::ReportDef formIcd()
     r.queryName = QStringLiteral("audit_diag_vist");
     r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
     r.columns = {
-        grid::column("cxGrid3DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
-        grid::column("cxGrid3DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
-        grid::column("cxGrid3DBTableView1fullname", QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
-        grid::column("cxGrid3DBTableView1vn", QStringLiteral("VN"), "vn", 200),
-        grid::column("cxGrid3DBTableView1vstdate", QStringLiteral("วันที่"), "vstdate", 200),
-        grid::column("cxGrid3DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime", 200),
-        grid::column("cxGrid3DBTableView1diagnotep", QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
-        grid::column("cxGrid3DBTableView1number_d", QStringLiteral("ลำดับ"), "number_d", 200),
-        grid::column("cxGrid3DBTableView1diagtype", QStringLiteral("ประเภท"), "diagtype", 200),
-        grid::column("cxGrid3DBTableView1icd10", QStringLiteral("ICD"), "icd10", 200),
+        grid::column(QStringLiteral("ลำดับ"), "r_id"),
+        grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
+        grid::column(QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
+        grid::column(QStringLiteral("VN"), "vn", 200),
+        grid::column(QStringLiteral("วันที่"), "vstdate", 200),
+        grid::column(QStringLiteral("เวลา"), "vsttime", 200),
+        grid::column(QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
+        grid::column(QStringLiteral("ลำดับ"), "number_d", 200),
+        grid::column(QStringLiteral("ประเภท"), "diagtype", 200),
+        grid::column(QStringLiteral("ICD"), "icd10", 200),
         // no caption: the header shows the field name
-        grid::column("cxGrid3DBTableView1AuditICD", QString(), "AuditICD", 200),
-        grid::column("cxGrid3DBTableView1result_ivsit", QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
-        grid::column("cxGrid3DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
+        grid::column(QString(), "AuditICD", 200),
+        grid::column(QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
+        grid::column(QStringLiteral("หมายเหตุ"), "notep", 200),
     };
     return r;
 }

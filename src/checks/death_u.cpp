@@ -16,14 +16,14 @@ grid::ReportDef deathsLiving()
     r.statement = QStringLiteral("death_u_personnotdeath.sql");
 
     // the row number alone stays editable
-    r.columns = grid::ColumnDefs{grid::rowNumberColumn("cxGrid1DBTableView1Column7", QStringLiteral("ลำดับ"))}
+    r.columns = grid::ColumnDefs{grid::rowNumberColumn(QStringLiteral("ลำดับ"))}
         + grid::readOnlyColumns({
-            grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 161),
-            grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname", 161),
-            grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-            grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-            grid::column("cxGrid1DBTableView1Column6", QStringLiteral("วันที่เสียชีวิต"), "death_date"),
-            grid::column("cxGrid1DBTableView1Column5", QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200),
+            grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 161),
+            grid::column(QStringLiteral("คำนำหน้า"), "pname", 161),
+            grid::column(QStringLiteral("ชื่อ"), "fname"),
+            grid::column(QStringLiteral("สกุล"), "lname"),
+            grid::column(QStringLiteral("วันที่เสียชีวิต"), "death_date"),
+            grid::column(QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200),
         });
     return r;
 }

@@ -17,15 +17,15 @@ grid::ReportDef undelivered()
 
     // no column of this grid is marked read-only
     r.columns = {
-        grid::rowNumberColumn("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ")),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 106),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname"),
-        grid::column("cxGrid1DBTableView1Column6", QStringLiteral("สถานะการคลอด"), "labor_status_name", 82),
-        grid::column("cxGrid1DBTableView1Column7", QStringLiteral("วันที่คลอด"), "labor_date"),
-        grid::column("cxGrid1DBTableView1Column8", QStringLiteral("อายุครรภ์"), "current_preg_age"),
-        grid::column("cxGrid1DBTableView1Column9", QStringLiteral("สถานบริการที่คลอด"), "name", 141),
+        grid::rowNumberColumn(QStringLiteral("ลำดับ")),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 106),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
+        grid::column(QStringLiteral("สถานะการคลอด"), "labor_status_name", 82),
+        grid::column(QStringLiteral("วันที่คลอด"), "labor_date"),
+        grid::column(QStringLiteral("อายุครรภ์"), "current_preg_age"),
+        grid::column(QStringLiteral("สถานบริการที่คลอด"), "name", 141),
     };
     return r;
 }

@@ -14,16 +14,15 @@ grid::ReportDef monkStatus()
     r.title = QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ");
     r.queryName = QStringLiteral("marry");
     r.statement = QStringLiteral("maary_u_marry.sql");
-    grid::ColumnDef sex =
-        grid::lookupColumn("cxGrid1DBTableView1Column5", QStringLiteral("เพศ"), "sex", checks::sexLookup(), 124);
+    grid::ColumnDef sex = grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), 124);
     sex.movable = false;
     r.columns = grid::readOnlyColumns({
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid"),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
         sex,
-        grid::lookupColumn("cxGrid1DBTableView1Column6", QStringLiteral("สถานภาพ"), "marrystatus",
+        grid::lookupColumn(QStringLiteral("สถานภาพ"), "marrystatus",
                            {QStringLiteral("marrystatus"), QStringLiteral("code"), QStringLiteral("name")}, 168),
     });
     // in the order FormShow reads them

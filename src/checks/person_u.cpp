@@ -18,25 +18,25 @@ grid::ReportDef population()
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("person_u_person.sql");
     // an editable screening target column, never narrower than 40
-    auto target = [](const QString& name, const QString& caption, const QString& field, int width) {
-        grid::ColumnDef c = grid::column(name, caption, field, width);
+    auto target = [](const QString& caption, const QString& field, int width) {
+        grid::ColumnDef c = grid::column(caption, field, width);
         c.minWidth = 40;
         return c;
     };
     // the sequence column is the statement's own `number`, not a row-number column
     r.columns = grid::readOnlyColumns({
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "number", 48),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 150),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname", 50),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname", 100),
-        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname", 100),
-        grid::column("cxGrid1DBTableView1Column6", QStringLiteral("อายุ"), "age", 30),
+        grid::column(QStringLiteral("ลำดับ"), "number", 48),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 150),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname", 50),
+        grid::column(QStringLiteral("ชื่อ"), "fname", 100),
+        grid::column(QStringLiteral("สกุล"), "lname", 100),
+        grid::column(QStringLiteral("อายุ"), "age", 30),
     });
     r.columns += grid::ColumnDefs{
-        target("cxGrid1DBTableView1Column7", QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136),
-        target("cxGrid1DBTableView1Column8", QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159),
-        target("cxGrid1DBTableView1Column9", QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84),
-        target("cxGrid1DBTableView1Column10", QStringLiteral("เป้าหมายคัดกรอง Special 42 เดือน"), "specialpp42", 111),
+        target(QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136),
+        target(QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159),
+        target(QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84),
+        target(QStringLiteral("เป้าหมายคัดกรอง Special 42 เดือน"), "specialpp42", 111),
     };
     return r;
 }
@@ -50,11 +50,11 @@ grid::ReportDef invalidCid()
     r.queryName = QStringLiteral("cidnotmap");
     r.statement = QStringLiteral("person_u_cidnotmap.sql");
     r.columns = {
-        grid::column("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        grid::column("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-        grid::column("cxGrid2DBTableView1Column5", QStringLiteral("เพศ"), "SEX"),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
+        grid::column(QStringLiteral("เพศ"), "SEX"),
     };
     return r;
 }

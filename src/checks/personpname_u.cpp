@@ -11,14 +11,14 @@ namespace personpname_u {
 
 namespace {
 
-grid::ColumnDef rowNumber(const QString& name)
+grid::ColumnDef rowNumber()
 {
-    return grid::rowNumberColumn(name, QStringLiteral("ลำดับ"));
+    return grid::rowNumberColumn(QStringLiteral("ลำดับ"));
 }
 
-grid::ColumnDef sexColumn(const QString& name, int width)
+grid::ColumnDef sexColumn(int width)
 {
-    return grid::lookupColumn(name, QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
+    return grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
 }
 
 }   // namespace
@@ -32,12 +32,12 @@ grid::ReportDef personMismatch()
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("personpname_u_person.sql");
     r.columns = grid::readOnlyColumns({
-        rowNumber("cxGrid1DBTableView1Column6"),
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-        sexColumn("cxGrid1DBTableView1Column5", 101),
+        rowNumber(),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
+        sexColumn(101),
     });
     r.lookups = {checks::sexQuery()};
     return r;
@@ -52,14 +52,14 @@ grid::ReportDef patientMismatch()
     r.queryName = QStringLiteral("patient");
     r.statement = QStringLiteral("personpname_u_patient.sql");
     r.columns = {
-        rowNumber("cxGrid2DBTableView1Column8"),
-        grid::column("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 118),
-        grid::column("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้าชื่อ"), "pname", 104),
-        grid::column("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-        sexColumn("cxGrid2DBTableView1Column5", 109),
-        grid::column("cxGrid2DBTableView1Column6", QStringLiteral("บ้านเลขที่"), "addrpart"),
-        grid::column("cxGrid2DBTableView1Column7", QStringLiteral("หมู่ที่"), "moopart", 120),
+        rowNumber(),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 118),
+        grid::column(QStringLiteral("คำนำหน้าชื่อ"), "pname", 104),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
+        sexColumn(109),
+        grid::column(QStringLiteral("บ้านเลขที่"), "addrpart"),
+        grid::column(QStringLiteral("หมู่ที่"), "moopart", 120),
     };
     r.lookups = {checks::sexQuery()};
     return r;

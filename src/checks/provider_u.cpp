@@ -14,21 +14,21 @@ grid::ReportDef providers()
     r.title = QStringLiteral("ข้อมูลผู้ให้บริการ");
     r.queryName = QStringLiteral("provider");
     r.statement = QStringLiteral("provider_u_provider.sql");
-    grid::ColumnDef birth = grid::column("cxGrid1DBTableView1Column6", QStringLiteral("ปีเดือนวันเกิด"), "birth_date", 151);
+    grid::ColumnDef birth = grid::column(QStringLiteral("ปีเดือนวันเกิด"), "birth_date", 151);
     birth.movable = false;
     r.columns = grid::readOnlyColumns({
-        grid::column("cxGrid1DBTableView1Column1", QString(), "cid"),   // no caption: the header reads cid
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname", 69),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname", 115),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname", 140),
-        grid::lookupColumn("cxGrid1DBTableView1Column5", QStringLiteral("เพศ"), "sex", checks::sexLookup(), 78),
+        grid::column(QString(), "cid"),   // no caption: the header reads cid
+        grid::column(QStringLiteral("คำนำหน้า"), "pname", 69),
+        grid::column(QStringLiteral("ชื่อ"), "fname", 115),
+        grid::column(QStringLiteral("สกุล"), "lname", 140),
+        grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), 78),
         birth,
         // shows the type's name, whatever its caption says
-        grid::lookupColumn("cxGrid1DBTableView1Column7", QStringLiteral("รหัสประเภทผู้ให้บริการ"), "provider_type_code",
+        grid::lookupColumn(QStringLiteral("รหัสประเภทผู้ให้บริการ"), "provider_type_code",
                            {QStringLiteral("provider_type"), QStringLiteral("provider_type_code"),
                             QStringLiteral("provider_type_name")},
                            145),
-        grid::column("cxGrid1DBTableView1Column8", QStringLiteral("วันที่เริ่มปฏิบัติงาน"), "start_date", 133),
+        grid::column(QStringLiteral("วันที่เริ่มปฏิบัติงาน"), "start_date", 133),
     });
     // in the order FormShow reads them
     r.lookups = {

@@ -21,11 +21,11 @@ grid::ReportDef servicesAfterDeath()
     r.parameters = QStringList{QStringLiteral(":startdate"), QStringLiteral(":enddate")};
 
     r.columns = grid::readOnlyColumns({
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid"),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ - สกุล"), "ptname"),
-        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("วันที่ให้บริการ"), "vstdate"),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("วันที่เสียชีวิต"), "deathday"),
+        grid::column(QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
+        grid::column(QStringLiteral("ชื่อ - สกุล"), "ptname"),
+        grid::column(QStringLiteral("วันที่ให้บริการ"), "vstdate"),
+        grid::column(QStringLiteral("วันที่เสียชีวิต"), "deathday"),
     });
     return r;
 }

@@ -2,7 +2,6 @@
 #include "platform/grid/report_def.h"
 #include "platform/widgets/form.h"
 #include <QString>
-#include <QStringList>
 
 namespace db {
 class Connection;
@@ -29,9 +28,6 @@ struct Member {
     QString queryName;
     QString statement;   // resource name of the statement text
     QString ageCaption;
-    // Component names in grid order: row number, cid, pname, fname, lname, age,
-    // proced01, proced02, proced03.
-    QStringList columnNames;
     int ageWidth = -1;   // -1: the grid's default
     int oralWidth = -1;
     int brushingWidth = -1;
@@ -39,9 +35,6 @@ struct Member {
     QString fontFamily;
     int fontPixelSize = 11;
 };
-
-// cxGrid1DBTableView1Column1 to cxGrid1DBTableView1Column9, the usual order.
-QStringList numberedColumns();
 
 // The grid of a member, as the window and the command line use it.
 grid::ReportDef reportDef(const Member& member);

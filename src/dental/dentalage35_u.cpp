@@ -11,7 +11,6 @@ const dental::Member& member()
         .queryName = QStringLiteral("servicedent35"),
         .statement = QStringLiteral("dentalage35_u_servicedent35.sql"),
         .ageCaption = QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)"),
-        .columnNames = dental::numberedColumns(),
         .oralWidth = 95,
         .brushingWidth = 93,
         .fluorideWidth = 82,

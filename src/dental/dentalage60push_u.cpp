@@ -11,7 +11,6 @@ const dental::Member& member()
         .queryName = QStringLiteral("servicedentp1"),
         .statement = QStringLiteral("dentalage60push_u_servicedentp1.sql"),
         .ageCaption = QStringLiteral("อายุ"),
-        .columnNames = dental::numberedColumns(),
         .fontFamily = QStringLiteral("Tahoma"),
         .fontPixelSize = 11,
     };

@@ -11,7 +11,6 @@ const dental::Member& member()
         .queryName = QStringLiteral("servicedent6_12"),
         .statement = QStringLiteral("dentalage612_u_servicedent6_12.sql"),
         .ageCaption = QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)"),
-        .columnNames = dental::numberedColumns(),
         .fontFamily = QStringLiteral("Tahoma"),
         .fontPixelSize = 11,
     };

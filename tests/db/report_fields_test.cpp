@@ -57,7 +57,7 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
     for (const grid::ColumnDef& col : def.columns) {
         if (col.rowNumber)
             continue;
-        EXPECT_GE(q.fieldIndex(col.field), 0) << col.name.toStdString() << ": " << col.field.toStdString();
+        EXPECT_GE(q.fieldIndex(col.field), 0) << col.headerText().toStdString() << ": " << col.field.toStdString();
         if (!col.lookup)
             continue;
         const auto lookup = std::find_if(def.lookups.begin(), def.lookups.end(), [&](const grid::LookupQueryDef& l) {

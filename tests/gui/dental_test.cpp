@@ -117,7 +117,7 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
         EXPECT_EQ(row.mid(6).count(kGot), m.cid == QLatin1String("1000000000001") ? 2 : 1)
             << row.join('|').toStdString();
         for (const grid::ColumnDef& c : f->cxGrid1->columns())
-            EXPECT_TRUE(c.readOnly) << c.name.toStdString();
+            EXPECT_TRUE(c.readOnly) << c.headerText().toStdString();
 
         // closing minimises and keeps the rows; the button brings it back without reading again
         closeChangeAndReopen(
