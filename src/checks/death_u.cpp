@@ -1,5 +1,4 @@
 #include "checks/death_u.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
 #include "shell/report_pane.h"
@@ -37,22 +36,20 @@ Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
     pane_ = new shell::ReportPane(death_u::deathsLiving(), QStringLiteral("cxGrid1"), connection, this);
-    personnotdeath = pane_->query();
 
-    PageControl1 = new widgets::PageControl(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto* registerTabs = new widgets::PageControl(this);
+    registerTabs->setObjectName(QStringLiteral("PageControl1"));
     // its height, but never taller than the window, so that its last rows stay in reach
-    PageControl1->setMaximumHeight(697);
-    PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    registerTabs->setMaximumHeight(697);
+    registerTabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
-    cxGrid1 = pane_->grid();
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("บัญชี 1 ยังไม่ตาย"), cxGrid1);
-    PageControl1->setActiveSheet(0);
+    registerTabs->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("บัญชี 1 ยังไม่ตาย"), pane_->grid());
+    registerTabs->setActiveSheet(0);
 
     // aligned to the top at its fixed height; the rest of the window stays empty
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageControl1, 1);
+    layout->addWidget(registerTabs, 1);
     layout->addStretch(0);
 }
 

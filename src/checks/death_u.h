@@ -4,16 +4,9 @@
 
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace shell {
 class ReportPane;
-}
-namespace widgets {
-class PageControl;
 }
 
 namespace death_u {
@@ -25,11 +18,6 @@ class Tdeath_f : public widgets::Form {
     Q_OBJECT
 public:
     explicit Tdeath_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    widgets::PageControl* PageControl1;
-    QWidget* TabSheet1;
-    grid::DataGrid* cxGrid1;
-    db::Query* personnotdeath;
 
 protected:
     void FormShow() override;

@@ -1,5 +1,4 @@
 #include "checks/labornotmap_u.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "shell/report_pane.h"
@@ -39,19 +38,17 @@ Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : wi
     setWindowTitle(caption);
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    JvNavPanelHeader1 = new widgets::CaptionBar(caption + QLatin1Char(' '), this);
-    JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
-    JvNavPanelHeader1->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
+    auto* captionBar = new widgets::CaptionBar(caption + QLatin1Char(' '), this);
+    captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
+    captionBar->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
 
     pane_ = new shell::ReportPane(labornotmap_u::undelivered(), QStringLiteral("cxGrid1"), connection, this);
-    labornotmap = pane_->query();
-    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(JvNavPanelHeader1);
-    layout->addWidget(cxGrid1, 1);
+    layout->addWidget(captionBar);
+    layout->addWidget(pane_->grid(), 1);
 }
 
 void Tlabornotmap_f::FormShow()

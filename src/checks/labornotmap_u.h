@@ -4,16 +4,9 @@
 
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace shell {
 class ReportPane;
-}
-namespace widgets {
-class CaptionBar;
 }
 
 namespace labornotmap_u {
@@ -26,10 +19,6 @@ class Tlabornotmap_f : public widgets::Form {
     Q_OBJECT
 public:
     explicit Tlabornotmap_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    widgets::CaptionBar* JvNavPanelHeader1;
-    grid::DataGrid* cxGrid1;
-    db::Query* labornotmap;
 
 protected:
     void FormShow() override;

@@ -1,6 +1,5 @@
 #include "checks/maary_u.h"
 #include "checks/sex_lookup.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "shell/report_pane.h"
 #include <QVBoxLayout>
@@ -42,14 +41,10 @@ Tmarry_person::Tmarry_person(db::Connection& connection, QWidget* parent) : widg
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
     pane_ = new shell::ReportPane(maary_u::monkStatus(), QStringLiteral("cxGrid1"), connection, this);
-    marry = pane_->query();
-    marrystatus = pane_->lookup(QStringLiteral("marrystatus"));
-    c_sex = pane_->lookup(QStringLiteral("c_sex"));
-    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(cxGrid1);
+    layout->addWidget(pane_->grid());
 }
 
 void Tmarry_person::FormShow()

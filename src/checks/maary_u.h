@@ -4,10 +4,6 @@
 
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace shell {
 class ReportPane;
@@ -22,11 +18,6 @@ class Tmarry_person : public widgets::Form {
     Q_OBJECT
 public:
     explicit Tmarry_person(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* marry;
-    db::Query* marrystatus;
-    db::Query* c_sex;
-    grid::DataGrid* cxGrid1;
 
 protected:
     void FormShow() override;

@@ -5,16 +5,9 @@
 class QLabel;
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace shell {
 class ReportPane;
-}
-namespace widgets {
-class PageControl;
 }
 
 namespace person_u {
@@ -28,27 +21,17 @@ class Tperson_f : public widgets::Form {
 public:
     explicit Tperson_f(db::Connection& connection, QWidget* parent = nullptr);
 
-    db::Query* person;
-    db::Query* cidnotmap;
-    widgets::PageControl* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet3;
-    grid::DataGrid* cxGrid1;
-    grid::DataGrid* cxGrid2;
-    QWidget* Panel2;
-    QLabel* Label1;
-    QLabel* numberrow;
-
-    void TabSheet1Show();
-    void TabSheet3Show();
-
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;
 
 private:
+    // Each showing of a tab reads its rows again.
+    void readPopulation();
+    void readInvalidCids();
     void showPopulationCount();
 
     shell::ReportPane* populationPane_;
     shell::ReportPane* invalidCidPane_;
+    QLabel* populationCount_;
 };

@@ -74,39 +74,35 @@ Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : wi
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
     personPane_ = new shell::ReportPane(personpname_u::personMismatch(), QStringLiteral("cxGrid1"), connection, this);
-    c_sex = personPane_->lookup(QStringLiteral("c_sex"));
     // one sex list serves both grids, read once when the window opens
-    patientPane_ =
-        new shell::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this, {c_sex});
-    person = personPane_->query();
-    patient = patientPane_->query();
-    cxGrid1 = personPane_->grid();
-    cxGrid2 = patientPane_->grid();
+    db::Query* sexNames = personPane_->lookup(QStringLiteral("c_sex"));
+    patientPane_ = new shell::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this,
+                                         {sexNames});
 
-    JvNavPanelHeader1 = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
-    JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
+    auto* captionBar = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
+    captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
-    PageControl1 = new widgets::PageControl;
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), personPane_->def().title, cxGrid1,
-                                           [this] { TabSheet1Show(); });
-    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), patientPane_->def().title, cxGrid2,
-                                           [this] { TabSheet2Show(); });
-    PageControl1->setActiveSheet(0);
+    auto* tabs = new widgets::PageControl;
+    tabs->setObjectName(QStringLiteral("PageControl1"));
+    tabs->addSheetWith(QStringLiteral("TabSheet1"), personPane_->def().title, personPane_->grid(),
+                       [this] { readPersonMismatches(); });
+    tabs->addSheetWith(QStringLiteral("TabSheet2"), patientPane_->def().title, patientPane_->grid(),
+                       [this] { readPatientMismatches(); });
+    tabs->setActiveSheet(0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(JvNavPanelHeader1);
-    layout->addWidget(PageControl1, 1);
+    layout->addWidget(captionBar);
+    layout->addWidget(tabs, 1);
 }
 
-void Tpersonpname_f::TabSheet1Show()
+void Tpersonpname_f::readPersonMismatches()
 {
     personPane_->openStatement();
 }
 
-void Tpersonpname_f::TabSheet2Show()
+void Tpersonpname_f::readPatientMismatches()
 {
     patientPane_->openStatement();
 }

@@ -1,6 +1,5 @@
 #include "checks/provider_u.h"
 #include "checks/sex_lookup.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "shell/report_pane.h"
 #include <QVBoxLayout>
@@ -47,14 +46,10 @@ Tprovider_f::Tprovider_f(db::Connection& connection, QWidget* parent) : widgets:
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
     pane_ = new shell::ReportPane(provider_u::providers(), QStringLiteral("cxGrid1"), connection, this);
-    provider = pane_->query();
-    c_sex = pane_->lookup(QStringLiteral("c_sex"));
-    provider_type = pane_->lookup(QStringLiteral("provider_type"));
-    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(cxGrid1);
+    layout->addWidget(pane_->grid());
 }
 
 void Tprovider_f::FormShow()

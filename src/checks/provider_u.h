@@ -4,10 +4,6 @@
 
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace shell {
 class ReportPane;
@@ -22,11 +18,6 @@ class Tprovider_f : public widgets::Form {
     Q_OBJECT
 public:
     explicit Tprovider_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* provider;
-    db::Query* c_sex;
-    db::Query* provider_type;
-    grid::DataGrid* cxGrid1;
 
 protected:
     void FormShow() override;

@@ -4,13 +4,8 @@
 #include <QDate>
 
 class QLabel;
-class QPushButton;
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace shell {
 class ReportPane;
@@ -34,22 +29,18 @@ class Tservicedeath_f : public widgets::Form {
 public:
     explicit Tservicedeath_f(db::Connection& connection, QWidget* parent = nullptr);
 
-    QWidget* Panel1;
-    QLabel* Label1;
-    widgets::DateEdit* startdate;
-    QLabel* Label2;
-    widgets::DateEdit* enddate;
-    QPushButton* Button1;
-    grid::DataGrid* cxGrid1;
-    db::Query* ovst_death;
-
-    void Button1Click();
-
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;
 
 private:
+    // Lists the services between the two dates the editors hold.
+    void search();
+
     db::Connection& connection_;
+    QLabel* startLabel_;
+    widgets::DateEdit* startDate_;
+    QLabel* endLabel_;
+    widgets::DateEdit* endDate_;
     shell::ReportPane* pane_;
 };
