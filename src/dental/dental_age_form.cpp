@@ -1,5 +1,4 @@
 #include "dental/dental_age_form.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "shell/report_pane.h"
@@ -34,25 +33,19 @@ DentalAgeForm::DentalAgeForm(const Member& member, db::Connection& connection, Q
     setWindowTitle(member.caption);
     setWindowFont(member.fontFamily, member.fontPixelSize);
 
-    JvNavPanelHeader1 = new widgets::CaptionBar(member.header, this);
-    JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
+    auto* captionBar = new widgets::CaptionBar(member.header, this);
+    captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
     pane_ = new shell::ReportPane(reportDef(member), QStringLiteral("cxGrid1"), connection, this);
-    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(JvNavPanelHeader1);
-    layout->addWidget(cxGrid1, 1);
+    layout->addWidget(captionBar);
+    layout->addWidget(pane_->grid(), 1);
 }
 
 DentalAgeForm::~DentalAgeForm() = default;
-
-db::Query* DentalAgeForm::query() const
-{
-    return pane_->query();
-}
 
 void DentalAgeForm::FormShow()
 {

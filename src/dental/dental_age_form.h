@@ -5,16 +5,9 @@
 
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace shell {
 class ReportPane;
-}
-namespace widgets {
-class CaptionBar;
 }
 
 namespace dental {
@@ -49,12 +42,8 @@ public:
 
     const Member& member() const { return member_; }
 
-    widgets::CaptionBar* JvNavPanelHeader1;
-    grid::DataGrid* cxGrid1;
-
 protected:
     void FormShow() override;
-    db::Query* query() const;
 
 private:
     const Member& member_;

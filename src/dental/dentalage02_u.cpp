@@ -27,5 +27,5 @@ grid::ReportDef coverage()
 }   // namespace dentalage02_u
 
 Tdental02age_f::Tdental02age_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage02_u::member(), connection, parent), servicedent(query())
+    : dental::DentalAgeForm(dentalage02_u::member(), connection, parent)
 { }

@@ -11,6 +11,4 @@ class Tdental02age_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
     explicit Tdental02age_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* const servicedent;
 };

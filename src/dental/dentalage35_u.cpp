@@ -28,5 +28,5 @@ grid::ReportDef coverage()
 }   // namespace dentalage35_u
 
 Tdentalage35_f::Tdentalage35_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage35_u::member(), connection, parent), servicedent35(query())
+    : dental::DentalAgeForm(dentalage35_u::member(), connection, parent)
 { }

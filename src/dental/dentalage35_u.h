@@ -11,6 +11,4 @@ class Tdentalage35_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
     explicit Tdentalage35_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* const servicedent35;
 };

@@ -25,5 +25,5 @@ grid::ReportDef coverage()
 }   // namespace dentalage60push_u
 
 Tdentalagep1_f::Tdentalagep1_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage60push_u::member(), connection, parent), servicedentp1(query())
+    : dental::DentalAgeForm(dentalage60push_u::member(), connection, parent)
 { }

@@ -12,6 +12,4 @@ class Tdentalagep1_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
     explicit Tdentalagep1_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* const servicedentp1;
 };

@@ -25,5 +25,5 @@ grid::ReportDef coverage()
 }   // namespace dentalage612_u
 
 Tdentalage612_f::Tdentalage612_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage612_u::member(), connection, parent), servicedent6_12(query())
+    : dental::DentalAgeForm(dentalage612_u::member(), connection, parent)
 { }

@@ -11,6 +11,4 @@ class Tdentalage612_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
     explicit Tdentalage612_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* const servicedent6_12;
 };
