@@ -225,70 +225,66 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     setWindowFont(QStringLiteral("Tahoma"), 11);
     resize(814, 545);
 
-    create_table_audit = shell::reportQuery(QStringLiteral("create_table_audit"), connection, this);
+    sampleQuery_ = shell::reportQuery(QStringLiteral("create_table_audit"), connection, this);
 
-    Panel1 = panel("Panel1", 51, this);
-    Button1 = button("Button1", QStringLiteral("ประมวลผล"), Panel1, 248, 2, 99, 43);
-    Button2 = button("Button2", QStringLiteral("แสดงผล"), Panel1, 376, 2, 83, 43);
+    QFrame* samplePanel = panel("Panel1", 51, this);
+    QPushButton* drawButton = button("Button1", QStringLiteral("ประมวลผล"), samplePanel, 248, 2, 99, 43);
+    showButton_ = button("Button2", QStringLiteral("แสดงผล"), samplePanel, 376, 2, 83, 43);
     // the year goes left of the process button, where the panel is free
-    Label1 = new QLabel(QStringLiteral("ปีงบประมาณ"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(16, 14, 96, 22);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(120, 12, 100, 26);
-    Label1->setBuddy(ComboBox1);
+    auto* yearLabel = new QLabel(QStringLiteral("ปีงบประมาณ"), samplePanel);
+    yearLabel->setObjectName(QStringLiteral("Label1"));
+    yearLabel->setGeometry(16, 14, 96, 22);
+    fiscalYearBox_ = new QComboBox(samplePanel);
+    fiscalYearBox_->setObjectName(QStringLiteral("ComboBox1"));
+    fiscalYearBox_->setGeometry(120, 12, 100, 26);
+    yearLabel->setBuddy(fiscalYearBox_);
     // until the server tells its own year, the list ends at the workstation's
     const int lastYear = std::max(opd_audit::fiscalYearOf(QDate::currentDate()), opd_audit::DefaultFiscalYear);
     setLastFiscalYear(lastYear, opd_audit::keptFiscalYear(lastYear));
 
-    PageControl1 = new widgets::PageControl(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto* sheets = new widgets::PageControl(this);
+    sheets->setObjectName(QStringLiteral("PageControl1"));
     formA1Pane_ = sheetPane(opd_audit::formA1(), "cxGrid1", "cxGrid1DBTableView1", connection, this);
     formIcdPane_ = sheetPane(opd_audit::formIcd(), "cxGrid3", "cxGrid3DBTableView1", connection, this);
-    audit_opd_card = formA1Pane_->query();
-    audit_diag_vist = formIcdPane_->query();
-    cxGrid1 = formA1Pane_->grid();
-    cxGrid3 = formIcdPane_->grid();
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), cxGrid1);
-    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), cxGrid3);
-    PageControl1->setActiveSheet(0);
+    sheets->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), formA1Pane_->grid());
+    sheets->addSheetWith(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), formIcdPane_->grid());
+    sheets->setActiveSheet(0);
 
-    Panel2 = panel("Panel2", 41, this);
-    Button3 = button("Button3", QStringLiteral("ส่งออก Excel Form A1"), Panel2, 16, 6, 129, 27);
-    Button4 = button("Button4", QStringLiteral("ส่งออก Excel Form ICD"), Panel2, 168, 6, 121, 27);
+    QFrame* exportPanel = panel("Panel2", 41, this);
+    exportFormA1Button_ = button("Button3", QStringLiteral("ส่งออก Excel Form A1"), exportPanel, 16, 6, 129, 27);
+    exportFormIcdButton_ = button("Button4", QStringLiteral("ส่งออก Excel Form ICD"), exportPanel, 168, 6, 121, 27);
     // the print buttons follow the export buttons, leaving those where they are
-    Button5 = button("Button5", QStringLiteral("พิมพ์ Form A1"), Panel2, 312, 6, 121, 27);
-    Button6 = button("Button6", QStringLiteral("พิมพ์ Form ICD"), Panel2, 456, 6, 121, 27);
+    QPushButton* printFormA1Button = button("Button5", QStringLiteral("พิมพ์ Form A1"), exportPanel, 312, 6, 121, 27);
+    QPushButton* printFormIcdButton = button("Button6", QStringLiteral("พิมพ์ Form ICD"), exportPanel, 456, 6, 121, 27);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addWidget(PageControl1, 1);
-    layout->addWidget(Panel2);
+    layout->addWidget(samplePanel);
+    layout->addWidget(sheets, 1);
+    layout->addWidget(exportPanel);
 
-    widgets::connectGuarded(Button1, &QPushButton::clicked, this, &Topdaudit_f::Button1Click);
-    widgets::connectGuarded(Button2, &QPushButton::clicked, this, &Topdaudit_f::Button2Click);
-    widgets::connectGuarded(Button3, &QPushButton::clicked, this, &Topdaudit_f::Button3Click);
-    widgets::connectGuarded(Button4, &QPushButton::clicked, this, &Topdaudit_f::Button4Click);
-    widgets::connectGuarded(Button5, &QPushButton::clicked, this, &Topdaudit_f::Button5Click);
-    widgets::connectGuarded(Button6, &QPushButton::clicked, this, &Topdaudit_f::Button6Click);
+    widgets::connectGuarded(drawButton, &QPushButton::clicked, this, &Topdaudit_f::drawSample);
+    widgets::connectGuarded(showButton_, &QPushButton::clicked, this, &Topdaudit_f::showSheets);
+    widgets::connectGuarded(exportFormA1Button_, &QPushButton::clicked, this, &Topdaudit_f::exportFormA1);
+    widgets::connectGuarded(exportFormIcdButton_, &QPushButton::clicked, this, &Topdaudit_f::exportFormIcd);
+    widgets::connectGuarded(printFormA1Button, &QPushButton::clicked, this, &Topdaudit_f::printFormA1);
+    widgets::connectGuarded(printFormIcdButton, &QPushButton::clicked, this, &Topdaudit_f::printFormIcd);
 }
 
 Topdaudit_f::~Topdaudit_f() = default;
 
 void Topdaudit_f::FormShow()
 {
-    Button2->setEnabled(false);
-    Button3->setEnabled(false);
-    Button4->setEnabled(false);
+    showButton_->setEnabled(false);
+    exportFormA1Button_->setEnabled(false);
+    exportFormIcdButton_->setEnabled(false);
 }
 
 void Topdaudit_f::runShowHandlersAgain()
 {
-    if (Button2->isEnabled())
-        widgets::guarded([this] { Button2Click(); }, this);
+    if (showButton_->isEnabled())
+        widgets::guarded([this] { showSheets(); }, this);
 }
 
 void Topdaudit_f::FormClose(CloseAction& action)
@@ -298,21 +294,21 @@ void Topdaudit_f::FormClose(CloseAction& action)
 
 void Topdaudit_f::setLastFiscalYear(int lastYear, int chosen)
 {
-    ComboBox1->clear();
+    fiscalYearBox_->clear();
     for (int year = lastYear; year >= opd_audit::FirstFiscalYear; --year)
-        ComboBox1->addItem(QString::number(year), year);
-    const int at = ComboBox1->findData(chosen);
-    ComboBox1->setCurrentIndex(at >= 0 ? at : ComboBox1->findData(opd_audit::DefaultFiscalYear));
+        fiscalYearBox_->addItem(QString::number(year), year);
+    const int at = fiscalYearBox_->findData(chosen);
+    fiscalYearBox_->setCurrentIndex(at >= 0 ? at : fiscalYearBox_->findData(opd_audit::DefaultFiscalYear));
 }
 
 int Topdaudit_f::chosenFiscalYear() const
 {
-    return ComboBox1->currentData().toInt();
+    return fiscalYearBox_->currentData().toInt();
 }
 
-void Topdaudit_f::Button1Click()
+void Topdaudit_f::drawSample()
 {
-    db::Connection& c = *create_table_audit->connection();
+    db::Connection& c = *sampleQuery_->connection();
     const int year = chosenFiscalYear();
     const int serverYear = opd_audit::serverFiscalYear(c);
     setLastFiscalYear(std::max(serverYear, opd_audit::FirstFiscalYear), year);
@@ -322,39 +318,39 @@ void Topdaudit_f::Button1Click()
                                      .arg(serverYear)
                                      .toStdString());
     opd_audit::keepFiscalYear(year);
-    create_table_audit->setSql(opd_audit::sampleStatement(c, year));
-    opd_audit::drawSample(c, [this] { create_table_audit->execute(); });
+    sampleQuery_->setSql(opd_audit::sampleStatement(c, year));
+    opd_audit::drawSample(c, [this] { sampleQuery_->execute(); });
     widgets::showMessage(QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  "), this);
-    Button2->setEnabled(true);
+    showButton_->setEnabled(true);
 }
 
-void Topdaudit_f::Button2Click()
+void Topdaudit_f::showSheets()
 {
     formA1Pane_->open();
     formIcdPane_->open();
-    Button3->setEnabled(true);
-    Button4->setEnabled(true);
+    exportFormA1Button_->setEnabled(true);
+    exportFormIcdButton_->setEnabled(true);
 }
 
-void Topdaudit_f::Button3Click()
+void Topdaudit_f::exportFormA1()
 {
-    exportSheet(cxGrid1, QString::fromLatin1(opd_audit::formA1File), QStringLiteral("Form A1"));
+    exportSheet(formA1Pane_->grid(), QString::fromLatin1(opd_audit::formA1File), QStringLiteral("Form A1"));
 }
 
-void Topdaudit_f::Button4Click()
+void Topdaudit_f::exportFormIcd()
 {
-    exportSheet(cxGrid3, QString::fromLatin1(opd_audit::formIcdFile), QStringLiteral("Form ICD"));
+    exportSheet(formIcdPane_->grid(), QString::fromLatin1(opd_audit::formIcdFile), QStringLiteral("Form ICD"));
 }
 
 // Printing needs no sample: an empty sheet prints as a blank form with its captions.
-void Topdaudit_f::Button5Click()
+void Topdaudit_f::printFormA1()
 {
-    print::previewGrid(cxGrid1, this);
+    print::previewGrid(formA1Pane_->grid(), this);
 }
 
-void Topdaudit_f::Button6Click()
+void Topdaudit_f::printFormIcd()
 {
-    print::previewGrid(cxGrid3, this);
+    print::previewGrid(formIcdPane_->grid(), this);
 }
 
 void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName)
