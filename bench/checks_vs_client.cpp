@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         return QByteArray::number(median(r), 'f', 2);
     };
     struct Check {
-        const grid::ReportDef* def = nullptr;
+        const report::ReportDef* def = nullptr;
         QString text;
         QByteArray wire;
         qint64 bytes = 0;
@@ -201,14 +201,14 @@ int main(int argc, char** argv)
         std::vector<long> peakKb;
         int rows = 0;
     };
-    const QList<grid::ReportDef> reports = catalog::builtIn().reports();
+    const QList<report::ReportDef> reports = catalog::builtIn().reports();
     std::vector<Check> checks;
-    for (const grid::ReportDef& def : reports) {
+    for (const report::ReportDef& def : reports) {
         if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only")))
             continue;
         Check k;
         k.def = &def;
-        k.text = grid::statementText(def.statement);
+        k.text = report::statementText(def.statement);
         if (!def.parameters.isEmpty())
             k.text = db::bindParameters(c, k.text, def.parameters, dates);
         k.wire = c.encode(k.text);

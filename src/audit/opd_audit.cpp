@@ -1,4 +1,5 @@
 #include "audit/opd_audit.h"
+#include "report/fiscal_year.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -48,17 +49,17 @@ QString lockName(const QString& database)
 
 QDate fiscalYearStart(int year)
 {
-    return QDate(year - 544, 10, 1);
+    return report::fiscalYearStart(year);
 }
 
 QDate fiscalYearEnd(int year)
 {
-    return QDate(year - 543, 9, 30);
+    return report::fiscalYearEnd(year);
 }
 
 int fiscalYearOf(const QDate& day)
 {
-    return day.year() + 543 + (day.month() >= 10 ? 1 : 0);
+    return report::fiscalYearOf(day);
 }
 
 int serverFiscalYear(db::Connection& c)
@@ -72,7 +73,7 @@ int serverFiscalYear(db::Connection& c)
 QString sampleStatement(db::Connection& c, int year)
 {
     const QString iso = QStringLiteral("yyyy-MM-dd");
-    return db::bindParameters(c, grid::statementText(QString::fromLatin1(sampleStatementFile)),
+    return db::bindParameters(c, report::statementText(QString::fromLatin1(sampleStatementFile)),
                               {QStringLiteral(":startdate"), QStringLiteral(":enddate")},
                               {fiscalYearStart(year).toString(iso), fiscalYearEnd(year).toString(iso)});
 }
@@ -130,57 +131,57 @@ QString exportPath(const QString& fileName)
 
 // The "ลำดับ" columns are numbers the statements compute, not row-number columns, and
 // every column stays editable: the auditor types findings into the blank ones.
-grid::ReportDef formA1()
+report::ReportDef formA1()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("audit-a1");
     r.windowCaption = QStringLiteral("OPD Card ");
     r.title = QStringLiteral("Form A1");
     r.queryName = QStringLiteral("audit_opd_card");
     r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
     r.columns = {
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
-        grid::column("cxGrid1DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
-        grid::column("cxGrid1DBTableView1fullname", QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
-        grid::column("cxGrid1DBTableView1vn", QStringLiteral("VN"), "vn"),
-        grid::column("cxGrid1DBTableView1vstdate", QStringLiteral("วันที่มารับบริการ"), "vstdate"),
-        grid::column("cxGrid1DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime"),
-        grid::column("cxGrid1DBTableView1t_day", QStringLiteral("วัน/เวลา"), "t_day", 120),
-        grid::column("cxGrid1DBTableView1cc", QStringLiteral("CC"), "cc", 200),
-        grid::column("cxGrid1DBTableView1history", QStringLiteral("ประวัติ"), "history", 150),
-        grid::column("cxGrid1DBTableView1checkbody", QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
-        grid::column("cxGrid1DBTableView1diagcode", QStringLiteral("คำวินิฉัย"), "diagcode", 200),
-        grid::column("cxGrid1DBTableView1treat", QStringLiteral("การรักษา"), "treat", 200),
-        grid::column("cxGrid1DBTableView1scor", QStringLiteral("คะแนนเต็ม"), "scor", 200),
-        grid::column("cxGrid1DBTableView1scor_get", QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
-        grid::column("cxGrid1DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
+        grid::column(QStringLiteral("ลำดับ"), "r_id"),
+        grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
+        grid::column(QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
+        grid::column(QStringLiteral("VN"), "vn"),
+        grid::column(QStringLiteral("วันที่มารับบริการ"), "vstdate"),
+        grid::column(QStringLiteral("เวลา"), "vsttime"),
+        grid::column(QStringLiteral("วัน/เวลา"), "t_day", 120),
+        grid::column(QStringLiteral("CC"), "cc", 200),
+        grid::column(QStringLiteral("ประวัติ"), "history", 150),
+        grid::column(QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
+        grid::column(QStringLiteral("คำวินิฉัย"), "diagcode", 200),
+        grid::column(QStringLiteral("การรักษา"), "treat", 200),
+        grid::column(QStringLiteral("คะแนนเต็ม"), "scor", 200),
+        grid::column(QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
+        grid::column(QStringLiteral("หมายเหตุ"), "notep", 200),
     };
     return r;
 }
 
-grid::ReportDef formIcd()
+report::ReportDef formIcd()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("audit-icd");
     r.windowCaption = QStringLiteral("OPD Card ");
     r.title = QStringLiteral("Form ICD");
     r.queryName = QStringLiteral("audit_diag_vist");
     r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
     r.columns = {
-        grid::column("cxGrid3DBTableView1Column1", QStringLiteral("ลำดับ"), "r_id"),
-        grid::column("cxGrid3DBTableView1hn", QStringLiteral("HN ผู้ป่วย"), "hn"),
-        grid::column("cxGrid3DBTableView1fullname", QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
-        grid::column("cxGrid3DBTableView1vn", QStringLiteral("VN"), "vn", 200),
-        grid::column("cxGrid3DBTableView1vstdate", QStringLiteral("วันที่"), "vstdate", 200),
-        grid::column("cxGrid3DBTableView1vsttime", QStringLiteral("เวลา"), "vsttime", 200),
-        grid::column("cxGrid3DBTableView1diagnotep", QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
-        grid::column("cxGrid3DBTableView1number_d", QStringLiteral("ลำดับ"), "number_d", 200),
-        grid::column("cxGrid3DBTableView1diagtype", QStringLiteral("ประเภท"), "diagtype", 200),
-        grid::column("cxGrid3DBTableView1icd10", QStringLiteral("ICD"), "icd10", 200),
+        grid::column(QStringLiteral("ลำดับ"), "r_id"),
+        grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
+        grid::column(QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
+        grid::column(QStringLiteral("VN"), "vn", 200),
+        grid::column(QStringLiteral("วันที่"), "vstdate", 200),
+        grid::column(QStringLiteral("เวลา"), "vsttime", 200),
+        grid::column(QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
+        grid::column(QStringLiteral("ลำดับ"), "number_d", 200),
+        grid::column(QStringLiteral("ประเภท"), "diagtype", 200),
+        grid::column(QStringLiteral("ICD"), "icd10", 200),
         // no caption: the header shows the field name
-        grid::column("cxGrid3DBTableView1AuditICD", QString(), "AuditICD", 200),
-        grid::column("cxGrid3DBTableView1result_ivsit", QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
-        grid::column("cxGrid3DBTableView1notep", QStringLiteral("หมายเหตุ"), "notep", 200),
+        grid::column(QString(), "AuditICD", 200),
+        grid::column(QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
+        grid::column(QStringLiteral("หมายเหตุ"), "notep", 200),
     };
     return r;
 }
@@ -207,7 +208,7 @@ QFrame* panel(const char* name, int height, QWidget* parent)
 }
 
 // A sheet's pane, its grid's table view named as the form names it.
-report::ReportPane* sheetPane(const grid::ReportDef& def, const char* gridName, const char* viewName,
+report::ReportPane* sheetPane(const report::ReportDef& def, const char* gridName, const char* viewName,
                              db::Connection& connection, QWidget* owner)
 {
     auto* pane = new report::ReportPane(def, QString::fromLatin1(gridName), connection, owner);
@@ -225,70 +226,66 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     setWindowFont(QStringLiteral("Tahoma"), 11);
     resize(814, 545);
 
-    create_table_audit = report::reportQuery(QStringLiteral("create_table_audit"), connection, this);
+    sampleQuery_ = report::reportQuery(QStringLiteral("create_table_audit"), connection, this);
 
-    Panel1 = panel("Panel1", 51, this);
-    Button1 = button("Button1", QStringLiteral("ประมวลผล"), Panel1, 248, 2, 99, 43);
-    Button2 = button("Button2", QStringLiteral("แสดงผล"), Panel1, 376, 2, 83, 43);
+    QFrame* samplePanel = panel("Panel1", 51, this);
+    QPushButton* drawButton = button("Button1", QStringLiteral("ประมวลผล"), samplePanel, 248, 2, 99, 43);
+    showButton_ = button("Button2", QStringLiteral("แสดงผล"), samplePanel, 376, 2, 83, 43);
     // the year goes left of the process button, where the panel is free
-    Label1 = new QLabel(QStringLiteral("ปีงบประมาณ"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(16, 14, 96, 22);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(120, 12, 100, 26);
-    Label1->setBuddy(ComboBox1);
+    auto* yearLabel = new QLabel(QStringLiteral("ปีงบประมาณ"), samplePanel);
+    yearLabel->setObjectName(QStringLiteral("Label1"));
+    yearLabel->setGeometry(16, 14, 96, 22);
+    fiscalYearBox_ = new QComboBox(samplePanel);
+    fiscalYearBox_->setObjectName(QStringLiteral("ComboBox1"));
+    fiscalYearBox_->setGeometry(120, 12, 100, 26);
+    yearLabel->setBuddy(fiscalYearBox_);
     // until the server tells its own year, the list ends at the workstation's
     const int lastYear = std::max(opd_audit::fiscalYearOf(QDate::currentDate()), opd_audit::DefaultFiscalYear);
     setLastFiscalYear(lastYear, opd_audit::keptFiscalYear(lastYear));
 
-    PageControl1 = new widgets::PageControl(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto* sheets = new widgets::PageControl(this);
+    sheets->setObjectName(QStringLiteral("PageControl1"));
     formA1Pane_ = sheetPane(opd_audit::formA1(), "cxGrid1", "cxGrid1DBTableView1", connection, this);
     formIcdPane_ = sheetPane(opd_audit::formIcd(), "cxGrid3", "cxGrid3DBTableView1", connection, this);
-    audit_opd_card = formA1Pane_->query();
-    audit_diag_vist = formIcdPane_->query();
-    cxGrid1 = formA1Pane_->grid();
-    cxGrid3 = formIcdPane_->grid();
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), cxGrid1);
-    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), cxGrid3);
-    PageControl1->setActiveSheet(0);
+    sheets->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), formA1Pane_->grid());
+    sheets->addSheetWith(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), formIcdPane_->grid());
+    sheets->setActiveSheet(0);
 
-    Panel2 = panel("Panel2", 41, this);
-    Button3 = button("Button3", QStringLiteral("ส่งออก Excel Form A1"), Panel2, 16, 6, 129, 27);
-    Button4 = button("Button4", QStringLiteral("ส่งออก Excel Form ICD"), Panel2, 168, 6, 121, 27);
+    QFrame* exportPanel = panel("Panel2", 41, this);
+    exportFormA1Button_ = button("Button3", QStringLiteral("ส่งออก Excel Form A1"), exportPanel, 16, 6, 129, 27);
+    exportFormIcdButton_ = button("Button4", QStringLiteral("ส่งออก Excel Form ICD"), exportPanel, 168, 6, 121, 27);
     // the print buttons follow the export buttons, leaving those where they are
-    Button5 = button("Button5", QStringLiteral("พิมพ์ Form A1"), Panel2, 312, 6, 121, 27);
-    Button6 = button("Button6", QStringLiteral("พิมพ์ Form ICD"), Panel2, 456, 6, 121, 27);
+    QPushButton* printFormA1Button = button("Button5", QStringLiteral("พิมพ์ Form A1"), exportPanel, 312, 6, 121, 27);
+    QPushButton* printFormIcdButton = button("Button6", QStringLiteral("พิมพ์ Form ICD"), exportPanel, 456, 6, 121, 27);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addWidget(PageControl1, 1);
-    layout->addWidget(Panel2);
+    layout->addWidget(samplePanel);
+    layout->addWidget(sheets, 1);
+    layout->addWidget(exportPanel);
 
-    widgets::connectGuarded(Button1, &QPushButton::clicked, this, &Topdaudit_f::Button1Click);
-    widgets::connectGuarded(Button2, &QPushButton::clicked, this, &Topdaudit_f::Button2Click);
-    widgets::connectGuarded(Button3, &QPushButton::clicked, this, &Topdaudit_f::Button3Click);
-    widgets::connectGuarded(Button4, &QPushButton::clicked, this, &Topdaudit_f::Button4Click);
-    widgets::connectGuarded(Button5, &QPushButton::clicked, this, &Topdaudit_f::Button5Click);
-    widgets::connectGuarded(Button6, &QPushButton::clicked, this, &Topdaudit_f::Button6Click);
+    widgets::connectGuarded(drawButton, &QPushButton::clicked, this, &Topdaudit_f::drawSample);
+    widgets::connectGuarded(showButton_, &QPushButton::clicked, this, &Topdaudit_f::showSheets);
+    widgets::connectGuarded(exportFormA1Button_, &QPushButton::clicked, this, &Topdaudit_f::exportFormA1);
+    widgets::connectGuarded(exportFormIcdButton_, &QPushButton::clicked, this, &Topdaudit_f::exportFormIcd);
+    widgets::connectGuarded(printFormA1Button, &QPushButton::clicked, this, &Topdaudit_f::printFormA1);
+    widgets::connectGuarded(printFormIcdButton, &QPushButton::clicked, this, &Topdaudit_f::printFormIcd);
 }
 
 Topdaudit_f::~Topdaudit_f() = default;
 
 void Topdaudit_f::FormShow()
 {
-    Button2->setEnabled(false);
-    Button3->setEnabled(false);
-    Button4->setEnabled(false);
+    showButton_->setEnabled(false);
+    exportFormA1Button_->setEnabled(false);
+    exportFormIcdButton_->setEnabled(false);
 }
 
 void Topdaudit_f::runShowHandlersAgain()
 {
-    if (Button2->isEnabled())
-        widgets::guarded([this] { Button2Click(); }, this);
+    if (showButton_->isEnabled())
+        widgets::guarded([this] { showSheets(); }, this);
 }
 
 void Topdaudit_f::FormClose(CloseAction& action)
@@ -298,21 +295,21 @@ void Topdaudit_f::FormClose(CloseAction& action)
 
 void Topdaudit_f::setLastFiscalYear(int lastYear, int chosen)
 {
-    ComboBox1->clear();
+    fiscalYearBox_->clear();
     for (int year = lastYear; year >= opd_audit::FirstFiscalYear; --year)
-        ComboBox1->addItem(QString::number(year), year);
-    const int at = ComboBox1->findData(chosen);
-    ComboBox1->setCurrentIndex(at >= 0 ? at : ComboBox1->findData(opd_audit::DefaultFiscalYear));
+        fiscalYearBox_->addItem(QString::number(year), year);
+    const int at = fiscalYearBox_->findData(chosen);
+    fiscalYearBox_->setCurrentIndex(at >= 0 ? at : fiscalYearBox_->findData(opd_audit::DefaultFiscalYear));
 }
 
 int Topdaudit_f::chosenFiscalYear() const
 {
-    return ComboBox1->currentData().toInt();
+    return fiscalYearBox_->currentData().toInt();
 }
 
-void Topdaudit_f::Button1Click()
+void Topdaudit_f::drawSample()
 {
-    db::Connection& c = *create_table_audit->connection();
+    db::Connection& c = *sampleQuery_->connection();
     const int year = chosenFiscalYear();
     const int serverYear = opd_audit::serverFiscalYear(c);
     setLastFiscalYear(std::max(serverYear, opd_audit::FirstFiscalYear), year);
@@ -322,39 +319,39 @@ void Topdaudit_f::Button1Click()
                                      .arg(serverYear)
                                      .toStdString());
     opd_audit::keepFiscalYear(year);
-    create_table_audit->setSql(opd_audit::sampleStatement(c, year));
-    opd_audit::drawSample(c, [this] { create_table_audit->execute(); });
+    sampleQuery_->setSql(opd_audit::sampleStatement(c, year));
+    opd_audit::drawSample(c, [this] { sampleQuery_->execute(); });
     widgets::showMessage(QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  "), this);
-    Button2->setEnabled(true);
+    showButton_->setEnabled(true);
 }
 
-void Topdaudit_f::Button2Click()
+void Topdaudit_f::showSheets()
 {
     formA1Pane_->open();
     formIcdPane_->open();
-    Button3->setEnabled(true);
-    Button4->setEnabled(true);
+    exportFormA1Button_->setEnabled(true);
+    exportFormIcdButton_->setEnabled(true);
 }
 
-void Topdaudit_f::Button3Click()
+void Topdaudit_f::exportFormA1()
 {
-    exportSheet(cxGrid1, QString::fromLatin1(opd_audit::formA1File), QStringLiteral("Form A1"));
+    exportSheet(formA1Pane_->grid(), QString::fromLatin1(opd_audit::formA1File), QStringLiteral("Form A1"));
 }
 
-void Topdaudit_f::Button4Click()
+void Topdaudit_f::exportFormIcd()
 {
-    exportSheet(cxGrid3, QString::fromLatin1(opd_audit::formIcdFile), QStringLiteral("Form ICD"));
+    exportSheet(formIcdPane_->grid(), QString::fromLatin1(opd_audit::formIcdFile), QStringLiteral("Form ICD"));
 }
 
 // Printing needs no sample: an empty sheet prints as a blank form with its captions.
-void Topdaudit_f::Button5Click()
+void Topdaudit_f::printFormA1()
 {
-    print::previewGrid(cxGrid1, this);
+    print::previewGrid(formA1Pane_->grid(), this);
 }
 
-void Topdaudit_f::Button6Click()
+void Topdaudit_f::printFormIcd()
 {
-    print::previewGrid(cxGrid3, this);
+    print::previewGrid(formIcdPane_->grid(), this);
 }
 
 void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName)

@@ -1,13 +1,11 @@
 #pragma once
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include "platform/widgets/form.h"
 #include <QDate>
 #include <QString>
 #include <functional>
 
 class QComboBox;
-class QFrame;
-class QLabel;
 class QPushButton;
 namespace db {
 class Connection;
@@ -18,9 +16,6 @@ class DataGrid;
 }
 namespace report {
 class ReportPane;
-}
-namespace widgets {
-class PageControl;
 }
 
 namespace opd_audit {
@@ -53,8 +48,8 @@ inline constexpr const char* formA1File = "export_menber_opd_card.xls";
 inline constexpr const char* formIcdFile = "export_ICD.xls";
 
 // The two audit sheets over result_audit_ruvo.
-grid::ReportDef formA1();   // sheet "Form A1": one row per sampled visit
-grid::ReportDef formIcd();   // sheet "Form ICD": one row per code of each sampled visit
+report::ReportDef formA1();   // sheet "Form A1": one row per sampled visit
+report::ReportDef formIcd();   // sheet "Form ICD": one row per code of each sampled visit
 
 // Hands an exported file to the desktop's application for its type and tells whether one took
 // it. Empty (the default): QDesktopServices; tests put a recorder here so nothing is launched.
@@ -85,42 +80,30 @@ public:
     // F5 shows the two sheets again once a sample was made; FormShow would only disable the buttons.
     void runShowHandlersAgain() override;
 
-    QFrame* Panel1;
-    QLabel* Label1;
-    QComboBox* ComboBox1;   // the fiscal year of the sample
-    QPushButton* Button1;
-    QPushButton* Button2;
-    widgets::PageControl* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    grid::DataGrid* cxGrid1;
-    grid::DataGrid* cxGrid3;
-    QFrame* Panel2;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QPushButton* Button5;   // print Form A1
-    QPushButton* Button6;   // print Form ICD
-    db::Query* create_table_audit;
-    db::Query* audit_opd_card;
-    db::Query* audit_diag_vist;
-
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;
 
 private:
+    // Builds result_audit_ruvo anew for the chosen fiscal year.
+    void drawSample();
+    // Reads both sheets from the last sample.
+    void showSheets();
+    void exportFormA1();
+    void exportFormIcd();
+    void printFormA1();
+    void printFormIcd();
+
     // The selector's years: FirstFiscalYear to `lastYear`, keeping the chosen one when it is in.
     void setLastFiscalYear(int lastYear, int chosen);
     int chosenFiscalYear() const;
     void exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName);
 
+    QComboBox* fiscalYearBox_;
+    QPushButton* showButton_;
+    QPushButton* exportFormA1Button_;
+    QPushButton* exportFormIcdButton_;
+    db::Query* sampleQuery_;
     report::ReportPane* formA1Pane_;
     report::ReportPane* formIcdPane_;
 };

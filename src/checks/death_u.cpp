@@ -1,5 +1,4 @@
 #include "checks/death_u.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
 #include "report/report_pane.h"
@@ -7,23 +6,23 @@
 
 namespace death_u {
 
-grid::ReportDef deathsLiving()
+report::ReportDef deathsLiving()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("deaths-living");
     r.title = QStringLiteral("ทะเบียนผู้เสียชีวิต");
     r.queryName = QStringLiteral("personnotdeath");
     r.statement = QStringLiteral("death_u_personnotdeath.sql");
 
     // the row number alone stays editable
-    r.columns = grid::ColumnDefs{grid::rowNumberColumn("cxGrid1DBTableView1Column7", QStringLiteral("ลำดับ"))}
+    r.columns = grid::ColumnDefs{grid::rowNumberColumn(QStringLiteral("ลำดับ"))}
         + grid::readOnlyColumns({
-            grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 161),
-            grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname", 161),
-            grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-            grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-            grid::column("cxGrid1DBTableView1Column6", QStringLiteral("วันที่เสียชีวิต"), "death_date"),
-            grid::column("cxGrid1DBTableView1Column5", QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200),
+            grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 161),
+            grid::column(QStringLiteral("คำนำหน้า"), "pname", 161),
+            grid::column(QStringLiteral("ชื่อ"), "fname"),
+            grid::column(QStringLiteral("สกุล"), "lname"),
+            grid::column(QStringLiteral("วันที่เสียชีวิต"), "death_date"),
+            grid::column(QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200),
         });
     return r;
 }
@@ -37,22 +36,20 @@ Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
     pane_ = new report::ReportPane(death_u::deathsLiving(), QStringLiteral("cxGrid1"), connection, this);
-    personnotdeath = pane_->query();
 
-    PageControl1 = new widgets::PageControl(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto* registerTabs = new widgets::PageControl(this);
+    registerTabs->setObjectName(QStringLiteral("PageControl1"));
     // its height, but never taller than the window, so that its last rows stay in reach
-    PageControl1->setMaximumHeight(697);
-    PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    registerTabs->setMaximumHeight(697);
+    registerTabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
-    cxGrid1 = pane_->grid();
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("บัญชี 1 ยังไม่ตาย"), cxGrid1);
-    PageControl1->setActiveSheet(0);
+    registerTabs->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("บัญชี 1 ยังไม่ตาย"), pane_->grid());
+    registerTabs->setActiveSheet(0);
 
     // aligned to the top at its fixed height; the rest of the window stays empty
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageControl1, 1);
+    layout->addWidget(registerTabs, 1);
     layout->addStretch(0);
 }
 

@@ -1,5 +1,4 @@
 #include "checks/labornotmap_u.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "report/report_pane.h"
@@ -7,9 +6,9 @@
 
 namespace labornotmap_u {
 
-grid::ReportDef undelivered()
+report::ReportDef undelivered()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("undelivered");
     r.title = QStringLiteral("หญิงตั้งครรภ์ในเขตรับผิดชอบที่คลอดแล้วแต่สถานะยังไม่คลอด");
     r.queryName = QStringLiteral("labornotmap");
@@ -17,15 +16,15 @@ grid::ReportDef undelivered()
 
     // no column of this grid is marked read-only
     r.columns = {
-        grid::rowNumberColumn("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ")),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 106),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname"),
-        grid::column("cxGrid1DBTableView1Column6", QStringLiteral("สถานะการคลอด"), "labor_status_name", 82),
-        grid::column("cxGrid1DBTableView1Column7", QStringLiteral("วันที่คลอด"), "labor_date"),
-        grid::column("cxGrid1DBTableView1Column8", QStringLiteral("อายุครรภ์"), "current_preg_age"),
-        grid::column("cxGrid1DBTableView1Column9", QStringLiteral("สถานบริการที่คลอด"), "name", 141),
+        grid::rowNumberColumn(QStringLiteral("ลำดับ")),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 106),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
+        grid::column(QStringLiteral("สถานะการคลอด"), "labor_status_name", 82),
+        grid::column(QStringLiteral("วันที่คลอด"), "labor_date"),
+        grid::column(QStringLiteral("อายุครรภ์"), "current_preg_age"),
+        grid::column(QStringLiteral("สถานบริการที่คลอด"), "name", 141),
     };
     return r;
 }
@@ -39,19 +38,17 @@ Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : wi
     setWindowTitle(caption);
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    JvNavPanelHeader1 = new widgets::CaptionBar(caption + QLatin1Char(' '), this);
-    JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
-    JvNavPanelHeader1->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
+    auto* captionBar = new widgets::CaptionBar(caption + QLatin1Char(' '), this);
+    captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
+    captionBar->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
 
     pane_ = new report::ReportPane(labornotmap_u::undelivered(), QStringLiteral("cxGrid1"), connection, this);
-    labornotmap = pane_->query();
-    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(JvNavPanelHeader1);
-    layout->addWidget(cxGrid1, 1);
+    layout->addWidget(captionBar);
+    layout->addWidget(pane_->grid(), 1);
 }
 
 void Tlabornotmap_f::FormShow()

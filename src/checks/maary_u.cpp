@@ -1,29 +1,27 @@
 #include "checks/maary_u.h"
 #include "checks/sex_lookup.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace maary_u {
 
-grid::ReportDef monkStatus()
+report::ReportDef monkStatus()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("monk-status");
     r.title = QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ");
     r.queryName = QStringLiteral("marry");
     r.statement = QStringLiteral("maary_u_marry.sql");
-    grid::ColumnDef sex =
-        grid::lookupColumn("cxGrid1DBTableView1Column5", QStringLiteral("เพศ"), "sex", checks::sexLookup(), 124);
+    grid::ColumnDef sex = grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), 124);
     sex.movable = false;
     r.columns = grid::readOnlyColumns({
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid"),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
         sex,
-        grid::lookupColumn("cxGrid1DBTableView1Column6", QStringLiteral("สถานภาพ"), "marrystatus",
+        grid::lookupColumn(QStringLiteral("สถานภาพ"), "marrystatus",
                            {QStringLiteral("marrystatus"), QStringLiteral("code"), QStringLiteral("name")}, 168),
     });
     // in the order FormShow reads them
@@ -43,14 +41,10 @@ Tmarry_person::Tmarry_person(db::Connection& connection, QWidget* parent) : widg
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
     pane_ = new report::ReportPane(maary_u::monkStatus(), QStringLiteral("cxGrid1"), connection, this);
-    marry = pane_->query();
-    marrystatus = pane_->lookup(QStringLiteral("marrystatus"));
-    c_sex = pane_->lookup(QStringLiteral("c_sex"));
-    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(cxGrid1);
+    layout->addWidget(pane_->grid());
 }
 
 void Tmarry_person::FormShow()

@@ -1,20 +1,16 @@
 #pragma once
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include "platform/widgets/form.h"
 
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace report {
 class ReportPane;
 }
 
 namespace maary_u {
-grid::ReportDef monkStatus();   // persons titled as monks whose marital status is not monastic
+report::ReportDef monkStatus();   // persons titled as monks whose marital status is not monastic
 }
 
 // The monk title window.
@@ -22,11 +18,6 @@ class Tmarry_person : public widgets::Form {
     Q_OBJECT
 public:
     explicit Tmarry_person(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* marry;
-    db::Query* marrystatus;
-    db::Query* c_sex;
-    grid::DataGrid* cxGrid1;
 
 protected:
     void FormShow() override;

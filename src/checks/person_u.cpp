@@ -9,52 +9,52 @@
 
 namespace person_u {
 
-grid::ReportDef population()
+report::ReportDef population()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("population");
     r.windowCaption = QStringLiteral("ข้อมูลประชากร");
     r.title = QStringLiteral("ประชากรในเขตรับผิดชอบ");
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("person_u_person.sql");
     // an editable screening target column, never narrower than 40
-    auto target = [](const QString& name, const QString& caption, const QString& field, int width) {
-        grid::ColumnDef c = grid::column(name, caption, field, width);
+    auto target = [](const QString& caption, const QString& field, int width) {
+        grid::ColumnDef c = grid::column(caption, field, width);
         c.minWidth = 40;
         return c;
     };
     // the sequence column is the statement's own `number`, not a row-number column
     r.columns = grid::readOnlyColumns({
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("ลำดับ"), "number", 48),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 150),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("คำนำหน้า"), "pname", 50),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("ชื่อ"), "fname", 100),
-        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("สกุล"), "lname", 100),
-        grid::column("cxGrid1DBTableView1Column6", QStringLiteral("อายุ"), "age", 30),
+        grid::column(QStringLiteral("ลำดับ"), "number", 48),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 150),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname", 50),
+        grid::column(QStringLiteral("ชื่อ"), "fname", 100),
+        grid::column(QStringLiteral("สกุล"), "lname", 100),
+        grid::column(QStringLiteral("อายุ"), "age", 30),
     });
     r.columns += grid::ColumnDefs{
-        target("cxGrid1DBTableView1Column7", QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136),
-        target("cxGrid1DBTableView1Column8", QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159),
-        target("cxGrid1DBTableView1Column9", QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84),
-        target("cxGrid1DBTableView1Column10", QStringLiteral("เป้าหมายคัดกรอง Special 42 เดือน"), "specialpp42", 111),
+        target(QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136),
+        target(QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159),
+        target(QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84),
+        target(QStringLiteral("เป้าหมายคัดกรอง Special 42 เดือน"), "specialpp42", 111),
     };
     return r;
 }
 
-grid::ReportDef invalidCid()
+report::ReportDef invalidCid()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("invalid-cid");
     r.windowCaption = QStringLiteral("ข้อมูลประชากร");
     r.title = QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง");
     r.queryName = QStringLiteral("cidnotmap");
     r.statement = QStringLiteral("person_u_cidnotmap.sql");
     r.columns = {
-        grid::column("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        grid::column("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-        grid::column("cxGrid2DBTableView1Column5", QStringLiteral("เพศ"), "SEX"),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
+        grid::column(QStringLiteral("เพศ"), "SEX"),
     };
     return r;
 }
@@ -69,51 +69,48 @@ Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::For
 
     populationPane_ = new report::ReportPane(person_u::population(), QStringLiteral("cxGrid1"), connection, this);
     invalidCidPane_ = new report::ReportPane(person_u::invalidCid(), QStringLiteral("cxGrid2"), connection, this);
-    person = populationPane_->query();
-    cidnotmap = invalidCidPane_->query();
-    cxGrid1 = populationPane_->grid();
-    cxGrid2 = invalidCidPane_->grid();
 
-    PageControl1 = new widgets::PageControl;
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), populationPane_->def().title, cxGrid1,
-                                           [this] { TabSheet1Show(); });
-    TabSheet3 = PageControl1->addSheetWith(QStringLiteral("TabSheet3"), invalidCidPane_->def().title, cxGrid2,
-                                           [this] { TabSheet3Show(); });
-    PageControl1->setActiveSheet(1);
+    auto* tabs = new widgets::PageControl;
+    tabs->setObjectName(QStringLiteral("PageControl1"));
+    tabs->addSheetWith(QStringLiteral("TabSheet1"), populationPane_->def().title, populationPane_->grid(),
+                       [this] { readPopulation(); });
+    tabs->addSheetWith(QStringLiteral("TabSheet3"), invalidCidPane_->def().title, invalidCidPane_->grid(),
+                       [this] { readInvalidCids(); });
+    tabs->setActiveSheet(1);
 
-    Panel2 = new QWidget;
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(21);
-    Label1 = new QLabel(QStringLiteral("ประชากรในเขตรับผิดชอบ ="), Panel2);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    numberrow = new QLabel(Panel2);
-    numberrow->setObjectName(QStringLiteral("numberrow"));
-    auto* bar = new QHBoxLayout(Panel2);
+    auto* countBar = new QWidget;
+    countBar->setObjectName(QStringLiteral("Panel2"));
+    countBar->setFixedHeight(21);
+    auto* countCaption = new QLabel(QStringLiteral("ประชากรในเขตรับผิดชอบ ="), countBar);
+    countCaption->setObjectName(QStringLiteral("Label1"));
+    populationCount_ = new QLabel(countBar);
+    populationCount_->setObjectName(QStringLiteral("numberrow"));
+    auto* bar = new QHBoxLayout(countBar);
     bar->setContentsMargins(4, 0, 4, 0);
-    bar->addWidget(Label1);
-    bar->addWidget(numberrow);
+    bar->addWidget(countCaption);
+    bar->addWidget(populationCount_);
     bar->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(PageControl1, 1);
-    layout->addWidget(Panel2);
+    layout->addWidget(tabs, 1);
+    layout->addWidget(countBar);
 
     // The count follows the population rows the grid shows: empty while they are not loaded
     // (a 0 there would read as an empty area), refreshed by every run of the first tab, and
     // emptied again when the connection closes and takes the rows away.
-    connect(person, &db::Query::opened, this, &Tperson_f::showPopulationCount);
-    connect(person, &db::Query::closedQuery, this, &Tperson_f::showPopulationCount);
+    const db::Query* population = populationPane_->query();
+    connect(population, &db::Query::opened, this, &Tperson_f::showPopulationCount);
+    connect(population, &db::Query::closedQuery, this, &Tperson_f::showPopulationCount);
 }
 
-void Tperson_f::TabSheet3Show()
+void Tperson_f::readInvalidCids()
 {
     invalidCidPane_->open();
 }
 
-void Tperson_f::TabSheet1Show()
+void Tperson_f::readPopulation()
 {
     populationPane_->open();
 }
@@ -130,5 +127,6 @@ void Tperson_f::FormClose(CloseAction& action)
 
 void Tperson_f::showPopulationCount()
 {
-    numberrow->setText(person->isOpen() ? QString::number(person->recordCount()) : QString());
+    const db::Query* population = populationPane_->query();
+    populationCount_->setText(population->isOpen() ? QString::number(population->recordCount()) : QString());
 }

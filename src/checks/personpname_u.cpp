@@ -11,55 +11,55 @@ namespace personpname_u {
 
 namespace {
 
-grid::ColumnDef rowNumber(const QString& name)
+grid::ColumnDef rowNumber()
 {
-    return grid::rowNumberColumn(name, QStringLiteral("ลำดับ"));
+    return grid::rowNumberColumn(QStringLiteral("ลำดับ"));
 }
 
-grid::ColumnDef sexColumn(const QString& name, int width)
+grid::ColumnDef sexColumn(int width)
 {
-    return grid::lookupColumn(name, QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
+    return grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
 }
 
 }   // namespace
 
-grid::ReportDef personMismatch()
+report::ReportDef personMismatch()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("title-sex-person");
     r.windowCaption = QStringLiteral("คำนำหน้าไม่ตรงเพศ ");
     r.title = QStringLiteral("บัญชี 1 แฟ้ม person");
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("personpname_u_person.sql");
     r.columns = grid::readOnlyColumns({
-        rowNumber("cxGrid1DBTableView1Column6"),
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-        sexColumn("cxGrid1DBTableView1Column5", 101),
+        rowNumber(),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
+        sexColumn(101),
     });
     r.lookups = {checks::sexQuery()};
     return r;
 }
 
-grid::ReportDef patientMismatch()
+report::ReportDef patientMismatch()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("title-sex-patient");
     r.windowCaption = QStringLiteral("คำนำหน้าไม่ตรงเพศ ");
     r.title = QStringLiteral("ข้อมูลประชากรจาก Patient");
     r.queryName = QStringLiteral("patient");
     r.statement = QStringLiteral("personpname_u_patient.sql");
     r.columns = {
-        rowNumber("cxGrid2DBTableView1Column8"),
-        grid::column("cxGrid2DBTableView1Column1", QStringLiteral("เลขบัตรประจำตัว"), "cid", 118),
-        grid::column("cxGrid2DBTableView1Column2", QStringLiteral("คำนำหน้าชื่อ"), "pname", 104),
-        grid::column("cxGrid2DBTableView1Column3", QStringLiteral("ชื่อ"), "fname"),
-        grid::column("cxGrid2DBTableView1Column4", QStringLiteral("สกุล"), "lname"),
-        sexColumn("cxGrid2DBTableView1Column5", 109),
-        grid::column("cxGrid2DBTableView1Column6", QStringLiteral("บ้านเลขที่"), "addrpart"),
-        grid::column("cxGrid2DBTableView1Column7", QStringLiteral("หมู่ที่"), "moopart", 120),
+        rowNumber(),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 118),
+        grid::column(QStringLiteral("คำนำหน้าชื่อ"), "pname", 104),
+        grid::column(QStringLiteral("ชื่อ"), "fname"),
+        grid::column(QStringLiteral("สกุล"), "lname"),
+        sexColumn(109),
+        grid::column(QStringLiteral("บ้านเลขที่"), "addrpart"),
+        grid::column(QStringLiteral("หมู่ที่"), "moopart", 120),
     };
     r.lookups = {checks::sexQuery()};
     return r;
@@ -74,39 +74,35 @@ Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : wi
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
     personPane_ = new report::ReportPane(personpname_u::personMismatch(), QStringLiteral("cxGrid1"), connection, this);
-    c_sex = personPane_->lookup(QStringLiteral("c_sex"));
     // one sex list serves both grids, read once when the window opens
-    patientPane_ =
-        new report::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this, {c_sex});
-    person = personPane_->query();
-    patient = patientPane_->query();
-    cxGrid1 = personPane_->grid();
-    cxGrid2 = patientPane_->grid();
+    db::Query* sexNames = personPane_->lookup(QStringLiteral("c_sex"));
+    patientPane_ = new report::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this,
+                                         {sexNames});
 
-    JvNavPanelHeader1 = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
-    JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
+    auto* captionBar = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
+    captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
-    PageControl1 = new widgets::PageControl;
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = PageControl1->addSheetWith(QStringLiteral("TabSheet1"), personPane_->def().title, cxGrid1,
-                                           [this] { TabSheet1Show(); });
-    TabSheet2 = PageControl1->addSheetWith(QStringLiteral("TabSheet2"), patientPane_->def().title, cxGrid2,
-                                           [this] { TabSheet2Show(); });
-    PageControl1->setActiveSheet(0);
+    auto* tabs = new widgets::PageControl;
+    tabs->setObjectName(QStringLiteral("PageControl1"));
+    tabs->addSheetWith(QStringLiteral("TabSheet1"), personPane_->def().title, personPane_->grid(),
+                       [this] { readPersonMismatches(); });
+    tabs->addSheetWith(QStringLiteral("TabSheet2"), patientPane_->def().title, patientPane_->grid(),
+                       [this] { readPatientMismatches(); });
+    tabs->setActiveSheet(0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(JvNavPanelHeader1);
-    layout->addWidget(PageControl1, 1);
+    layout->addWidget(captionBar);
+    layout->addWidget(tabs, 1);
 }
 
-void Tpersonpname_f::TabSheet1Show()
+void Tpersonpname_f::readPersonMismatches()
 {
     personPane_->openStatement();
 }
 
-void Tpersonpname_f::TabSheet2Show()
+void Tpersonpname_f::readPatientMismatches()
 {
     patientPane_->openStatement();
 }

@@ -1,34 +1,33 @@
 #include "checks/provider_u.h"
 #include "checks/sex_lookup.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace provider_u {
 
-grid::ReportDef providers()
+report::ReportDef providers()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("providers");
     r.title = QStringLiteral("ข้อมูลผู้ให้บริการ");
     r.queryName = QStringLiteral("provider");
     r.statement = QStringLiteral("provider_u_provider.sql");
-    grid::ColumnDef birth = grid::column("cxGrid1DBTableView1Column6", QStringLiteral("ปีเดือนวันเกิด"), "birth_date", 151);
+    grid::ColumnDef birth = grid::column(QStringLiteral("ปีเดือนวันเกิด"), "birth_date", 151);
     birth.movable = false;
     r.columns = grid::readOnlyColumns({
-        grid::column("cxGrid1DBTableView1Column1", QString(), "cid"),   // no caption: the header reads cid
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("คำนำหน้า"), "pname", 69),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ"), "fname", 115),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("สกุล"), "lname", 140),
-        grid::lookupColumn("cxGrid1DBTableView1Column5", QStringLiteral("เพศ"), "sex", checks::sexLookup(), 78),
+        grid::column(QString(), "cid"),   // no caption: the header reads cid
+        grid::column(QStringLiteral("คำนำหน้า"), "pname", 69),
+        grid::column(QStringLiteral("ชื่อ"), "fname", 115),
+        grid::column(QStringLiteral("สกุล"), "lname", 140),
+        grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), 78),
         birth,
         // shows the type's name, whatever its caption says
-        grid::lookupColumn("cxGrid1DBTableView1Column7", QStringLiteral("รหัสประเภทผู้ให้บริการ"), "provider_type_code",
+        grid::lookupColumn(QStringLiteral("รหัสประเภทผู้ให้บริการ"), "provider_type_code",
                            {QStringLiteral("provider_type"), QStringLiteral("provider_type_code"),
                             QStringLiteral("provider_type_name")},
                            145),
-        grid::column("cxGrid1DBTableView1Column8", QStringLiteral("วันที่เริ่มปฏิบัติงาน"), "start_date", 133),
+        grid::column(QStringLiteral("วันที่เริ่มปฏิบัติงาน"), "start_date", 133),
     });
     // in the order FormShow reads them
     r.lookups = {
@@ -47,14 +46,10 @@ Tprovider_f::Tprovider_f(db::Connection& connection, QWidget* parent) : widgets:
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
     pane_ = new report::ReportPane(provider_u::providers(), QStringLiteral("cxGrid1"), connection, this);
-    provider = pane_->query();
-    c_sex = pane_->lookup(QStringLiteral("c_sex"));
-    provider_type = pane_->lookup(QStringLiteral("provider_type"));
-    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(cxGrid1);
+    layout->addWidget(pane_->grid());
 }
 
 void Tprovider_f::FormShow()

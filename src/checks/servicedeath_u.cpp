@@ -11,9 +11,9 @@
 
 namespace servicedeath_u {
 
-grid::ReportDef servicesAfterDeath()
+report::ReportDef servicesAfterDeath()
 {
-    grid::ReportDef r;
+    report::ReportDef r;
     r.cliName = QStringLiteral("services-after-death");
     r.title = QStringLiteral("ให้บริการคนตาย");
     r.queryName = QStringLiteral("ovst_death");
@@ -21,11 +21,11 @@ grid::ReportDef servicesAfterDeath()
     r.parameters = QStringList{QStringLiteral(":startdate"), QStringLiteral(":enddate")};
 
     r.columns = grid::readOnlyColumns({
-        grid::column("cxGrid1DBTableView1Column1", QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104),
-        grid::column("cxGrid1DBTableView1Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid"),
-        grid::column("cxGrid1DBTableView1Column3", QStringLiteral("ชื่อ - สกุล"), "ptname"),
-        grid::column("cxGrid1DBTableView1Column5", QStringLiteral("วันที่ให้บริการ"), "vstdate"),
-        grid::column("cxGrid1DBTableView1Column4", QStringLiteral("วันที่เสียชีวิต"), "deathday"),
+        grid::column(QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104),
+        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
+        grid::column(QStringLiteral("ชื่อ - สกุล"), "ptname"),
+        grid::column(QStringLiteral("วันที่ให้บริการ"), "vstdate"),
+        grid::column(QStringLiteral("วันที่เสียชีวิต"), "deathday"),
     });
     return r;
 }
@@ -43,7 +43,7 @@ QString dateText(const QDate& d)
 
 QString statement(db::Connection& connection, const QString& startText, const QString& endText)
 {
-    return grid::boundStatement(connection, servicesAfterDeath(), QStringList{startText, endText});
+    return report::boundStatement(connection, servicesAfterDeath(), QStringList{startText, endText});
 }
 
 }   // namespace servicedeath_u
@@ -55,38 +55,36 @@ Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent)
     setWindowTitle(QStringLiteral("ให้บริการคนตาย"));
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(57);
+    auto* rangeBar = new QWidget(this);
+    rangeBar->setObjectName(QStringLiteral("Panel1"));
+    rangeBar->setFixedHeight(57);
 
-    Label1 = new QLabel(QStringLiteral("วันเริ่มต้น"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(16, 18);
-    startdate = new widgets::DateEdit(Panel1);
-    startdate->setObjectName(QStringLiteral("startdate"));
-    startdate->setGeometry(88, 14, 137, 26);
-    Label2 = new QLabel(QStringLiteral("วันสิ้นสุด"), Panel1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(256, 18);
-    enddate = new widgets::DateEdit(Panel1);
-    enddate->setObjectName(QStringLiteral("enddate"));
-    enddate->setGeometry(336, 14, 137, 26);
-    Button1 = new QPushButton(QStringLiteral("ค้นหา"), Panel1);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(544, 14, 89, 26);
-    QWidget::setTabOrder(startdate, enddate);
-    QWidget::setTabOrder(enddate, Button1);
-    widgets::connectGuarded(Button1, &QPushButton::clicked, this, &Tservicedeath_f::Button1Click);
+    startLabel_ = new QLabel(QStringLiteral("วันเริ่มต้น"), rangeBar);
+    startLabel_->setObjectName(QStringLiteral("Label1"));
+    startLabel_->move(16, 18);
+    startDate_ = new widgets::DateEdit(rangeBar);
+    startDate_->setObjectName(QStringLiteral("startdate"));
+    startDate_->setGeometry(88, 14, 137, 26);
+    endLabel_ = new QLabel(QStringLiteral("วันสิ้นสุด"), rangeBar);
+    endLabel_->setObjectName(QStringLiteral("Label2"));
+    endLabel_->move(256, 18);
+    endDate_ = new widgets::DateEdit(rangeBar);
+    endDate_->setObjectName(QStringLiteral("enddate"));
+    endDate_->setGeometry(336, 14, 137, 26);
+    auto* searchButton = new QPushButton(QStringLiteral("ค้นหา"), rangeBar);
+    searchButton->setObjectName(QStringLiteral("Button1"));
+    searchButton->setGeometry(544, 14, 89, 26);
+    QWidget::setTabOrder(startDate_, endDate_);
+    QWidget::setTabOrder(endDate_, searchButton);
+    widgets::connectGuarded(searchButton, &QPushButton::clicked, this, &Tservicedeath_f::search);
 
     pane_ = new report::ReportPane(servicedeath_u::servicesAfterDeath(), QStringLiteral("cxGrid1"), connection, this);
-    ovst_death = pane_->query();
-    cxGrid1 = pane_->grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addWidget(cxGrid1, 1);
+    layout->addWidget(rangeBar);
+    layout->addWidget(pane_->grid(), 1);
 }
 
 void Tservicedeath_f::FormShow()
@@ -94,18 +92,19 @@ void Tservicedeath_f::FormShow()
     // nothing runs until the user searches
 }
 
-void Tservicedeath_f::Button1Click()
+void Tservicedeath_f::search()
 {
     // a date the editor cannot read stops the search with a word, before anything changes
-    startdate->requireDate(Label1->text());
-    enddate->requireDate(Label2->text());
+    startDate_->requireDate(startLabel_->text());
+    endDate_->requireDate(endLabel_->text());
+    db::Query* services = pane_->query();
     // cleared first: a search that fails leaves an empty grid, not the last result
-    ovst_death->close();
+    services->close();
     // the dates reach the server escaped by the data layer, never as raw editor text
-    const QString sql = servicedeath_u::statement(connection_, servicedeath_u::dateText(startdate->date()),
-                                                  servicedeath_u::dateText(enddate->date()));
-    ovst_death->setSql(sql);
-    ovst_death->open();
+    const QString sql = servicedeath_u::statement(connection_, servicedeath_u::dateText(startDate_->date()),
+                                                  servicedeath_u::dateText(endDate_->date()));
+    services->setSql(sql);
+    services->open();
 }
 
 void Tservicedeath_f::FormClose(CloseAction& action)

@@ -1,16 +1,11 @@
 #pragma once
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include "platform/widgets/form.h"
 #include <QDate>
 
 class QLabel;
-class QPushButton;
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace report {
 class ReportPane;
@@ -22,7 +17,7 @@ class DateEdit;
 namespace servicedeath_u {
 // Patients with a visit after their day of death, within a range of visit dates.
 // Parameters ":startdate" and ":enddate".
-grid::ReportDef servicesAfterDeath();
+report::ReportDef servicesAfterDeath();
 // A date as the statement takes it: "yyyy-mm-dd", Gregorian; a null date is "0000-00-00".
 QString dateText(const QDate& d);
 // The statement with both dates put in as values escaped by the connection's client library.
@@ -34,22 +29,18 @@ class Tservicedeath_f : public widgets::Form {
 public:
     explicit Tservicedeath_f(db::Connection& connection, QWidget* parent = nullptr);
 
-    QWidget* Panel1;
-    QLabel* Label1;
-    widgets::DateEdit* startdate;
-    QLabel* Label2;
-    widgets::DateEdit* enddate;
-    QPushButton* Button1;
-    grid::DataGrid* cxGrid1;
-    db::Query* ovst_death;
-
-    void Button1Click();
-
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;
 
 private:
+    // Lists the services between the two dates the editors hold.
+    void search();
+
     db::Connection& connection_;
+    QLabel* startLabel_;
+    widgets::DateEdit* startDate_;
+    QLabel* endLabel_;
+    widgets::DateEdit* endDate_;
     report::ReportPane* pane_;
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 
 namespace checks {
 
@@ -9,7 +9,7 @@ inline grid::LookupDef sexLookup()
     return {QStringLiteral("c_sex"), QStringLiteral("cancer_sex_id"), QStringLiteral("cancer_sex_name")};
 }
 
-inline grid::LookupQueryDef sexQuery()
+inline report::LookupQueryDef sexQuery()
 {
     return {QStringLiteral("c_sex"), QStringLiteral("c_sex.sql")};
 }

@@ -1,21 +1,13 @@
 #pragma once
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include "platform/widgets/form.h"
 #include <QString>
-#include <QStringList>
 
 namespace db {
 class Connection;
-class Query;
-}   // namespace db
-namespace grid {
-class DataGrid;
 }
 namespace report {
 class ReportPane;
-}
-namespace widgets {
-class CaptionBar;
 }
 
 namespace dental {
@@ -29,9 +21,6 @@ struct Member {
     QString queryName;
     QString statement;   // resource name of the statement text
     QString ageCaption;
-    // Component names in grid order: row number, cid, pname, fname, lname, age,
-    // proced01, proced02, proced03.
-    QStringList columnNames;
     int ageWidth = -1;   // -1: the grid's default
     int oralWidth = -1;
     int brushingWidth = -1;
@@ -40,11 +29,8 @@ struct Member {
     int fontPixelSize = 11;
 };
 
-// cxGrid1DBTableView1Column1 to cxGrid1DBTableView1Column9, the usual order.
-QStringList numberedColumns();
-
 // The grid of a member, as the window and the command line use it.
-grid::ReportDef reportDef(const Member& member);
+report::ReportDef reportDef(const Member& member);
 
 // A caption bar over a grid of one query, read once at the first showing. No close handler:
 // closing minimises the window and keeps its rows.
@@ -56,12 +42,8 @@ public:
 
     const Member& member() const { return member_; }
 
-    widgets::CaptionBar* JvNavPanelHeader1;
-    grid::DataGrid* cxGrid1;
-
 protected:
     void FormShow() override;
-    db::Query* query() const;
 
 private:
     const Member& member_;

@@ -11,11 +11,6 @@ const dental::Member& member()
         .queryName = QStringLiteral("servicedent"),
         .statement = QStringLiteral("dentalage02_u_servicedent.sql"),
         .ageCaption = QStringLiteral("อายุ( เริ่มจากปีงบประมาณ)"),
-        .columnNames = {QStringLiteral("cxGrid1DBTableView1Column9"), QStringLiteral("cxGrid1DBTableView1Column1"),
-                        QStringLiteral("cxGrid1DBTableView1Column2"), QStringLiteral("cxGrid1DBTableView1Column3"),
-                        QStringLiteral("cxGrid1DBTableView1Column4"), QStringLiteral("cxGrid1DBTableView1Column5"),
-                        QStringLiteral("cxGrid1DBTableView1Column8"), QStringLiteral("cxGrid1DBTableView1Column6"),
-                        QStringLiteral("cxGrid1DBTableView1Column7")},
         .ageWidth = 148,
         .oralWidth = 80,
         .fontFamily = QStringLiteral("Tahoma"),
@@ -24,7 +19,7 @@ const dental::Member& member()
     return m;
 }
 
-grid::ReportDef coverage()
+report::ReportDef coverage()
 {
     return dental::reportDef(member());
 }
@@ -32,5 +27,5 @@ grid::ReportDef coverage()
 }   // namespace dentalage02_u
 
 Tdental02age_f::Tdental02age_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage02_u::member(), connection, parent), servicedent(query())
+    : dental::DentalAgeForm(dentalage02_u::member(), connection, parent)
 { }

@@ -3,7 +3,7 @@
 
 namespace dentalage02_u {
 const dental::Member& member();
-grid::ReportDef coverage();
+report::ReportDef coverage();
 }   // namespace dentalage02_u
 
 // Dental services of the resident children aged 0-2 in the fiscal year.
@@ -11,6 +11,4 @@ class Tdental02age_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
     explicit Tdental02age_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* const servicedent;
 };

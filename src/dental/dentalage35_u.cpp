@@ -11,7 +11,6 @@ const dental::Member& member()
         .queryName = QStringLiteral("servicedent35"),
         .statement = QStringLiteral("dentalage35_u_servicedent35.sql"),
         .ageCaption = QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)"),
-        .columnNames = dental::numberedColumns(),
         .oralWidth = 95,
         .brushingWidth = 93,
         .fluorideWidth = 82,
@@ -21,7 +20,7 @@ const dental::Member& member()
     return m;
 }
 
-grid::ReportDef coverage()
+report::ReportDef coverage()
 {
     return dental::reportDef(member());
 }
@@ -29,5 +28,5 @@ grid::ReportDef coverage()
 }   // namespace dentalage35_u
 
 Tdentalage35_f::Tdentalage35_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage35_u::member(), connection, parent), servicedent35(query())
+    : dental::DentalAgeForm(dentalage35_u::member(), connection, parent)
 { }

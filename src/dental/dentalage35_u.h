@@ -3,7 +3,7 @@
 
 namespace dentalage35_u {
 const dental::Member& member();
-grid::ReportDef coverage();
+report::ReportDef coverage();
 }   // namespace dentalage35_u
 
 // Dental services of the resident children aged 3-5 in the fiscal year.
@@ -11,6 +11,4 @@ class Tdentalage35_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
     explicit Tdentalage35_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* const servicedent35;
 };

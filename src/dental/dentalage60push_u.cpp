@@ -11,14 +11,13 @@ const dental::Member& member()
         .queryName = QStringLiteral("servicedentp1"),
         .statement = QStringLiteral("dentalage60push_u_servicedentp1.sql"),
         .ageCaption = QStringLiteral("อายุ"),
-        .columnNames = dental::numberedColumns(),
         .fontFamily = QStringLiteral("Tahoma"),
         .fontPixelSize = 11,
     };
     return m;
 }
 
-grid::ReportDef coverage()
+report::ReportDef coverage()
 {
     return dental::reportDef(member());
 }
@@ -26,5 +25,5 @@ grid::ReportDef coverage()
 }   // namespace dentalage60push_u
 
 Tdentalagep1_f::Tdentalagep1_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage60push_u::member(), connection, parent), servicedentp1(query())
+    : dental::DentalAgeForm(dentalage60push_u::member(), connection, parent)
 { }

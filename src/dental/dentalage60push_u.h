@@ -3,7 +3,7 @@
 
 namespace dentalage60push_u {
 const dental::Member& member();
-grid::ReportDef coverage();
+report::ReportDef coverage();
 }   // namespace dentalage60push_u
 
 // Dental services of the first-grade pupils in the school year: the age-group layout over
@@ -12,6 +12,4 @@ class Tdentalagep1_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
     explicit Tdentalagep1_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* const servicedentp1;
 };

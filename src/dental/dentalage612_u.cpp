@@ -11,14 +11,13 @@ const dental::Member& member()
         .queryName = QStringLiteral("servicedent6_12"),
         .statement = QStringLiteral("dentalage612_u_servicedent6_12.sql"),
         .ageCaption = QStringLiteral("อายุ (เริ่มจากปีงบประมาณ)"),
-        .columnNames = dental::numberedColumns(),
         .fontFamily = QStringLiteral("Tahoma"),
         .fontPixelSize = 11,
     };
     return m;
 }
 
-grid::ReportDef coverage()
+report::ReportDef coverage()
 {
     return dental::reportDef(member());
 }
@@ -26,5 +25,5 @@ grid::ReportDef coverage()
 }   // namespace dentalage612_u
 
 Tdentalage612_f::Tdentalage612_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage612_u::member(), connection, parent), servicedent6_12(query())
+    : dental::DentalAgeForm(dentalage612_u::member(), connection, parent)
 { }

@@ -3,7 +3,7 @@
 
 namespace dentalage612_u {
 const dental::Member& member();
-grid::ReportDef coverage();
+report::ReportDef coverage();
 }   // namespace dentalage612_u
 
 // Dental services of the resident children aged 6-12 in the fiscal year.
@@ -11,6 +11,4 @@ class Tdentalage612_f : public dental::DentalAgeForm {
     Q_OBJECT
 public:
     explicit Tdentalage612_f(db::Connection& connection, QWidget* parent = nullptr);
-
-    db::Query* const servicedent6_12;
 };

@@ -45,11 +45,3 @@ QString statementText(const QString& statement);
 QString boundStatement(db::Connection& connection, const ReportDef& def, const QStringList& values);
 
 }   // namespace report
-
-// The report definitions were first part of the grid; these names keep old callers building.
-namespace grid {
-using report::boundStatement;
-using report::LookupQueryDef;
-using report::ReportDef;
-using report::statementText;
-}   // namespace grid

@@ -54,147 +54,129 @@ Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(pa
     f.setPixelSize(11);
     setFont(f);
 
-    JvNavPanelHeader1 = new widgets::CaptionBar(QStringLiteral("Connection DataBase"), this);
-    JvNavPanelHeader1->setObjectName(QStringLiteral("JvNavPanelHeader1"));
-    JvNavPanelHeader1->setCaptionFont(QStringLiteral("Arial"), 16, true);
-    JvNavPanelHeader1->setGeometry(0, 0, 643, 49);
+    auto* captionBar = new widgets::CaptionBar(QStringLiteral("Connection DataBase"), this);
+    captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
+    captionBar->setCaptionFont(QStringLiteral("Arial"), 16, true);
+    captionBar->setGeometry(0, 0, 643, 49);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setGeometry(0, 344 - 41, 643, 41);
+    auto* notePanel = new QFrame(this);
+    notePanel->setObjectName(QStringLiteral("Panel1"));
+    notePanel->setFrameShape(QFrame::StyledPanel);
+    notePanel->setGeometry(0, 344 - 41, 643, 41);
 
     const auto defaults = settings::connectionDefaults();
-    server = editor(this, "server", 152, 64, QStringLiteral("127.0.0.1"));
-    database = editor(this, "database", 152, 101, QStringLiteral("hosxp_pcu"));
-    username = editor(this, "username", 152, 144, defaults.userName);
-    password = editor(this, "password", 152, 184, defaults.password);
-    password->setEchoMode(QLineEdit::Password);
-    cxLabel1 = label(this, "cxLabel1", 80, 65, QStringLiteral("IP Server"));
-    cxLabel2 = label(this, "cxLabel2", 80, 105, QStringLiteral("Database"));
-    cxLabel3 = label(this, "cxLabel3", 80, 145, QStringLiteral("User"));
-    cxLabel4 = label(this, "cxLabel4", 81, 185, QStringLiteral("password"));
-    port = editor(this, "port", 152, 224, QStringLiteral("3306"));
-    cxLabel5 = label(this, "cxLabel5", 81, 225, QStringLiteral("port"));
-    Button1 = button(this, "Button1", 416, 64, QStringLiteral("เชื่อมต่อ"));
-    Button2 = button(this, "Button2", 416, 168, QStringLiteral("ยกเลิกการเชื่อม"));
+    serverEdit_ = editor(this, "server", 152, 64, QStringLiteral("127.0.0.1"));
+    databaseEdit_ = editor(this, "database", 152, 101, QStringLiteral("hosxp_pcu"));
+    userNameEdit_ = editor(this, "username", 152, 144, defaults.userName);
+    passwordEdit_ = editor(this, "password", 152, 184, defaults.password);
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    label(this, "cxLabel1", 80, 65, QStringLiteral("IP Server"));
+    label(this, "cxLabel2", 80, 105, QStringLiteral("Database"));
+    label(this, "cxLabel3", 80, 145, QStringLiteral("User"));
+    label(this, "cxLabel4", 81, 185, QStringLiteral("password"));
+    portEdit_ = editor(this, "port", 152, 224, QStringLiteral("3306"));
+    label(this, "cxLabel5", 81, 225, QStringLiteral("port"));
+    connectButton_ = button(this, "Button1", 416, 64, QStringLiteral("เชื่อมต่อ"));
+    QPushButton* disconnectButton = button(this, "Button2", 416, 168, QStringLiteral("ยกเลิกการเชื่อม"));
 
-    keychainNote = new QLabel(QStringLiteral("ไม่มีที่เก็บรหัสผ่านของระบบ: รหัสผ่านจะถูกจำไว้จนกว่าจะปิดโปรแกรมเท่านั้น"), Panel1);
-    keychainNote->setObjectName(QStringLiteral("keychainNote"));
-    keychainNote->setGeometry(10, 0, 643 - 20, 41);
-    keychainNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    keychainNote_ = new QLabel(QStringLiteral("ไม่มีที่เก็บรหัสผ่านของระบบ: รหัสผ่านจะถูกจำไว้จนกว่าจะปิดโปรแกรมเท่านั้น"), notePanel);
+    keychainNote_->setObjectName(QStringLiteral("keychainNote"));
+    keychainNote_->setGeometry(10, 0, 643 - 20, 41);
+    keychainNote_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    setTabOrder(server, database);
-    setTabOrder(database, username);
-    setTabOrder(username, password);
-    setTabOrder(password, port);
-    setTabOrder(port, Button1);
-    setTabOrder(Button1, Button2);
+    setTabOrder(serverEdit_, databaseEdit_);
+    setTabOrder(databaseEdit_, userNameEdit_);
+    setTabOrder(userNameEdit_, passwordEdit_);
+    setTabOrder(passwordEdit_, portEdit_);
+    setTabOrder(portEdit_, connectButton_);
+    setTabOrder(connectButton_, disconnectButton);
 
-    server->installEventFilter(this);
-    database->installEventFilter(this);
-    connect(username, &QLineEdit::textChanged, this, &Tconnect_f::usernamePropertiesChange);
-    connect(password, &QLineEdit::textChanged, this, &Tconnect_f::passwordPropertiesChange);
-    connect(port, &QLineEdit::textChanged, this, &Tconnect_f::portPropertiesChange);
-    widgets::connectGuarded(Button1, &QPushButton::clicked, this, &Tconnect_f::Button1Click);
-    widgets::connectGuarded(Button2, &QPushButton::clicked, this, &Tconnect_f::Button2Click);
+    // a key released in the server or database editor offers Connect; a mouse paste there does not
+    serverEdit_->installEventFilter(this);
+    databaseEdit_->installEventFilter(this);
+    connect(userNameEdit_, &QLineEdit::textChanged, this, &Tconnect_f::offerConnect);
+    connect(passwordEdit_, &QLineEdit::textChanged, this, &Tconnect_f::offerConnect);
+    connect(portEdit_, &QLineEdit::textChanged, this, &Tconnect_f::offerConnect);
+    widgets::connectGuarded(connectButton_, &QPushButton::clicked, this, &Tconnect_f::connectWithValues);
+    widgets::connectGuarded(disconnectButton, &QPushButton::clicked, this, &Tconnect_f::closeConnection);
 
-    widgets::guarded([this] { FormCreate(); }, this);
+    widgets::guarded([this] { loadSettings(); }, this);
 }
 
 Tconnect_f::~Tconnect_f() = default;
 
-void Tconnect_f::FormCreate()
+void Tconnect_f::loadSettings()
 {
-    file_config = settings::configFilePath();
+    configFile_ = settings::configFilePath();
     // one read of the file; the store first for the password, then an old INI key
-    const settings::LoadedSettings loaded = settings::loadConnectionSettings(file_config);
-    if (!QFileInfo::exists(file_config) || loaded.unreadable) {
+    const settings::LoadedSettings loaded = settings::loadConnectionSettings(configFile_);
+    if (!QFileInfo::exists(configFile_) || loaded.unreadable) {
         updateKeychainNote();
         if (!loaded.problem.isEmpty())
             widgets::showErrorBox(loaded.problem, this);
         return;
     }
-    server->setText(loaded.values.server);
-    database->setText(loaded.values.database);
-    username->setText(loaded.values.userName);
-    password->setText(loaded.values.password);
-    port->setText(loaded.values.port);
+    serverEdit_->setText(loaded.values.server);
+    databaseEdit_->setText(loaded.values.database);
+    userNameEdit_->setText(loaded.values.userName);
+    passwordEdit_->setText(loaded.values.password);
+    portEdit_->setText(loaded.values.port);
     updateKeychainNote();
     if (!loaded.problem.isEmpty())
         widgets::showErrorBox(loaded.problem, this);
 }
 
-void Tconnect_f::FormShow()
+void Tconnect_f::prepareForInput()
 {
-    Button1->setEnabled(!connection_.isOpen());
-    server->setFocus();
+    connectButton_->setEnabled(!connection_.isOpen());
+    serverEdit_->setFocus();
 }
 
-void Tconnect_f::Button1Click()
+void Tconnect_f::connectWithValues()
 {
     db::Connection& conn = connection_;
     conn.close();
 
-    file_config = settings::configFilePath();
+    configFile_ = settings::configFilePath();
     // a failed write stops here with the system's reason: nothing is connected
     settings::saveConnectionSettings(
-        file_config, {server->text(), database->text(), username->text(), password->text(), port->text()});
+        configFile_,
+        {serverEdit_->text(), databaseEdit_->text(), userNameEdit_->text(), passwordEdit_->text(), portEdit_->text()});
     updateKeychainNote();
 
-    conn.setServer(server->text());
-    conn.setDatabase(database->text());
-    conn.setUserName(username->text());
-    conn.setPassword(password->text());
-    conn.setPort(settings::portNumber(port->text()));
+    conn.setServer(serverEdit_->text());
+    conn.setDatabase(databaseEdit_->text());
+    conn.setUserName(userNameEdit_->text());
+    conn.setPassword(passwordEdit_->text());
+    conn.setPort(settings::portNumber(portEdit_->text()));
     conn.open();
 
     if (conn.isOpen()) {
-        Button1->setEnabled(false);
+        connectButton_->setEnabled(false);
         widgets::showMessage(QStringLiteral("เชื่อมต่อสำเร็จ"), this);
         accept();
     } else {
         conn.close();
-        Button1->setEnabled(true);
+        connectButton_->setEnabled(true);
         widgets::showMessage(QStringLiteral("ไม่สามารถเชื่อมต่อกับฐานข้อมูล Hosxp_pcu ได้"), this);
     }
 }
 
-void Tconnect_f::Button2Click()
+void Tconnect_f::closeConnection()
 {
     connection_.close();
-    Button1->setEnabled(true);
+    connectButton_->setEnabled(true);
 }
 
-void Tconnect_f::serverKeyUp()
+void Tconnect_f::offerConnect()
 {
-    Button1->setEnabled(true);
-}
-
-void Tconnect_f::databaseKeyUp()
-{
-    Button1->setEnabled(true);
-}
-
-void Tconnect_f::usernamePropertiesChange()
-{
-    Button1->setEnabled(true);
-}
-
-void Tconnect_f::passwordPropertiesChange()
-{
-    Button1->setEnabled(true);
-}
-
-void Tconnect_f::portPropertiesChange()
-{
-    Button1->setEnabled(true);
+    connectButton_->setEnabled(true);
 }
 
 void Tconnect_f::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    widgets::guarded([this] { FormShow(); }, this);
+    widgets::guarded([this] { prepareForInput(); }, this);
 }
 
 void Tconnect_f::keyPressEvent(QKeyEvent* e)
@@ -209,16 +191,12 @@ void Tconnect_f::keyPressEvent(QKeyEvent* e)
 
 bool Tconnect_f::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyRelease) {
-        if (watched == server)
-            serverKeyUp();
-        else if (watched == database)
-            databaseKeyUp();
-    }
+    if (e->type() == QEvent::KeyRelease && (watched == serverEdit_ || watched == databaseEdit_))
+        offerConnect();
     return QDialog::eventFilter(watched, e);
 }
 
 void Tconnect_f::updateKeychainNote()
 {
-    keychainNote->setVisible(!settings::CredentialStore::instance().persistent());
+    keychainNote_->setVisible(!settings::CredentialStore::instance().persistent());
 }

@@ -5,12 +5,8 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QFrame;
 namespace db {
 class Connection;
-}
-namespace widgets {
-class CaptionBar;
 }
 
 // The connection dialog: the five parameters of the clinic database, kept in config.ini
@@ -22,35 +18,8 @@ public:
     explicit Tconnect_f(db::Connection& connection, QWidget* parent = nullptr);
     ~Tconnect_f() override;
 
-    QString file_config;
-
-    widgets::CaptionBar* JvNavPanelHeader1;
-    QFrame* Panel1;
-    QLineEdit* server;
-    QLineEdit* database;
-    QLineEdit* username;
-    QLineEdit* password;
-    QLabel* cxLabel1;
-    QLabel* cxLabel2;
-    QLabel* cxLabel3;
-    QLabel* cxLabel4;
-    QLineEdit* port;
-    QLabel* cxLabel5;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    // One line, shown when passwords are kept for the running program only.
-    QLabel* keychainNote;
-
-public slots:
-    void FormCreate();
-    void FormShow();
-    void Button1Click();
-    void Button2Click();
-    void serverKeyUp();
-    void databaseKeyUp();
-    void usernamePropertiesChange();
-    void passwordPropertiesChange();
-    void portPropertiesChange();
+    // The config.ini the dialog read its values from, or last wrote them to.
+    const QString& configFile() const { return configFile_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -58,7 +27,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Fills the editors from config.ini and the credential store.
+    void loadSettings();
+    // Connect is offered only while not connected; the cursor starts at the server.
+    void prepareForInput();
+    // Writes the values, then connects with them.
+    void connectWithValues();
+    void closeConnection();
+    // Any change of a value offers Connect again.
+    void offerConnect();
     void updateKeychainNote();
 
     db::Connection& connection_;
+    QString configFile_;
+    QLineEdit* serverEdit_;
+    QLineEdit* databaseEdit_;
+    QLineEdit* userNameEdit_;
+    QLineEdit* passwordEdit_;
+    QLineEdit* portEdit_;
+    QPushButton* connectButton_;
+    // One line, shown when passwords are kept for the running program only.
+    QLabel* keychainNote_;
 };

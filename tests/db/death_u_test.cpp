@@ -51,7 +51,7 @@ TEST(DeathsLiving, ListsDeathRecordsOfLivingResidentsLatestFirstUndatedLast)
 
     auto c = clinic.connection("2017-11-15 10:00:00");
     db::Query q(c.get());
-    q.setSql(grid::statementText(death_u::deathsLiving().statement));
+    q.setSql(report::statementText(death_u::deathsLiving().statement));
     q.open();
 
     const std::vector<Row> expected{

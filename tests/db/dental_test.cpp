@@ -24,11 +24,11 @@ struct Result {
     int rowCount = 0;
 };
 
-Result run(const testdb::ClinicDb& clinic, const grid::ReportDef& def)
+Result run(const testdb::ClinicDb& clinic, const report::ReportDef& def)
 {
     auto c = clinic.connection(kNow);
     db::Query q(c.get());
-    q.setSql(grid::statementText(def.statement));
+    q.setSql(report::statementText(def.statement));
     q.open();
     Result r;
     r.rowCount = q.recordCount();
@@ -89,7 +89,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(testdb::serverAvailable()) << "test server not running"; }
 };
 
-QList<grid::ReportDef> ageMembers()
+QList<report::ReportDef> ageMembers()
 {
     return {dentalage02_u::coverage(), dentalage35_u::coverage(), dentalage612_u::coverage()};
 }
@@ -130,7 +130,7 @@ TEST_F(DentalCoverage, AgeGroupsTakeResidentsByCompletedYearsToTheFiscalYearStar
         clinic.person(QString::fromLatin1(c.cid), c.birth ? QString::fromLatin1(c.birth) : QString(), c.discharge,
                       c.regist);
 
-    for (const grid::ReportDef& member : ageMembers()) {
+    for (const report::ReportDef& member : ageMembers()) {
         SCOPED_TRACE(member.cliName.toStdString());
         const Result r = run(clinic, member);
         QStringList expected;
@@ -162,7 +162,7 @@ struct Coverage {
 };
 
 // Runs each case as its own child of `birth` through `member` and compares the three columns.
-void expectCoverage(const grid::ReportDef& member, const QList<Coverage>& cases, const QString& birth, bool asPupils)
+void expectCoverage(const report::ReportDef& member, const QList<Coverage>& cases, const QString& birth, bool asPupils)
 {
     Clinic clinic;
     for (int i = 0; i < cases.size(); ++i) {
@@ -226,7 +226,7 @@ TEST_F(DentalCoverage, AgeGroupServicesCountWithinTheFiscalYear)
         {"day after the fiscal year", {{QStringLiteral("2017-10-01"), "2377020"}}, false, false, false},
     };
     const struct {
-        grid::ReportDef member;
+        report::ReportDef member;
         const char* birth;
     } members[] = {
         {dentalage02_u::coverage(), "2016-03-01"},
@@ -258,7 +258,7 @@ TEST_F(DentalCoverage, TwoPersonsWithOneIdentityNumberGiveOneRow)
 {
     // in each age group: two persons, one number, a service each; both land on the one row
     const struct {
-        grid::ReportDef member;
+        report::ReportDef member;
         const char* birth;
     } members[] = {
         {dentalage02_u::coverage(), "2016-01-01"},

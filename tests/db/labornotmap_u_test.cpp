@@ -66,7 +66,7 @@ protected:
     {
         auto c = clinic.connection("2017-11-15 10:00:00");
         db::Query q(c.get());
-        q.setSql(grid::statementText(labornotmap_u::undelivered().statement));
+        q.setSql(report::statementText(labornotmap_u::undelivered().statement));
         q.open();
         return sortedRows(q);
     }
@@ -102,8 +102,8 @@ TEST_F(Undelivered, CarriesThePersonColumnsAndTheShownFields)
 {
     auto c = clinic.connection();
     db::Query q(c.get());
-    const grid::ReportDef def = labornotmap_u::undelivered();
-    q.setSql(grid::statementText(def.statement));
+    const report::ReportDef def = labornotmap_u::undelivered();
+    q.setSql(report::statementText(def.statement));
     q.open();
     for (const auto& col : def.columns) {
         if (!col.rowNumber) {

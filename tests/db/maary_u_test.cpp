@@ -42,7 +42,7 @@ TEST_F(MonkStatusStatement, ListsMonkTitlesWithAPresentNonMonasticStatus)
     }
     auto conn = clinic.connection();
     db::Query q(conn.get());
-    q.setSql(grid::statementText(maary_u::monkStatus().statement));
+    q.setSql(report::statementText(maary_u::monkStatus().statement));
     q.open();
     QStringList got;
     for (int i = 0; i < q.recordCount(); ++i)

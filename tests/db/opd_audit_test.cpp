@@ -2,7 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
 #include <QDate>
@@ -81,9 +81,9 @@ protected:
         return {vns.begin(), vns.end()};
     }
 
-    void show(Query& q, const grid::ReportDef& def)
+    void show(Query& q, const report::ReportDef& def)
     {
-        q.setSql(grid::statementText(def.statement));
+        q.setSql(report::statementText(def.statement));
         q.open();
     }
 
@@ -160,7 +160,7 @@ TEST_F(AuditStatements, SampleTakesPrincipalCodesOfTheFixedYearInTheSevenRanges)
 // dates, and every year takes 1 October to 30 September, both days included.
 TEST_F(AuditStatements, FiscalYearMovesOnlyTheWindowOfDates)
 {
-    const QString withDates = grid::statementText(QString::fromLatin1(opd_audit::sampleStatementFile))
+    const QString withDates = report::statementText(QString::fromLatin1(opd_audit::sampleStatementFile))
                                   .replace(QStringLiteral(":startdate"), QStringLiteral("2016-10-01"))
                                   .replace(QStringLiteral(":enddate"), QStringLiteral("2017-09-30"));
     EXPECT_EQ(opd_audit::sampleStatement(*conn), withDates);
@@ -428,7 +428,7 @@ TEST_F(AuditStatements, ColumnsBindFieldsTheSheetsDeliver)
     // every bound field of the two grids is a field of its statement's result
     clinic->exec(diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-01"), QStringLiteral("J069")));
     runSample();
-    for (const grid::ReportDef& def : {opd_audit::formA1(), opd_audit::formIcd()}) {
+    for (const report::ReportDef& def : {opd_audit::formA1(), opd_audit::formIcd()}) {
         Query q(conn.get());
         show(q, def);
         for (const grid::ColumnDef& c : def.columns)

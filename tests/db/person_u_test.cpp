@@ -32,13 +32,13 @@ QMap<QString, QString> flagsByCid(db::Query& q)
 
 void openPopulation(db::Query& q)
 {
-    q.setSql(grid::statementText(person_u::population().statement));
+    q.setSql(report::statementText(person_u::population().statement));
     q.open();
 }
 
 void openInvalidCid(db::Query& q)
 {
-    q.setSql(grid::statementText(person_u::invalidCid().statement));
+    q.setSql(report::statementText(person_u::invalidCid().statement));
     q.open();
 }
 

@@ -14,10 +14,10 @@ protected:
 };
 
 // Runs a report's statement; the rows by a key field, each as the listed fields joined by '|'.
-QMap<QString, QString> rowsBy(db::Connection* c, const grid::ReportDef& def, const char* key, QStringList fields)
+QMap<QString, QString> rowsBy(db::Connection* c, const report::ReportDef& def, const char* key, QStringList fields)
 {
     db::Query q(c);
-    q.setSql(grid::statementText(def.statement));
+    q.setSql(report::statementText(def.statement));
     q.open();
     QMap<QString, QString> out;
     for (int i = 0; i < q.recordCount(); ++i) {
@@ -118,13 +118,13 @@ TEST_F(TitleSexStatement, ShownFieldsAndLookupFieldsComeFromTheStatements)
 {
     testdb::ClinicDb clinic;
     auto conn = clinic.connection();
-    for (const grid::ReportDef& def : {personpname_u::personMismatch(), personpname_u::patientMismatch()}) {
+    for (const report::ReportDef& def : {personpname_u::personMismatch(), personpname_u::patientMismatch()}) {
         db::Query q(conn.get());
-        q.setSql(grid::statementText(def.statement));
+        q.setSql(report::statementText(def.statement));
         q.open();
         ASSERT_EQ(def.lookups.size(), 1);
         db::Query sex(conn.get());
-        sex.setSql(grid::statementText(def.lookups[0].statement));
+        sex.setSql(report::statementText(def.lookups[0].statement));
         sex.open();
         EXPECT_EQ(sex.recordCount(), 2);
         for (const auto& col : def.columns) {

@@ -26,7 +26,7 @@ TEST_F(ProviderStatement, ListsActiveProvidersWithTheirEightFields)
                                " ('5','no-dates','นาย','ฌ','ญ','9',NULL,'77',NULL,'Y')"));
     auto conn = clinic.connection();
     db::Query q(conn.get());
-    q.setSql(grid::statementText(provider_u::providers().statement));
+    q.setSql(report::statementText(provider_u::providers().statement));
     q.open();
     EXPECT_EQ(q.fieldNames(),
               QStringList({"cid", "pname", "fname", "lname", "sex", "birth_date", "provider_type_code", "start_date"}));

@@ -22,18 +22,18 @@ void PrintTo(const ReportDef& def, std::ostream* os)
 // lookup listed under the wrong name, shows here before it shows as an empty column.
 namespace {
 
-std::vector<grid::ReportDef> reports()
+std::vector<report::ReportDef> reports()
 {
-    const QList<grid::ReportDef> all = catalog::builtIn().reports();
+    const QList<report::ReportDef> all = catalog::builtIn().reports();
     return {all.begin(), all.end()};
 }
 
-class ReportFields : public ::testing::TestWithParam<grid::ReportDef> { };
+class ReportFields : public ::testing::TestWithParam<report::ReportDef> { };
 
 TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
 {
     ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
-    const grid::ReportDef& def = GetParam();
+    const report::ReportDef& def = GetParam();
     testdb::ClinicDb clinic;
     auto conn = clinic.connection();
 
@@ -43,7 +43,7 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
         sample.setSql(opd_audit::sampleStatement(*conn));
         sample.execute();
     }
-    QString text = grid::statementText(def.statement);
+    QString text = report::statementText(def.statement);
     if (!def.parameters.isEmpty()) {
         QStringList values;
         for (qsizetype i = 0; i < def.parameters.size(); ++i)
@@ -57,15 +57,15 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
     for (const grid::ColumnDef& col : def.columns) {
         if (col.rowNumber)
             continue;
-        EXPECT_GE(q.fieldIndex(col.field), 0) << col.name.toStdString() << ": " << col.field.toStdString();
+        EXPECT_GE(q.fieldIndex(col.field), 0) << col.headerText().toStdString() << ": " << col.field.toStdString();
         if (!col.lookup)
             continue;
-        const auto lookup = std::find_if(def.lookups.begin(), def.lookups.end(), [&](const grid::LookupQueryDef& l) {
+        const auto lookup = std::find_if(def.lookups.begin(), def.lookups.end(), [&](const report::LookupQueryDef& l) {
             return l.name == col.lookup->listSource;
         });
         ASSERT_NE(lookup, def.lookups.end()) << "no query for the lookup " << col.lookup->listSource.toStdString();
         db::Query l(conn.get());
-        l.setSql(grid::statementText(lookup->statement));
+        l.setSql(report::statementText(lookup->statement));
         l.open();
         EXPECT_GT(l.recordCount(), 0) << lookup->name.toStdString();
         EXPECT_GE(l.fieldIndex(col.lookup->keyField), 0) << col.lookup->keyField.toStdString();
@@ -75,7 +75,7 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
 
 INSTANTIATE_TEST_SUITE_P(
     AllReports, ReportFields, ::testing::ValuesIn(reports()),
-    [](const ::testing::TestParamInfo<grid::ReportDef>& info) {
+    [](const ::testing::TestParamInfo<report::ReportDef>& info) {
         return QString(info.param.cliName).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
     });
 

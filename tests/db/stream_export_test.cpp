@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(testdb::serverAvailable());
         ASSERT_TRUE(loaded) << "the demo clinic did not load";
     }
-    static QStringList valuesFor(const grid::ReportDef& def)
+    static QStringList valuesFor(const report::ReportDef& def)
     {
         return def.parameters.isEmpty() ? QStringList() : kDates;
     }
@@ -98,7 +98,7 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
     QTemporaryDir dir;
     auto c = clinic->connection(kNow);
     int withRows = 0;
-    for (const grid::ReportDef& def : catalog::builtIn().reports()) {
+    for (const report::ReportDef& def : catalog::builtIn().reports()) {
         SCOPED_TRACE(def.cliName.toStdString());
         const grid::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
         withRows += snap.rows.isEmpty() ? 0 : 1;
@@ -124,7 +124,7 @@ TEST_F(StreamExport, AFailedStatementLeavesTheOldFile)
     f.write("old");
     f.close();
     auto c = clinic->connection(kNow);
-    const grid::ReportDef def = catalog::builtIn().reports().first();   // reads person
+    const report::ReportDef def = catalog::builtIn().reports().first();   // reads person
     clinic->exec(QStringLiteral("RENAME TABLE person TO person_gone"));
     EXPECT_THROW(report::exportReport(*c, def, {}, path, xls::Format::Csv), std::exception);
     clinic->exec(QStringLiteral("RENAME TABLE person_gone TO person"));
@@ -167,10 +167,10 @@ TEST_F(StreamExport, CheckAllWritesOneSheetPerCheckAsTheSingleExports)
                        QStringLiteral("xls"), QStringLiteral("--out"), book}
            + dates);
 
-    const QList<grid::ReportDef> reports = catalog::builtIn().reports();
+    const QList<report::ReportDef> reports = catalog::builtIn().reports();
     QStringList names;
     for (int i = 0; i < reports.size(); ++i) {
-        const grid::ReportDef& def = reports[i];
+        const report::ReportDef& def = reports[i];
         SCOPED_TRACE(def.cliName.toStdString());
         const QString single = home.filePath(def.cliName + QStringLiteral(".xls"));
         midras(QStringList{QStringLiteral("--check"), def.cliName, QStringLiteral("--format"), QStringLiteral("xls"),

@@ -10,6 +10,7 @@
 #include "platform/widgets/page_control.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/qt_print.h"
@@ -58,6 +59,7 @@ protected:
 };
 
 using testsupport::captionsOf;
+using testsupport::child;
 
 // In shown order.
 QStringList rows(const grid::DataGrid* g)
@@ -74,19 +76,21 @@ TEST_F(DeathAndDeliveryWindows, DeathWindowListsLivingResidentsNumberedAndIsFree
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ทะเบียนผู้เสียชีวิต"));
     EXPECT_TRUE(f->subWindow()->isMaximized());
-    EXPECT_EQ(f->PageControl1->count(), 1);
-    EXPECT_EQ(f->PageControl1->tabText(0), QStringLiteral("บัญชี 1 ยังไม่ตาย"));
+    auto* tabs = child<QTabWidget>(f, "PageControl1");
+    auto* deaths = child<grid::DataGrid>(f, "cxGrid1");
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("บัญชี 1 ยังไม่ตาย"));
     // on a short screen the page control keeps within the window, its last rows in reach
     w->resize(1366, 600);
     QTest::qWait(0);
-    EXPECT_LE(f->PageControl1->geometry().bottom(), f->height());
+    EXPECT_LE(tabs->geometry().bottom(), f->height());
     w->resize(1920, 1080);
     QTest::qWait(0);
-    EXPECT_EQ(f->PageControl1->height(), 697);
-    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+    EXPECT_EQ(tabs->height(), 697);
+    EXPECT_EQ(deaths->snapshot().captions,
               QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "วันที่เสียชีวิต", "วินิจฉัยสาเหตุการตาย"}));
-    EXPECT_EQ(captionsOf(death_u::deathsLiving()), f->cxGrid1->snapshot().captions);
-    EXPECT_EQ(rows(f->cxGrid1),
+    EXPECT_EQ(captionsOf(death_u::deathsLiving()), deaths->snapshot().captions);
+    EXPECT_EQ(rows(deaths),
               QStringList({"1|1100000000002|นาง|สอง|ข|2017-05-01|C349", "2|1100000000001|นาย|หนึ่ง|ก|2017-03-01|I219",
                            "3|1100000000002|นาง|สอง|ข||"}));
 
@@ -102,7 +106,7 @@ TEST_F(DeathAndDeliveryWindows, DeathWindowListsLivingResidentsNumberedAndIsFree
     clinic->exec(QStringLiteral("DELETE FROM person_death WHERE death_date IS NULL"));
     press("dxBarButton4");
     ASSERT_NE(window<Tdeath_f>(), nullptr);
-    EXPECT_EQ(window<Tdeath_f>()->cxGrid1->shownRowCount(), 2);
+    EXPECT_EQ(child<grid::DataGrid>(window<Tdeath_f>(), "cxGrid1")->shownRowCount(), 2);
 }
 
 TEST_F(DeathAndDeliveryWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty)
@@ -116,7 +120,7 @@ TEST_F(DeathAndDeliveryWindows, DeathWindowShowsTheServersErrorAndStaysOpenEmpty
         << watcher.boxes()[0].text.toStdString();
     auto* f = window<Tdeath_f>();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(child<grid::DataGrid>(f, "cxGrid1")->shownRowCount(), 0);
 }
 
 TEST_F(DeathAndDeliveryWindows, ServiceDeathWindowSearchesTheEnteredRange)
@@ -126,38 +130,42 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathWindowSearchesTheEnteredRange)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ให้บริการคนตาย"));
     EXPECT_TRUE(f->subWindow()->isMaximized());
-    EXPECT_EQ(f->Label1->text(), QStringLiteral("วันเริ่มต้น"));
-    EXPECT_EQ(f->Label2->text(), QStringLiteral("วันสิ้นสุด"));
-    EXPECT_EQ(f->Button1->text(), QStringLiteral("ค้นหา"));
-    EXPECT_EQ(f->startdate->text(), QString());
-    EXPECT_EQ(f->enddate->text(), QString());
+    auto* startDate = child<widgets::DateEdit>(f, "startdate");
+    auto* endDate = child<widgets::DateEdit>(f, "enddate");
+    auto* search = child<QPushButton>(f, "Button1");
+    auto* services = child<grid::DataGrid>(f, "cxGrid1");
+    EXPECT_EQ(child<QLabel>(f, "Label1")->text(), QStringLiteral("วันเริ่มต้น"));
+    EXPECT_EQ(child<QLabel>(f, "Label2")->text(), QStringLiteral("วันสิ้นสุด"));
+    EXPECT_EQ(search->text(), QStringLiteral("ค้นหา"));
+    EXPECT_EQ(startDate->text(), QString());
+    EXPECT_EQ(endDate->text(), QString());
     // nothing runs before the first search
-    EXPECT_FALSE(f->ovst_death->isOpen());
-    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+    EXPECT_FALSE(child<db::Query>(f, "ovst_death")->isOpen());
+    EXPECT_EQ(services->snapshot().captions,
               QStringList({"เลขที่ผู้ป่วยนอก", "เลขบัตรประจำตัว", "ชื่อ - สกุล", "วันที่ให้บริการ", "วันที่เสียชีวิต"}));
 
-    f->startdate->setDate(QDate(2017, 1, 1));
-    f->enddate->setDate(QDate(2017, 6, 30));
-    QTest::mouseClick(f->Button1, Qt::LeftButton);
-    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+    startDate->setDate(QDate(2017, 1, 1));
+    endDate->setDate(QDate(2017, 6, 30));
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_EQ(rows(services), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
 
     // an empty start editor sets no lower limit; an empty end editor finds nothing
-    f->startdate->clear();
-    f->Button1->click();
-    EXPECT_EQ(rows(f->cxGrid1),
+    startDate->clear();
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_EQ(rows(services),
               QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10",
                            "2|3100000000002|นางมาลี ทดสอบ|2016-07-01|2016-06-01"}));
-    f->enddate->clear();
-    f->Button1->click();
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    endDate->clear();
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_EQ(services->shownRowCount(), 0);
 
     // the button brings the window forward with its dates and rows as they are
-    f->enddate->setDate(QDate(2017, 6, 30));
-    f->Button1->click();
+    endDate->setDate(QDate(2017, 6, 30));
+    QTest::mouseClick(search, Qt::LeftButton);
     press("dxBarButton5");
     EXPECT_EQ(windowCount<Tservicedeath_f>(), 1);
-    EXPECT_EQ(f->enddate->text(), QStringLiteral("2017-06-30"));
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
+    EXPECT_EQ(endDate->text(), QStringLiteral("2017-06-30"));
+    EXPECT_EQ(services->shownRowCount(), 2);
 
     QPointer<Tservicedeath_f> gone = f;
     f->subWindow()->close();
@@ -165,8 +173,8 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathWindowSearchesTheEnteredRange)
     EXPECT_TRUE(gone.isNull());
     press("dxBarButton5");
     ASSERT_NE(window<Tservicedeath_f>(), nullptr);
-    EXPECT_EQ(window<Tservicedeath_f>()->enddate->text(), QString());
-    EXPECT_EQ(window<Tservicedeath_f>()->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(child<widgets::DateEdit>(window<Tservicedeath_f>(), "enddate")->text(), QString());
+    EXPECT_EQ(child<grid::DataGrid>(window<Tservicedeath_f>(), "cxGrid1")->shownRowCount(), 0);
 }
 
 TEST_F(DeathAndDeliveryWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmptiesTheGrid)
@@ -174,18 +182,20 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathSearchThatFailsShowsTheErrorAndEmpti
     press("dxBarButton5");
     auto* f = window<Tservicedeath_f>();
     ASSERT_NE(f, nullptr);
-    f->startdate->setDate(QDate(2017, 1, 1));
-    f->enddate->setDate(QDate(2017, 6, 30));
-    f->Button1->click();
-    ASSERT_EQ(f->cxGrid1->shownRowCount(), 1);
+    auto* search = child<QPushButton>(f, "Button1");
+    auto* services = child<grid::DataGrid>(f, "cxGrid1");
+    child<widgets::DateEdit>(f, "startdate")->setDate(QDate(2017, 1, 1));
+    child<widgets::DateEdit>(f, "enddate")->setDate(QDate(2017, 6, 30));
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_EQ(services->shownRowCount(), 1);
 
     clinic->exec(QStringLiteral("DROP TABLE vn_stat"));
     testsupport::ModalWatcher watcher;
-    f->Button1->click();
+    QTest::mouseClick(search, Qt::LeftButton);
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("vn_stat"))) << watcher.boxes()[0].text.toStdString();
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_EQ(services->shownRowCount(), 0);
     EXPECT_NE(window<Tservicedeath_f>(), nullptr);
 }
 
@@ -201,21 +211,25 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathTypedDatesAndDatesThatAreNot)
         QTest::keyClicks(e->lineEdit(), text);
         QTest::keyClick(e->lineEdit(), Qt::Key_Tab);
     };
-    type(f->startdate, QStringLiteral("2560-1-1"));   // Buddhist era, one-digit month and day
-    type(f->enddate, QStringLiteral("2017-6-30"));
-    EXPECT_EQ(f->startdate->text(), QStringLiteral("2017-01-01"));
-    EXPECT_EQ(f->enddate->text(), QStringLiteral("2017-06-30"));
-    QTest::mouseClick(f->Button1, Qt::LeftButton);
-    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+    auto* startDate = child<widgets::DateEdit>(f, "startdate");
+    auto* endDate = child<widgets::DateEdit>(f, "enddate");
+    auto* search = child<QPushButton>(f, "Button1");
+    auto* services = child<grid::DataGrid>(f, "cxGrid1");
+    type(startDate, QStringLiteral("2560-1-1"));   // Buddhist era, one-digit month and day
+    type(endDate, QStringLiteral("2017-6-30"));
+    EXPECT_EQ(startDate->text(), QStringLiteral("2017-01-01"));
+    EXPECT_EQ(endDate->text(), QStringLiteral("2017-06-30"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_EQ(rows(services), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
 
-    type(f->enddate, QStringLiteral("2025-02-30"));
-    EXPECT_EQ(f->enddate->text(), QStringLiteral("2025-02-30"));   // kept as typed, marked
-    EXPECT_TRUE(f->enddate->lineEdit()->property("badDate").toBool());
+    type(endDate, QStringLiteral("2025-02-30"));
+    EXPECT_EQ(endDate->text(), QStringLiteral("2025-02-30"));   // kept as typed, marked
+    EXPECT_TRUE(endDate->lineEdit()->property("badDate").toBool());
     testsupport::ModalWatcher watcher;
-    f->Button1->click();
+    QTest::mouseClick(search, Qt::LeftButton);
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_TRUE(watcher.boxes()[0].text.startsWith(QStringLiteral("วันสิ้นสุด"))) << watcher.boxes()[0].text.toStdString();
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 1) << "the search did not run";
+    EXPECT_EQ(services->shownRowCount(), 1) << "the search did not run";
 }
 
 TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)
@@ -225,12 +239,13 @@ TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMin
     ASSERT_NE(f, nullptr);
     const QString caption = QStringLiteral("หญิงตั้งครรภ์ในเขตรับผิดชอบที่คลอดแล้วแต่สถานะยังไม่คลอด");
     EXPECT_EQ(f->windowTitle(), caption);
-    EXPECT_EQ(f->JvNavPanelHeader1->caption(), caption + QLatin1Char(' '));
+    EXPECT_EQ(child<widgets::CaptionBar>(f, "JvNavPanelHeader1")->caption(), caption + QLatin1Char(' '));
     EXPECT_TRUE(f->subWindow()->isMaximized());
-    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+    auto* undelivered = child<grid::DataGrid>(f, "cxGrid1");
+    EXPECT_EQ(undelivered->snapshot().captions,
               QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "สถานะการคลอด", "วันที่คลอด", "อายุครรภ์",
                            "สถานบริการที่คลอด"}));
-    QStringList got = rows(f->cxGrid1);
+    QStringList got = rows(undelivered);
     ASSERT_EQ(got.size(), 2);
     // no order in the statement: numbers follow whatever order the server gave
     EXPECT_TRUE(got[0].startsWith("1|") && got[1].startsWith("2|")) << got.join('\n').toStdString();
@@ -244,5 +259,5 @@ TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMin
     // closing minimises with the rows kept; the button restores without reading again
     closeChangeAndReopen(f, QStringLiteral("DELETE FROM person_anc"), [this] { press("dxBarButton9"); });
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
+    EXPECT_EQ(undelivered->shownRowCount(), 2);
 }

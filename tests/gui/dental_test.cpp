@@ -8,6 +8,7 @@
 #include "platform/widgets/caption_bar.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/qt_print.h"
@@ -90,6 +91,7 @@ protected:
     }
 };
 
+using testsupport::child;
 using testsupport::rowTexts;
 
 TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
@@ -102,11 +104,12 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), m.caption);
         EXPECT_TRUE(f->subWindow()->isMaximized());
-        EXPECT_EQ(f->JvNavPanelHeader1->caption(), m.header);
+        EXPECT_EQ(child<widgets::CaptionBar>(f, "JvNavPanelHeader1")->caption(), m.header);
         EXPECT_EQ(f->font().family(), m.font);
         EXPECT_EQ(f->font().pixelSize(), 11);
 
-        const grid::GridSnapshot s = f->cxGrid1->snapshot();
+        auto* coverage = child<grid::DataGrid>(f, "cxGrid1");
+        const grid::GridSnapshot s = coverage->snapshot();
         EXPECT_EQ(s.captions, m.captions);
         ASSERT_EQ(s.rows.size(), 1);
         const QStringList row = rowTexts(s, 0);
@@ -116,15 +119,15 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
         EXPECT_EQ(row.at(3), m.name);
         EXPECT_EQ(row.mid(6).count(kGot), m.cid == QLatin1String("1000000000001") ? 2 : 1)
             << row.join('|').toStdString();
-        for (const grid::ColumnDef& c : f->cxGrid1->columns())
-            EXPECT_TRUE(c.readOnly) << c.name.toStdString();
+        for (const grid::ColumnDef& c : coverage->columns())
+            EXPECT_TRUE(c.readOnly) << c.headerText().toStdString();
 
         // closing minimises and keeps the rows; the button brings it back without reading again
         closeChangeAndReopen(
             f, QStringLiteral("UPDATE person SET fname = 'เปลี่ยน' WHERE cid = '%1'").arg(m.cid),
-            [this, &m] { press(m.button); }, [f] { EXPECT_EQ(f->cxGrid1->shownRowCount(), 1); });
+            [this, &m] { press(m.button); }, [coverage] { EXPECT_EQ(coverage->shownRowCount(), 1); });
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(rowTexts(f->cxGrid1->snapshot(), 0).at(3), m.name);
+        EXPECT_EQ(rowTexts(coverage->snapshot(), 0).at(3), m.name);
     }
 }
 
@@ -138,7 +141,7 @@ TEST_F(DentalWindows, AFailingStatementShowsTheServersErrorAndLeavesTheWindowEmp
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("dtmain"))) << watcher.boxes()[0].text.toStdString();
     dental::DentalAgeForm* f = window("Tdentalage35_f");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->cxGrid1->snapshot().rows.size(), 0);
+    EXPECT_EQ(child<grid::DataGrid>(f, "cxGrid1")->snapshot().rows.size(), 0);
 }
 
 }   // namespace

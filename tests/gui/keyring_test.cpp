@@ -1,5 +1,6 @@
 // The password store with a real Secret Service: the keyring daemon that scripts/test starts
 // in a private session bus and unlocks. Registered apart (MIDRAS_NO_KEYCHAIN=0), one at a time.
+#include "connect_controls.h"
 #include "platform/db/connection.h"
 #include "platform/settings/credential_store.h"
 #include "shell/connect_u.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 #include <signal.h>
 
 using namespace shelltest;
@@ -62,7 +64,7 @@ protected:
     void connectWith(Tconnect_f& d)
     {
         ModalWatcher watcher;
-        d.Button1->click();
+        QTest::mouseClick(ConnectControls(d).connectButton, Qt::LeftButton);
         ASSERT_EQ(watcher.boxes().size(), 1);
         EXPECT_EQ(watcher.boxes()[0].text, Connected);
         EXPECT_TRUE(main->connection().isOpen());
@@ -83,20 +85,22 @@ TEST_F(Keyring, PasswordStoredAtConnectIsReadBackByServerPortAndUser)
 {
     const QString port = QString::number(testdb::port());
     auto d = openDialog();
-    EXPECT_TRUE(d->keychainNote->isHidden());
-    d->server->setText(testdb::host());
-    d->database->setText(QStringLiteral("information_schema"));
-    d->username->setText(user);
-    d->password->setText(pass);
-    d->port->setText(port);
+    const ConnectControls ui(*d);
+    EXPECT_TRUE(ui.keychainNote->isHidden());
+    ui.server->setText(testdb::host());
+    ui.database->setText(QStringLiteral("information_schema"));
+    ui.username->setText(user);
+    ui.password->setText(pass);
+    ui.port->setText(port);
     connectWith(*d);
     EXPECT_FALSE(configText().contains(QStringLiteral("password")));
     d.reset();
     forgetSession();
 
     auto again = openDialog();
-    EXPECT_EQ(again->password->text(), pass);
-    EXPECT_TRUE(again->keychainNote->isHidden());
+    const ConnectControls againUi(*again);
+    EXPECT_EQ(againUi.password->text(), pass);
+    EXPECT_TRUE(againUi.keychainNote->isHidden());
     connectWith(*again);
     again.reset();
     forgetSession();
@@ -106,7 +110,7 @@ TEST_F(Keyring, PasswordStoredAtConnectIsReadBackByServerPortAndUser)
          {config(QStringLiteral("3306")), QByteArray(config(port)).replace(user.toUtf8(), "someone_else")}) {
         writeConfig(other);
         auto d2 = openDialog();
-        EXPECT_EQ(d2->password->text(), QStringLiteral("sa")) << other.toStdString();
+        EXPECT_EQ(ConnectControls(*d2).password->text(), QStringLiteral("sa")) << other.toStdString();
     }
 }
 
@@ -115,14 +119,14 @@ TEST_F(Keyring, OldConfigPasswordMovesIntoTheStoreAndLeavesTheFile)
     const QString port = QString::number(testdb::port());
     writeConfig(config(port, pass));
     auto d = openDialog();
-    EXPECT_EQ(d->password->text(), pass);
+    EXPECT_EQ(ConnectControls(*d).password->text(), pass);
     connectWith(*d);
     EXPECT_EQ(configText(), QString::fromUtf8(config(port)));
     d.reset();
     forgetSession();
 
     auto again = openDialog();
-    EXPECT_EQ(again->password->text(), pass);
+    EXPECT_EQ(ConnectControls(*again).password->text(), pass);
 }
 
 // A daemon that takes the call and never answers (stopped): the dialog comes up within the
@@ -141,8 +145,9 @@ TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
     auto d = openDialog();
     const qint64 took = t.elapsed();
     EXPECT_LT(took, 3000);   // the two seconds, plus building the dialog on a busy machine
-    EXPECT_FALSE(d->keychainNote->isHidden());
-    d->password->setText(pass);
+    const ConnectControls ui(*d);
+    EXPECT_FALSE(ui.keychainNote->isHidden());
+    ui.password->setText(pass);
     connectWith(*d);
     d.reset();
     main->connection().close();
@@ -150,8 +155,9 @@ TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
     t.restart();
     auto again = openDialog();
     EXPECT_LT(t.elapsed(), 500) << "the store is not asked again";
-    EXPECT_EQ(again->password->text(), pass);
-    EXPECT_FALSE(again->keychainNote->isHidden());
+    const ConnectControls againUi(*again);
+    EXPECT_EQ(againUi.password->text(), pass);
+    EXPECT_FALSE(againUi.keychainNote->isHidden());
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include "platform/print/grid_printer.h"
 #include "platform/widgets/page_control.h"
 #include "shell/index_u.h"
+#include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/qt_print.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,6 +110,23 @@ QStringList shownColumn(const grid::DataGrid* g, const QString& field)
     return out;
 }
 
+using testsupport::child;
+
+// The audit window's buttons, year selector and sheets, found by their names.
+struct AuditControls {
+    explicit AuditControls(const QWidget* f)
+        : draw(child<QPushButton>(f, "Button1")), show(child<QPushButton>(f, "Button2")),
+          exportA1(child<QPushButton>(f, "Button3")), exportIcd(child<QPushButton>(f, "Button4")),
+          printA1(child<QPushButton>(f, "Button5")), printIcd(child<QPushButton>(f, "Button6")),
+          year(child<QComboBox>(f, "ComboBox1")), sheets(child<QTabWidget>(f, "PageControl1")),
+          formA1(child<grid::DataGrid>(f, "cxGrid1")), formIcd(child<grid::DataGrid>(f, "cxGrid3"))
+    { }
+    QPushButton *draw, *show, *exportA1, *exportIcd, *printA1, *printIcd;
+    QComboBox* year;
+    QTabWidget* sheets;
+    grid::DataGrid *formA1, *formIcd;
+};
+
 class AuditWindow : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
@@ -157,7 +176,7 @@ protected:
     QList<testsupport::ModalWatcher::Box> press(QPushButton* b)
     {
         testsupport::ModalWatcher watcher;
-        b->click();
+        QTest::mouseClick(b, Qt::LeftButton);
         QTest::qWait(0);
         return watcher.boxes();
     }
@@ -175,6 +194,7 @@ TEST_F(AuditWindow, OpensAtStartUpReadyToProcessOnly)
 {
     Topdaudit_f* f = start();
     ASSERT_NE(f, nullptr);
+    const AuditControls ui(f);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("OPD Card "));
     EXPECT_TRUE(f->subWindow()->isMaximized());
     EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
@@ -187,22 +207,22 @@ TEST_F(AuditWindow, OpensAtStartUpReadyToProcessOnly)
         bool enabled;
     };
     for (const Expect& e :
-         {Expect{f->Button1, "ประมวลผล", {248, 2, 99, 43}, true}, Expect{f->Button2, "แสดงผล", {376, 2, 83, 43}, false},
-          Expect{f->Button3, "ส่งออก Excel Form A1", {16, 6, 129, 27}, false},
-          Expect{f->Button4, "ส่งออก Excel Form ICD", {168, 6, 121, 27}, false}}) {
+         {Expect{ui.draw, "ประมวลผล", {248, 2, 99, 43}, true}, Expect{ui.show, "แสดงผล", {376, 2, 83, 43}, false},
+          Expect{ui.exportA1, "ส่งออก Excel Form A1", {16, 6, 129, 27}, false},
+          Expect{ui.exportIcd, "ส่งออก Excel Form ICD", {168, 6, 121, 27}, false}}) {
         SCOPED_TRACE(e.button->objectName().toStdString());
         EXPECT_EQ(e.button->text(), e.caption);
         EXPECT_EQ(e.button->geometry(), e.geometry);
         EXPECT_EQ(e.button->isEnabled(), e.enabled);
     }
-    EXPECT_EQ(f->PageControl1->count(), 2);
-    EXPECT_EQ(f->PageControl1->tabText(0), QStringLiteral("Form A1"));
-    EXPECT_EQ(f->PageControl1->tabText(1), QStringLiteral("Form ICD"));
-    EXPECT_EQ(f->PageControl1->currentIndex(), 0);
-    EXPECT_EQ(f->cxGrid1->snapshot().captions, kA1Captions);
-    EXPECT_EQ(f->cxGrid3->snapshot().captions, kIcdCaptions);
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
-    EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
+    EXPECT_EQ(ui.sheets->count(), 2);
+    EXPECT_EQ(ui.sheets->tabText(0), QStringLiteral("Form A1"));
+    EXPECT_EQ(ui.sheets->tabText(1), QStringLiteral("Form ICD"));
+    EXPECT_EQ(ui.sheets->currentIndex(), 0);
+    EXPECT_EQ(ui.formA1->snapshot().captions, kA1Captions);
+    EXPECT_EQ(ui.formIcd->snapshot().captions, kIcdCaptions);
+    EXPECT_EQ(ui.formA1->shownRowCount(), 0);
+    EXPECT_EQ(ui.formIcd->shownRowCount(), 0);
     EXPECT_FALSE(w->connection().isOpen()) << "nothing is read when the window opens";
 
     // restored, the window has its own client area, inside the main window
@@ -226,6 +246,7 @@ TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
     addVisits();
     Topdaudit_f* f = start();
     ASSERT_NE(f, nullptr);
+    const AuditControls ui(f);
 
     // the completion message comes first; the show button is enabled once it is closed
     bool enabledWhileBoxOpen = true;
@@ -234,43 +255,43 @@ TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             poll.stop();
-            enabledWhileBoxOpen = f->Button2->isEnabled();
+            enabledWhileBoxOpen = ui.show->isEnabled();
             boxText = box->text();
             EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
             box->accept();
         }
     });
     poll.start(10);
-    f->Button1->click();
+    QTest::mouseClick(ui.draw, Qt::LeftButton);
     EXPECT_EQ(boxText, kDone);
     EXPECT_FALSE(enabledWhileBoxOpen);
-    EXPECT_TRUE(f->Button2->isEnabled());
-    EXPECT_FALSE(f->Button3->isEnabled());
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0) << "processing does not show";
+    EXPECT_TRUE(ui.show->isEnabled());
+    EXPECT_FALSE(ui.exportA1->isEnabled());
+    EXPECT_EQ(ui.formA1->shownRowCount(), 0) << "processing does not show";
 
-    EXPECT_TRUE(press(f->Button2).isEmpty());
-    EXPECT_TRUE(f->Button3->isEnabled());
-    EXPECT_TRUE(f->Button4->isEnabled());
-    EXPECT_EQ(shownColumn(f->cxGrid1, "r_id"), QStringList({"1", "2"}));
-    EXPECT_EQ(shownColumn(f->cxGrid1, "vn"), QStringList({"V1", "V2"}));
-    EXPECT_EQ(shownColumn(f->cxGrid1, "fullname"), QStringList({"", "นายสมชาย ใจดี"}));
-    EXPECT_EQ(shownColumn(f->cxGrid3, "r_id"), QStringList({"1", "2", "3", "4"}));
-    EXPECT_EQ(shownColumn(f->cxGrid3, "icd10"), QStringList({"A09", "J209", "R05", "I10"}));
+    EXPECT_TRUE(press(ui.show).isEmpty());
+    EXPECT_TRUE(ui.exportA1->isEnabled());
+    EXPECT_TRUE(ui.exportIcd->isEnabled());
+    EXPECT_EQ(shownColumn(ui.formA1, "r_id"), QStringList({"1", "2"}));
+    EXPECT_EQ(shownColumn(ui.formA1, "vn"), QStringList({"V1", "V2"}));
+    EXPECT_EQ(shownColumn(ui.formA1, "fullname"), QStringList({"", "นายสมชาย ใจดี"}));
+    EXPECT_EQ(shownColumn(ui.formIcd, "r_id"), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(shownColumn(ui.formIcd, "icd10"), QStringList({"A09", "J209", "R05", "I10"}));
 
     // what the auditor types is what the sheet holds
-    QAbstractItemModel* m = f->cxGrid1->view()->model();
-    ASSERT_TRUE(m->setData(m->index(1, column(f->cxGrid1, "cc")), QStringLiteral("ไข้ ไอ"), Qt::EditRole));
+    QAbstractItemModel* m = ui.formA1->view()->model();
+    ASSERT_TRUE(m->setData(m->index(1, column(ui.formA1, "cc")), QStringLiteral("ไข้ ไอ"), Qt::EditRole));
 
-    f->PageControl1->setCurrentIndex(1);
-    EXPECT_TRUE(press(f->Button3).isEmpty());
-    f->PageControl1->setCurrentIndex(0);
-    EXPECT_TRUE(press(f->Button4).isEmpty());
+    testsupport::clickTab(ui.sheets, 1);
+    EXPECT_TRUE(press(ui.exportA1).isEmpty());
+    testsupport::clickTab(ui.sheets, 0);
+    EXPECT_TRUE(press(ui.exportIcd).isEmpty());
     const QString a1 = exported(opd_audit::formA1File), icd = exported(opd_audit::formIcdFile);
     EXPECT_EQ(opened, QStringList({a1, icd}));
 
     // no program takes the file: a word says where it was saved
     opd_audit::setFileOpener([](const QString&) { return false; });
-    const auto boxes = press(f->Button3);
+    const auto boxes = press(ui.exportA1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(a1))) << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("บันทึกไฟล์")));
@@ -294,29 +315,30 @@ TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
 
     // a new sample leaves the sheets and the exports as they were until the next show step
     clinic->exec(QStringLiteral("DELETE FROM ovstdiag WHERE vn = 'V1'"));
-    const auto again = press(f->Button1);
+    const auto again = press(ui.draw);
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(again[0].text, kDone);
-    EXPECT_TRUE(f->Button3->isEnabled());
-    press(f->Button2);
-    EXPECT_EQ(shownColumn(f->cxGrid1, "vn"), QStringList({"V2"}));
-    EXPECT_EQ(shownColumn(f->cxGrid1, "r_id"), QStringList({"1"}));
-    EXPECT_EQ(shownColumn(f->cxGrid3, "r_id"), QStringList({"1", "2", "3"}));
+    EXPECT_TRUE(ui.exportA1->isEnabled());
+    press(ui.show);
+    EXPECT_EQ(shownColumn(ui.formA1, "vn"), QStringList({"V2"}));
+    EXPECT_EQ(shownColumn(ui.formA1, "r_id"), QStringList({"1"}));
+    EXPECT_EQ(shownColumn(ui.formIcd, "r_id"), QStringList({"1", "2", "3"}));
 }
 
 TEST_F(AuditWindow, AnEmptyYearGivesEmptySheetsThatStillExport)
 {
     Topdaudit_f* f = start();
     ASSERT_NE(f, nullptr);
-    const auto boxes = press(f->Button1);
+    const AuditControls ui(f);
+    const auto boxes = press(ui.draw);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, kDone);
-    press(f->Button2);
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
-    EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
-    ASSERT_TRUE(f->Button3->isEnabled() && f->Button4->isEnabled());
-    EXPECT_TRUE(press(f->Button3).isEmpty());
-    EXPECT_TRUE(press(f->Button4).isEmpty());
+    press(ui.show);
+    EXPECT_EQ(ui.formA1->shownRowCount(), 0);
+    EXPECT_EQ(ui.formIcd->shownRowCount(), 0);
+    ASSERT_TRUE(ui.exportA1->isEnabled() && ui.exportIcd->isEnabled());
+    EXPECT_TRUE(press(ui.exportA1).isEmpty());
+    EXPECT_TRUE(press(ui.exportIcd).isEmpty());
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(textRow(readBack(exported(opd_audit::formA1File)), 0), kA1Captions);
     const QJsonObject icd = readBack(exported(opd_audit::formIcdFile));
@@ -329,40 +351,41 @@ TEST_F(AuditWindow, FailuresShowTheErrorAndLeaveTheButtonsAsTheyWere)
     addVisits();
     Topdaudit_f* f = start();
     ASSERT_NE(f, nullptr);
+    const AuditControls ui(f);
 
     // the process step: the server's error, no completion message, show still disabled
     clinic->exec(QStringLiteral("RENAME TABLE ovstdiag TO ovstdiag_away"));
-    auto boxes = press(f->Button1);
+    auto boxes = press(ui.draw);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("ovstdiag"))) << boxes[0].text.toStdString();
-    EXPECT_FALSE(f->Button2->isEnabled());
+    EXPECT_FALSE(ui.show->isEnabled());
 
     // the show step: Form A1 keeps what it read when Form ICD fails; the exports stay disabled
     clinic->exec(QStringLiteral("RENAME TABLE ovstdiag_away TO ovstdiag"));
-    ASSERT_EQ(press(f->Button1).size(), 1);
+    ASSERT_EQ(press(ui.draw).size(), 1);
     clinic->exec(QStringLiteral("RENAME TABLE ovstdiag TO ovstdiag_away"));
-    boxes = press(f->Button2);
+    boxes = press(ui.show);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("ovstdiag"))) << boxes[0].text.toStdString();
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
-    EXPECT_EQ(f->cxGrid3->shownRowCount(), 0);
-    EXPECT_FALSE(f->Button3->isEnabled());
-    EXPECT_FALSE(f->Button4->isEnabled());
+    EXPECT_EQ(ui.formA1->shownRowCount(), 2);
+    EXPECT_EQ(ui.formIcd->shownRowCount(), 0);
+    EXPECT_FALSE(ui.exportA1->isEnabled());
+    EXPECT_FALSE(ui.exportIcd->isEnabled());
 
     // the sample table gone: Form A1 fails first
     clinic->exec(QStringLiteral("RENAME TABLE ovstdiag_away TO ovstdiag; DROP TABLE result_audit_ruvo"));
-    boxes = press(f->Button2);
+    boxes = press(ui.show);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("result_audit_ruvo"))) << boxes[0].text.toStdString();
-    EXPECT_FALSE(f->Button3->isEnabled());
+    EXPECT_FALSE(ui.exportA1->isEnabled());
 
     // an export that cannot write: the error, no file, nothing opened
-    ASSERT_EQ(press(f->Button1).size(), 1);
-    ASSERT_TRUE(press(f->Button2).isEmpty());
+    ASSERT_EQ(press(ui.draw).size(), 1);
+    ASSERT_TRUE(press(ui.show).isEmpty());
     const QString missing = home.filePath(QStringLiteral("missing"));
     qputenv("MIDRAS_HOME", missing.toUtf8());
-    boxes = press(f->Button3);
+    boxes = press(ui.exportA1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(opened.isEmpty());
@@ -374,9 +397,10 @@ TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)
     addVisits();
     Topdaudit_f* f = start();
     ASSERT_NE(f, nullptr);
-    press(f->Button1);
-    press(f->Button2);
-    ASSERT_EQ(f->cxGrid1->shownRowCount(), 2);
+    const AuditControls ui(f);
+    press(ui.draw);
+    press(ui.show);
+    ASSERT_EQ(ui.formA1->shownRowCount(), 2);
     QPointer<Topdaudit_f> old = f;
     f->subWindow()->close();
     QTest::qWait(0);
@@ -386,10 +410,11 @@ TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)
     MainWindowTest::press("dxBarButton11");
     Topdaudit_f* again = audit();
     ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(again->Button1->isEnabled());
-    EXPECT_FALSE(again->Button2->isEnabled());
-    EXPECT_FALSE(again->Button3->isEnabled());
-    EXPECT_EQ(again->cxGrid1->shownRowCount(), 0);
+    const AuditControls fresh(again);
+    EXPECT_TRUE(fresh.draw->isEnabled());
+    EXPECT_FALSE(fresh.show->isEnabled());
+    EXPECT_FALSE(fresh.exportA1->isEnabled());
+    EXPECT_EQ(fresh.formA1->shownRowCount(), 0);
 }
 
 // The fiscal year: 2560 until the user picks another; a year the server's clock has not reached
@@ -403,31 +428,32 @@ TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
                                 "('V4','104','2018-10-01','09:00:00','J00','1')"));
     Topdaudit_f* f = start();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("2560"));
-    EXPECT_EQ(f->Label1->text(), QStringLiteral("ปีงบประมาณ"));
-    for (QWidget* w : {static_cast<QWidget*>(f->Label1), static_cast<QWidget*>(f->ComboBox1)})
-        EXPECT_FALSE(w->geometry().intersects(f->Button1->geometry())) << w->objectName().toStdString();
-    EXPECT_EQ(f->ComboBox1->itemText(f->ComboBox1->count() - 1), QStringLiteral("2550"));
+    const AuditControls ui(f);
+    EXPECT_EQ(ui.year->currentText(), QStringLiteral("2560"));
+    EXPECT_EQ(child<QLabel>(f, "Label1")->text(), QStringLiteral("ปีงบประมาณ"));
+    for (QWidget* w : {static_cast<QWidget*>(child<QLabel>(f, "Label1")), static_cast<QWidget*>(ui.year)})
+        EXPECT_FALSE(w->geometry().intersects(ui.draw->geometry())) << w->objectName().toStdString();
+    EXPECT_EQ(ui.year->itemText(ui.year->count() - 1), QStringLiteral("2550"));
     const QString config = home.filePath(QStringLiteral("config.ini"));
 
     // the server's clock (2017-11-15) is in 2561: 2562 has not begun
-    f->ComboBox1->setCurrentIndex(f->ComboBox1->findText(QStringLiteral("2562")));
-    ASSERT_EQ(f->ComboBox1->currentText(), QStringLiteral("2562")) << "the workstation's year is later";
-    auto boxes = press(f->Button1);
+    ui.year->setCurrentIndex(ui.year->findText(QStringLiteral("2562")));
+    ASSERT_EQ(ui.year->currentText(), QStringLiteral("2562")) << "the workstation's year is later";
+    auto boxes = press(ui.draw);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("2562"))) << boxes[0].text.toStdString();
-    EXPECT_FALSE(f->Button2->isEnabled());
-    EXPECT_EQ(f->ComboBox1->itemText(0), QStringLiteral("2561"));
-    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("2560"));
+    EXPECT_FALSE(ui.show->isEnabled());
+    EXPECT_EQ(ui.year->itemText(0), QStringLiteral("2561"));
+    EXPECT_EQ(ui.year->currentText(), QStringLiteral("2560"));
     EXPECT_FALSE(QFileInfo::exists(config)) << "nothing kept for a refused year";
 
-    f->ComboBox1->setCurrentIndex(f->ComboBox1->findText(QStringLiteral("2561")));
-    boxes = press(f->Button1);
+    ui.year->setCurrentIndex(ui.year->findText(QStringLiteral("2561")));
+    boxes = press(ui.draw);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, kDone);
-    press(f->Button2);
-    EXPECT_EQ(shownColumn(f->cxGrid1, "vn"), QStringList({"V3"}));
+    press(ui.show);
+    EXPECT_EQ(shownColumn(ui.formA1, "vn"), QStringList({"V3"}));
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("audit_year=2561"));
@@ -437,17 +463,18 @@ TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
     QTest::qWait(0);
     MainWindowTest::press("dxBarButton11");
     ASSERT_NE(audit(), nullptr);
-    EXPECT_EQ(audit()->ComboBox1->currentText(), QStringLiteral("2561"));
+    const AuditControls next(audit());
+    EXPECT_EQ(next.year->currentText(), QStringLiteral("2561"));
 
     // a year that cannot be kept is an error, and nothing is drawn
     const QString missing = home.filePath(QStringLiteral("missing"));
     qputenv("MIDRAS_HOME", missing.toUtf8());
-    audit()->ComboBox1->setCurrentIndex(audit()->ComboBox1->findText(QStringLiteral("2550")));
-    boxes = press(audit()->Button1);
+    next.year->setCurrentIndex(next.year->findText(QStringLiteral("2550")));
+    boxes = press(next.draw);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("config.ini"))) << boxes[0].text.toStdString();
-    EXPECT_FALSE(audit()->Button2->isEnabled());
+    EXPECT_FALSE(next.show->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(missing));
     auto sample = clinic->connection();
     db::Query q(sample.get());
@@ -464,17 +491,18 @@ TEST_F(AuditWindow, PrintButtonsAndTheGridMenuOpenThePrintPreview)
     addVisits();
     Topdaudit_f* f = start();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->Button5->text(), QStringLiteral("พิมพ์ Form A1"));
-    EXPECT_EQ(f->Button6->text(), QStringLiteral("พิมพ์ Form ICD"));
-    for (QPushButton* b : {f->Button5, f->Button6}) {
-        EXPECT_EQ(b->parentWidget(), f->Panel2);
-        EXPECT_GE(b->geometry().left(), f->Button4->geometry().right()) << b->objectName().toStdString();
+    const AuditControls ui(f);
+    EXPECT_EQ(ui.printA1->text(), QStringLiteral("พิมพ์ Form A1"));
+    EXPECT_EQ(ui.printIcd->text(), QStringLiteral("พิมพ์ Form ICD"));
+    for (QPushButton* b : {ui.printA1, ui.printIcd}) {
+        EXPECT_EQ(b->parentWidget(), child<QFrame>(f, "Panel2"));
+        EXPECT_GE(b->geometry().left(), ui.exportIcd->geometry().right()) << b->objectName().toStdString();
     }
-    press(f->Button1);
-    press(f->Button2);
-    EXPECT_EQ(print::titleOf(f->cxGrid1).caption, QStringLiteral("OPD Card "));
-    EXPECT_EQ(print::titleOf(f->cxGrid1).subtitle, QStringLiteral("Form A1"));
-    EXPECT_EQ(print::titleOf(f->cxGrid3).subtitle, QStringLiteral("Form ICD"));
+    press(ui.draw);
+    press(ui.show);
+    EXPECT_EQ(print::titleOf(ui.formA1).caption, QStringLiteral("OPD Card "));
+    EXPECT_EQ(print::titleOf(ui.formA1).subtitle, QStringLiteral("Form A1"));
+    EXPECT_EQ(print::titleOf(ui.formIcd).subtitle, QStringLiteral("Form ICD"));
 
     int pages = 0;
     testsupport::ModalWatcher watcher;
@@ -483,13 +511,13 @@ TEST_F(AuditWindow, PrintButtonsAndTheGridMenuOpenThePrintPreview)
         pages = preview ? preview->pageCount() : -1;
         d->reject();
     });
-    f->Button6->click();
+    QTest::mouseClick(ui.printIcd, Qt::LeftButton);
     ASSERT_TRUE(watcher.waitForDialogs(1));
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(watcher.boxes().isEmpty());
 
     // the grid's menu: "พิมพ์..." opens the same preview
-    QTreeView* view = f->cxGrid1->view();
+    QTreeView* view = ui.formA1->view();
     QStringList items;
     QTimer::singleShot(50, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

@@ -64,7 +64,7 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     EXPECT_TRUE(f->subWindow()->isMaximized());
     EXPECT_TRUE(watcher.boxes().isEmpty());
 
-    const QList<grid::ReportDef> reports = catalog::builtIn().reports();
+    const QList<report::ReportDef> reports = catalog::builtIn().reports();
     QTableWidget* t = f->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->rowCount(), reports.size());

@@ -10,6 +10,7 @@
 #include "platform/widgets/page_control.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
+#include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/qt_print.h"
@@ -66,6 +67,9 @@ QStringList column(const grid::DataGrid* g, int c)
     return testsupport::columnTexts(g, c);
 }
 
+using testsupport::child;
+using testsupport::clickTab;
+
 TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)
 {
     press("dxBarButton1");
@@ -73,38 +77,42 @@ TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsT
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลประชากร"));
     EXPECT_TRUE(f->subWindow()->isMaximized());
-    EXPECT_EQ(f->PageControl1->tabText(0), QStringLiteral("ประชากรในเขตรับผิดชอบ"));
-    EXPECT_EQ(f->PageControl1->tabText(1), QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
-    EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet3);
-    EXPECT_EQ(f->Label1->text(), QStringLiteral("ประชากรในเขตรับผิดชอบ ="));
+    auto* tabs = child<QTabWidget>(f, "PageControl1");
+    auto* population = child<grid::DataGrid>(f, "cxGrid1");
+    auto* invalidCids = child<grid::DataGrid>(f, "cxGrid2");
+    auto* count = child<QLabel>(f, "numberrow");
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("ประชากรในเขตรับผิดชอบ"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
+    EXPECT_EQ(tabs->currentWidget(), child<QWidget>(f, "TabSheet3"));
+    EXPECT_EQ(child<QLabel>(f, "Label1")->text(), QStringLiteral("ประชากรในเขตรับผิดชอบ ="));
 
-    EXPECT_EQ(f->cxGrid2->snapshot().captions, QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
-    EXPECT_EQ(rows(f->cxGrid2), QStringList({"0100000000001|นาย|หนึ่ง|ก|ชาย", "0100000000006|นาง|หก|ฉ|"}));
+    EXPECT_EQ(invalidCids->snapshot().captions, QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
+    EXPECT_EQ(rows(invalidCids), QStringList({"0100000000001|นาย|หนึ่ง|ก|ชาย", "0100000000006|นาง|หก|ฉ|"}));
     // the population has not been read yet: no rows, and no count that would claim 0
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
-    EXPECT_EQ(f->numberrow->text(), QString());
+    EXPECT_EQ(population->shownRowCount(), 0);
+    EXPECT_EQ(count->text(), QString());
 
-    f->PageControl1->setCurrentIndex(0);
-    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+    clickTab(tabs, 0);
+    EXPECT_EQ(population->snapshot().captions,
               QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "อายุ", "เป้าหมายคัดกรอง Special 9 เดือน",
                            "เป้าหมายคัดกรอง Special 18 เดือน", "เป้าหมายคัดกรอง Special 30 เดือน",
                            "เป้าหมายคัดกรอง Special 42 เดือน"}));
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 3);
-    EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(population->shownRowCount(), 3);
+    EXPECT_EQ(column(population, 0), QStringList({"1", "2", "3"}));
     // the number is the statement's, so it is not pinned here; age 1, a 9-month target
-    EXPECT_TRUE((rows(f->cxGrid1).join('\n') + '\n').contains(QStringLiteral("|0100000000001|นาย|หนึ่ง|ก|1|ใช่|||\n")))
-        << rows(f->cxGrid1).join('\n').toStdString();
-    EXPECT_EQ(f->numberrow->text(), QStringLiteral("3"));
+    EXPECT_TRUE((rows(population).join('\n') + '\n').contains(QStringLiteral("|0100000000001|นาย|หนึ่ง|ก|1|ใช่|||\n")))
+        << rows(population).join('\n').toStdString();
+    EXPECT_EQ(count->text(), QStringLiteral("3"));
 
     // every showing of a tab reads again; the count follows
     clinic->exec(
         QStringLiteral("INSERT INTO person (person_id, cid, person_discharge_id, house_regist_type_id, nationality)"
                        " VALUES (7,'0100000000007',9,3,'99')"));
-    f->PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(f->cxGrid2->shownRowCount(), 3);
-    f->PageControl1->setCurrentIndex(0);
-    EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2", "3", "4"}));
-    EXPECT_EQ(f->numberrow->text(), QStringLiteral("4"));
+    clickTab(tabs, 1);
+    EXPECT_EQ(invalidCids->shownRowCount(), 3);
+    clickTab(tabs, 0);
+    EXPECT_EQ(column(population, 0), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(count->text(), QStringLiteral("4"));
 
     // the button only brings it forward
     press("dxBarButton1");
@@ -122,26 +130,30 @@ TEST_F(PersonRegisterWindows, TitleSexWindowListsMismatchesWithSexNamesAndMinimi
     auto* f = window<Tpersonpname_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าไม่ตรงเพศ "));
-    EXPECT_EQ(f->JvNavPanelHeader1->caption(), QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
-    EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet1);
-    EXPECT_EQ(f->cxGrid1->snapshot().captions, QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
-    const QStringList persons = rows(f->cxGrid1);
+    EXPECT_EQ(child<widgets::CaptionBar>(f, "JvNavPanelHeader1")->caption(),
+              QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
+    auto* tabs = child<QTabWidget>(f, "PageControl1");
+    auto* personGrid = child<grid::DataGrid>(f, "cxGrid1");
+    auto* patientGrid = child<grid::DataGrid>(f, "cxGrid2");
+    EXPECT_EQ(tabs->currentWidget(), child<QWidget>(f, "TabSheet1"));
+    EXPECT_EQ(personGrid->snapshot().captions, QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
+    const QStringList persons = rows(personGrid);
     ASSERT_EQ(persons.size(), 2);
-    EXPECT_EQ(column(f->cxGrid1, 0), QStringList({"1", "2"}));
+    EXPECT_EQ(column(personGrid, 0), QStringList({"1", "2"}));
     EXPECT_TRUE(persons[0].endsWith(QStringLiteral("|1100000000002|นางสาว|สอง|ข|ชาย"))
                 || persons[1].endsWith(QStringLiteral("|1100000000002|นางสาว|สอง|ข|ชาย")))
         << persons.join('\n').toStdString();
     EXPECT_TRUE(persons.join('\n').contains(QStringLiteral("|1100000000003|นาย|สาม|ค|หญิง")));
 
-    f->PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(f->cxGrid2->snapshot().captions,
+    clickTab(tabs, 1);
+    EXPECT_EQ(patientGrid->snapshot().captions,
               QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้าชื่อ", "ชื่อ", "สกุล", "เพศ", "บ้านเลขที่", "หมู่ที่"}));
-    EXPECT_EQ(rows(f->cxGrid2), QStringList({"1|3100000000001|นาย|เจ็ด|ช|หญิง|9/1|5"}));
+    EXPECT_EQ(rows(patientGrid), QStringList({"1|3100000000001|นาย|เจ็ด|ช|หญิง|9/1|5"}));
 
     // closing minimises with the rows kept; the button restores without reading again
     closeChangeAndReopen(f, QStringLiteral("DELETE FROM patient"), [this] { press("dxBarButton8"); });
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(f->cxGrid2->shownRowCount(), 1);
+    EXPECT_EQ(patientGrid->shownRowCount(), 1);
 }
 
 TEST_F(PersonRegisterWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCodes)
@@ -150,9 +162,9 @@ TEST_F(PersonRegisterWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCod
     auto* f = window<Tmarry_person>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ"));
-    EXPECT_EQ(f->cxGrid1->snapshot().captions,
-              QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "สถานภาพ"}));
-    EXPECT_EQ(rows(f->cxGrid1), QStringList({"1100000000004|พระ|สี่|ง|ชาย|โสด", "1100000000005|พระครู|ห้า|จ||"}));
+    auto* monks = child<grid::DataGrid>(f, "cxGrid1");
+    EXPECT_EQ(monks->snapshot().captions, QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "สถานภาพ"}));
+    EXPECT_EQ(rows(monks), QStringList({"1100000000004|พระ|สี่|ง|ชาย|โสด", "1100000000005|พระครู|ห้า|จ||"}));
 
     QPointer<Tmarry_person> gone = f;
     f->subWindow()->close();
@@ -160,7 +172,7 @@ TEST_F(PersonRegisterWindows, MonkWindowShowsStatusAndSexNamesEmptyForUnknownCod
     EXPECT_TRUE(gone.isNull());
     press("dxBarButton6");
     EXPECT_EQ(windowCount<Tmarry_person>(), 1);
-    EXPECT_EQ(window<Tmarry_person>()->cxGrid1->shownRowCount(), 2);
+    EXPECT_EQ(child<grid::DataGrid>(window<Tmarry_person>(), "cxGrid1")->shownRowCount(), 2);
 }
 
 TEST_F(PersonRegisterWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstHeader)
@@ -169,9 +181,10 @@ TEST_F(PersonRegisterWindows, ProviderWindowShowsTypeNamesUnderAFieldNamedFirstH
     auto* f = window<Tprovider_f>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("ข้อมูลผู้ให้บริการ"));
-    EXPECT_EQ(f->cxGrid1->snapshot().captions,
+    auto* providers = child<grid::DataGrid>(f, "cxGrid1");
+    EXPECT_EQ(providers->snapshot().captions,
               QStringList({"cid", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ", "ปีเดือนวันเกิด", "รหัสประเภทผู้ให้บริการ", "วันที่เริ่มปฏิบัติงาน"}));
-    const QStringList got = rows(f->cxGrid1);
+    const QStringList got = rows(providers);
     ASSERT_EQ(got.size(), 2);
     EXPECT_TRUE(got[0].startsWith(QStringLiteral("3200000000001|นาง|เก้า|ฌ|หญิง|1980-02-29|พยาบาลวิชาชีพ|2005-06-01")))
         << got.join('\n').toStdString();
@@ -196,9 +209,10 @@ TEST_F(PersonRegisterWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
         << watcher.boxes()[0].text.toStdString();
     auto* f = window<Tprovider_f>();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
-    EXPECT_FALSE(f->provider_type->isOpen());
-    EXPECT_EQ(column(f->cxGrid1, 6), QStringList({"", ""}));
+    auto* providers = child<grid::DataGrid>(f, "cxGrid1");
+    EXPECT_EQ(providers->shownRowCount(), 2);
+    EXPECT_FALSE(child<db::Query>(f, "provider_type")->isOpen());
+    EXPECT_EQ(column(providers, 6), QStringList({"", ""}));
 }
 
 // A failing tab statement leaves the other tab's rows in place.
@@ -207,16 +221,18 @@ TEST_F(PersonRegisterWindows, AFailingTabStatementLeavesTheOtherTabsRows)
     press("dxBarButton1");
     auto* f = window<Tperson_f>();
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(f->cxGrid2->shownRowCount(), 2);
+    auto* population = child<grid::DataGrid>(f, "cxGrid1");
+    auto* invalidCids = child<grid::DataGrid>(f, "cxGrid2");
+    ASSERT_EQ(invalidCids->shownRowCount(), 2);
     clinic->exec(QStringLiteral("ALTER TABLE person DROP COLUMN house_regist_type_id"));
     testsupport::ModalWatcher watcher;
-    f->PageControl1->setCurrentIndex(0);
+    clickTab(child<QTabWidget>(f, "PageControl1"), 0);
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("house_regist_type_id")))
         << watcher.boxes()[0].text.toStdString();
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
-    EXPECT_EQ(f->numberrow->text(), QString());
-    EXPECT_EQ(f->cxGrid2->shownRowCount(), 2);
+    EXPECT_EQ(population->shownRowCount(), 0);
+    EXPECT_EQ(child<QLabel>(f, "numberrow")->text(), QString());
+    EXPECT_EQ(invalidCids->shownRowCount(), 2);
 }
 
 }   // namespace

@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
+#include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
@@ -31,7 +32,8 @@ TEST_F(RefreshWindows, F5FillsAWindowThatAFailureLeftEmpty)
     ASSERT_TRUE(watcher.waitForBoxes(1));
     auto* f = window<Tpersonpname_f>();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    auto* persons = testsupport::child<grid::DataGrid>(f, "cxGrid1");
+    EXPECT_EQ(persons->shownRowCount(), 0);
 
     clinic->exec(QStringLiteral("RENAME TABLE person_away TO person"));
     // and the server ended the window's session meanwhile, as a restart does
@@ -41,12 +43,12 @@ TEST_F(RefreshWindows, F5FillsAWindowThatAFailureLeftEmpty)
     clinic->exec(QStringLiteral("KILL %1").arg(id.value(0, 0).toLongLong()));
 
     QApplication::setActiveWindow(w);
-    f->cxGrid1->setFocus();
+    persons->setFocus();
     ASSERT_TRUE(f->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
     EXPECT_EQ(watcher.boxes().size(), 1) << "no second error";
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 2);
-    EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(persons->shownRowCount(), 2);
+    EXPECT_EQ(testsupport::child<QTabWidget>(f, "PageControl1")->currentIndex(), 0);
 }
 
 }   // namespace

@@ -1,4 +1,5 @@
 // The connection dialog: its file, its Button1 state, connecting and the failures.
+#include "connect_controls.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/settings/folders.h"
@@ -36,13 +37,14 @@ protected:
         d->show();
         return d;
     }
-    void fillForTestServer(Tconnect_f& d, const QString& database = QStringLiteral("mysql"))
+    void fillForTestServer(const Tconnect_f& d, const QString& database = QStringLiteral("mysql"))
     {
-        d.server->setText(testdb::host());
-        d.database->setText(database);
-        d.username->setText(testdb::user());
-        d.password->clear();
-        d.port->setText(QString::number(testdb::port()));
+        const ConnectControls ui(d);
+        ui.server->setText(testdb::host());
+        ui.database->setText(database);
+        ui.username->setText(testdb::user());
+        ui.password->clear();
+        ui.port->setText(QString::number(testdb::port()));
     }
 };
 
@@ -52,28 +54,29 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     if (IsSkipped())
         return;
     auto d = openDialog();
+    const ConnectControls ui(*d);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("ตั้งค่าการเชื่อมต่อฐานข้อมูล Hosxp_pcu"));
-    EXPECT_EQ(d->server->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(d->database->text(), QStringLiteral("hosxp_pcu"));
-    EXPECT_EQ(d->username->text(), QStringLiteral("sa"));
-    EXPECT_EQ(d->password->text(), QStringLiteral("sa"));
-    EXPECT_EQ(d->password->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(d->port->text(), QStringLiteral("3306"));
-    EXPECT_TRUE(d->Button1->isEnabled());
-    EXPECT_EQ(d->focusWidget(), d->server);
-    EXPECT_FALSE(d->keychainNote->isHidden());   // tests run without a credential store
-    EXPECT_EQ(d->file_config, home.filePath(QStringLiteral("config.ini")));
+    EXPECT_EQ(ui.server->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ui.database->text(), QStringLiteral("hosxp_pcu"));
+    EXPECT_EQ(ui.username->text(), QStringLiteral("sa"));
+    EXPECT_EQ(ui.password->text(), QStringLiteral("sa"));
+    EXPECT_EQ(ui.password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(ui.port->text(), QStringLiteral("3306"));
+    EXPECT_TRUE(ui.connectButton->isEnabled());
+    EXPECT_EQ(d->focusWidget(), ui.server);
+    EXPECT_FALSE(ui.keychainNote->isHidden());   // tests run without a credential store
+    EXPECT_EQ(d->configFile(), home.filePath(QStringLiteral("config.ini")));
 
     // the keyboard order
     QStringList order;
-    for (QWidget* w = d->server; order.size() < 7; w = w->nextInFocusChain())
+    for (QWidget* w = ui.server; order.size() < 7; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus)
             order << w->objectName();
     EXPECT_EQ(order, QStringList({"server", "database", "username", "password", "port", "Button1", "Button2"}));
 
     ModalWatcher watcher;
     fillForTestServer(*d);
-    d->Button1->click();
+    QTest::mouseClick(ui.connectButton, Qt::LeftButton);
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes()[0].text, Connected);
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::NoIcon);
@@ -82,7 +85,7 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     EXPECT_EQ(main->connection().database(), QStringLiteral("mysql"));
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_FALSE(d->Button1->isEnabled());
+    EXPECT_FALSE(ui.connectButton->isEnabled());
     EXPECT_EQ(configText(),
               QStringLiteral("[setting]\nserver=%1\ndatabase=mysql\nusername=%2\nport=%3\n")
                   .arg(testdb::host(), testdb::user())
@@ -90,14 +93,15 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
 
     // opened while connected: Button1 disabled
     auto again = openDialog();
-    EXPECT_FALSE(again->Button1->isEnabled());
-    EXPECT_EQ(again->server->text(), testdb::host());
+    const ConnectControls againUi(*again);
+    EXPECT_FALSE(againUi.connectButton->isEnabled());
+    EXPECT_EQ(againUi.server->text(), testdb::host());
 }
 
 TEST_F(ShellConnectTest, ClosingTheDialogWritesNothing)
 {
     auto d = openDialog();
-    d->server->setText(QStringLiteral("changed"));
+    ConnectControls(*d).server->setText(QStringLiteral("changed"));
     QTest::keyClick(d.get(), Qt::Key_Escape);   // no button merely closes it
     EXPECT_TRUE(d->isVisible());
     d->close();
@@ -109,23 +113,25 @@ TEST_F(ShellConnectTest, ValuesAreWrittenBeforeConnectingSoAFailureShowsThemNext
 {
     ModalWatcher watcher;
     auto d = openDialog();
-    d->server->setText(QStringLiteral("127.0.0.1"));
-    d->database->setText(QStringLiteral("ฐานข้อมูล"));
-    d->username->setText(QStringLiteral("nurse"));
-    d->password->setText(QStringLiteral("pässwörd"));
-    d->port->setText(QStringLiteral("1"));
-    d->Button1->click();
+    const ConnectControls ui(*d);
+    ui.server->setText(QStringLiteral("127.0.0.1"));
+    ui.database->setText(QStringLiteral("ฐานข้อมูล"));
+    ui.username->setText(QStringLiteral("nurse"));
+    ui.password->setText(QStringLiteral("pässwörd"));
+    ui.port->setText(QStringLiteral("1"));
+    QTest::mouseClick(ui.connectButton, Qt::LeftButton);
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(configText().contains(QStringLiteral("pässwörd")));
     d.reset();
 
     auto next = openDialog();
-    EXPECT_EQ(next->server->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(next->database->text(), QStringLiteral("ฐานข้อมูล"));
-    EXPECT_EQ(next->username->text(), QStringLiteral("nurse"));
-    EXPECT_EQ(next->password->text(), QStringLiteral("pässwörd"));   // kept for the running program
-    EXPECT_EQ(next->port->text(), QStringLiteral("1"));
+    const ConnectControls nextUi(*next);
+    EXPECT_EQ(nextUi.server->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(nextUi.database->text(), QStringLiteral("ฐานข้อมูล"));
+    EXPECT_EQ(nextUi.username->text(), QStringLiteral("nurse"));
+    EXPECT_EQ(nextUi.password->text(), QStringLiteral("pässwörd"));   // kept for the running program
+    EXPECT_EQ(nextUi.port->text(), QStringLiteral("1"));
 }
 
 TEST_F(ShellConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
@@ -134,16 +140,17 @@ TEST_F(ShellConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
     main->connection().setPort(4321);
     ModalWatcher watcher;
     auto d = openDialog();
+    const ConnectControls ui(*d);
     // the dialog opens with what it could read, after a box that names the file and the key
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QDir::toNativeSeparators(home.filePath(QStringLiteral("config.ini")))))
         << watcher.boxes()[0].text.toStdString();
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("lacks the key \"port\"")));
-    EXPECT_EQ(d->server->text(), QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(ui.server->text(), QStringLiteral("10.1.1.1"));
     // no key and nothing stored: the installed default, as on a first start
-    EXPECT_EQ(d->password->text(), settings::connectionDefaults().password);
-    EXPECT_EQ(d->port->text(), QString());
-    d->Button1->click();
+    EXPECT_EQ(ui.password->text(), settings::connectionDefaults().password);
+    EXPECT_EQ(ui.port->text(), QString());
+    QTest::mouseClick(ui.connectButton, Qt::LeftButton);
     ASSERT_EQ(watcher.boxes().size(), 2);
     EXPECT_EQ(watcher.boxes()[1].text, QStringLiteral("'' is not a valid integer value."));
     EXPECT_EQ(watcher.boxes()[1].icon, QMessageBox::Critical);
@@ -152,7 +159,7 @@ TEST_F(ShellConnectTest, MissingPortKeyEmptiesTheFieldAndStopsTheConnect)
     EXPECT_EQ(main->connection().port(), 4321);   // kept
     EXPECT_FALSE(main->connection().isOpen());
     EXPECT_TRUE(d->isVisible());
-    EXPECT_TRUE(d->Button1->isEnabled());
+    EXPECT_TRUE(ui.connectButton->isEnabled());
 }
 
 TEST_F(ShellConnectTest, OldClearTextPasswordIsReadOnceAndRemovedAtTheNextConnect)
@@ -160,44 +167,47 @@ TEST_F(ShellConnectTest, OldClearTextPasswordIsReadOnceAndRemovedAtTheNextConnec
     writeConfig("[setting]\nserver=127.0.0.1\ndatabase=x\nusername=u\npassword=old secret\nport=1\n");
     ModalWatcher watcher;
     auto d = openDialog();
-    EXPECT_EQ(d->password->text(), QStringLiteral("old secret"));
-    d->Button1->click();   // refused: the file is written all the same
+    const ConnectControls ui(*d);
+    EXPECT_EQ(ui.password->text(), QStringLiteral("old secret"));
+    QTest::mouseClick(ui.connectButton, Qt::LeftButton);   // refused: the file is written all the same
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(configText(), QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=x\nusername=u\nport=1\n"));
     d.reset();
-    EXPECT_EQ(openDialog()->password->text(), QStringLiteral("old secret"));
+    EXPECT_EQ(ConnectControls(*openDialog()).password->text(), QStringLiteral("old secret"));
 }
 
 struct EnableCase {
     const char* name;
-    std::function<void(Tconnect_f&)> event;
+    std::function<void(const ConnectControls&)> event;
     bool enabled;
 };
 
 TEST_F(ShellConnectTest, Button1FollowsItsEvents)
 {
     const EnableCase cases[] = {
-        {"cursor key in server", [](Tconnect_f& d) { QTest::keyClick(d.server, Qt::Key_Left); }, true},
-        {"key in database", [](Tconnect_f& d) { QTest::keyClick(d.database, Qt::Key_Shift); }, true},
-        {"mouse paste into server", [](Tconnect_f& d) { d.server->insert(QStringLiteral("10.")); }, false},
-        {"mouse paste into database", [](Tconnect_f& d) { d.database->insert(QStringLiteral("x")); }, false},
-        {"username typed", [](Tconnect_f& d) { QTest::keyClicks(d.username, QStringLiteral("a")); }, true},
-        {"username pasted", [](Tconnect_f& d) { d.username->insert(QStringLiteral("b")); }, true},
-        {"password changed", [](Tconnect_f& d) { d.password->insert(QStringLiteral("c")); }, true},
-        {"port changed", [](Tconnect_f& d) { d.port->insert(QStringLiteral("1")); }, true},
+        {"cursor key in server", [](const ConnectControls& ui) { QTest::keyClick(ui.server, Qt::Key_Left); }, true},
+        {"key in database", [](const ConnectControls& ui) { QTest::keyClick(ui.database, Qt::Key_Shift); }, true},
+        {"mouse paste into server", [](const ConnectControls& ui) { ui.server->insert(QStringLiteral("10.")); }, false},
+        {"mouse paste into database", [](const ConnectControls& ui) { ui.database->insert(QStringLiteral("x")); },
+         false},
+        {"username typed", [](const ConnectControls& ui) { QTest::keyClicks(ui.username, QStringLiteral("a")); }, true},
+        {"username pasted", [](const ConnectControls& ui) { ui.username->insert(QStringLiteral("b")); }, true},
+        {"password changed", [](const ConnectControls& ui) { ui.password->insert(QStringLiteral("c")); }, true},
+        {"port changed", [](const ConnectControls& ui) { ui.port->insert(QStringLiteral("1")); }, true},
         {"Button2",
-         [](Tconnect_f& d) {
-             d.Button2->setEnabled(true);
-             d.Button2->click();
+         [](const ConnectControls& ui) {
+             ui.disconnectButton->setEnabled(true);
+             QTest::mouseClick(ui.disconnectButton, Qt::LeftButton);
          },
          true},
     };
     auto d = openDialog();
+    const ConnectControls ui(*d);
     for (const EnableCase& c : cases) {
         SCOPED_TRACE(c.name);
-        d->Button1->setEnabled(false);
-        c.event(*d);
-        EXPECT_EQ(d->Button1->isEnabled(), c.enabled);
+        ui.connectButton->setEnabled(false);
+        c.event(ui);
+        EXPECT_EQ(ui.connectButton->isEnabled(), c.enabled);
     }
 }
 
@@ -213,10 +223,11 @@ TEST_F(ShellConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
     ModalWatcher watcher;
 
     auto d = openDialog();
-    EXPECT_FALSE(d->Button1->isEnabled());   // connected by the window's query
-    d->Button2->click();
+    const ConnectControls ui(*d);
+    EXPECT_FALSE(ui.connectButton->isEnabled());   // connected by the window's query
+    QTest::mouseClick(ui.disconnectButton, Qt::LeftButton);
     EXPECT_FALSE(main->connection().isOpen());
-    EXPECT_TRUE(d->Button1->isEnabled());
+    EXPECT_TRUE(ui.connectButton->isEnabled());
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(probe->query->recordCount(), 0);
     EXPECT_EQ(probe->query->rowCount(), 0);
@@ -224,7 +235,7 @@ TEST_F(ShellConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
     probe->query->open();
     ASSERT_EQ(probe->query->rowCount(), 2);
     fillForTestServer(*d);
-    d->Button1->click();   // reconnects: closes first
+    QTest::mouseClick(ui.connectButton, Qt::LeftButton);   // reconnects: closes first
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes()[0].text, Connected);
     EXPECT_TRUE(main->connection().isOpen());
@@ -233,7 +244,7 @@ TEST_F(ShellConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
 
 struct BadInput {
     const char* name;
-    std::function<void(Tconnect_f&, const QString& home)> spoil;
+    std::function<void(const ConnectControls&, const QString& home)> spoil;
     std::function<bool(const QString&)> expected;
 };
 
@@ -243,28 +254,33 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
     if (IsSkipped())
         return;
     const BadInput cases[] = {
-        {"non-numeric port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("33o6")); },
+        {"non-numeric port",
+         [](const ConnectControls& ui, const QString&) { ui.port->setText(QStringLiteral("33o6")); },
          [](const QString& t) { return t == QStringLiteral("'33o6' is not a valid integer value."); }},
         {"port out of range (never wrapped)",
-         [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("68858")); },
+         [](const ConnectControls& ui, const QString&) { ui.port->setText(QStringLiteral("68858")); },
          [](const QString& t) {
              return t == QStringLiteral("port 68858 is out of range: a port is a number from 1 to 65535.");
          }},
-        {"Thai digits in the port", [](Tconnect_f& d, const QString&) { d.port->setText(QStringLiteral("๓๓๐๖")); },
+        {"Thai digits in the port",
+         [](const ConnectControls& ui, const QString&) { ui.port->setText(QStringLiteral("๓๓๐๖")); },
          [](const QString& t) { return t == QStringLiteral("'๓๓๐๖' is not a valid integer value."); }},
         {"unreachable server",
-         [](Tconnect_f& d, const QString&) {
-             d.server->setText(QStringLiteral("127.0.0.1"));
-             d.port->setText(QStringLiteral("1"));
+         [](const ConnectControls& ui, const QString&) {
+             ui.server->setText(QStringLiteral("127.0.0.1"));
+             ui.port->setText(QStringLiteral("1"));
          },
          [](const QString& t) { return t.contains(QStringLiteral("connect"), Qt::CaseInsensitive); }},
-        {"wrong password", [](Tconnect_f& d, const QString&) { d.password->setText(QStringLiteral("wrong")); },
+        {"wrong password",
+         [](const ConnectControls& ui, const QString&) { ui.password->setText(QStringLiteral("wrong")); },
          [](const QString& t) { return t.contains(QStringLiteral("Access denied")); }},
         {"unknown database",
-         [](Tconnect_f& d, const QString&) { d.database->setText(QStringLiteral("no_such_db_7f3a9")); },
+         [](const ConnectControls& ui, const QString&) { ui.database->setText(QStringLiteral("no_such_db_7f3a9")); },
          [](const QString& t) { return t.contains(QStringLiteral("Unknown database")); }},
         {"unwritable folder",
-         [](Tconnect_f&, const QString& home) { qputenv("MIDRAS_HOME", (home + "/missing/folder").toUtf8()); },
+         [](const ConnectControls&, const QString& home) {
+             qputenv("MIDRAS_HOME", (home + "/missing/folder").toUtf8());
+         },
          [](const QString& t) {
              return t.startsWith(QStringLiteral("Unable to write to "))
                  && t.contains(QStringLiteral("/missing/folder/config.ini: "))
@@ -275,21 +291,22 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
         SCOPED_TRACE(c.name);
         ModalWatcher watcher;
         auto d = openDialog();
+        const ConnectControls ui(*d);
         fillForTestServer(*d);
-        c.spoil(*d, home.path());
-        d->Button1->click();
+        c.spoil(ui, home.path());
+        QTest::mouseClick(ui.connectButton, Qt::LeftButton);
         ASSERT_EQ(watcher.boxes().size(), 1);
         EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
         EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
         EXPECT_TRUE(c.expected(watcher.boxes()[0].text)) << watcher.boxes()[0].text.toStdString();
         EXPECT_TRUE(d->isVisible());
-        EXPECT_TRUE(d->Button1->isEnabled());
+        EXPECT_TRUE(ui.connectButton->isEnabled());
         EXPECT_FALSE(main->connection().isOpen());
 
         // corrected, the same dialog connects
         qputenv("MIDRAS_HOME", home.path().toUtf8());
         fillForTestServer(*d);
-        d->Button1->click();
+        QTest::mouseClick(ui.connectButton, Qt::LeftButton);
         ASSERT_EQ(watcher.boxes().size(), 2);
         EXPECT_EQ(watcher.boxes()[1].text, Connected);
         EXPECT_TRUE(main->connection().isOpen());
@@ -305,10 +322,11 @@ TEST_F(ShellConnectTest, AFailedWriteOfTheSettingsIsAnErrorNotASuccess)
     writeConfig(old);
     ModalWatcher watcher;
     auto d = openDialog();
-    d->server->setText(QStringLiteral("127.0.0.1"));
+    const ConnectControls ui(*d);
+    ui.server->setText(QStringLiteral("127.0.0.1"));
     {
         testsupport::FileSizeLimit diskFull(8);
-        d->Button1->click();
+        QTest::mouseClick(ui.connectButton, Qt::LeftButton);
     }
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
@@ -329,8 +347,9 @@ TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
         auto* d = qobject_cast<Tconnect_f*>(dlg);
         dialogs << dlg;
         EXPECT_TRUE(d->isModal());
-        servers << d->server->text();
-        d->server->setText(QStringLiteral("not kept"));
+        const ConnectControls ui(*d);
+        servers << ui.server->text();
+        ui.server->setText(QStringLiteral("not kept"));
         d->reject();
     });
     testsupport::pressRibbonButton(main.get(), "dxBarButton2");

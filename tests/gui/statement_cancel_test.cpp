@@ -7,6 +7,7 @@
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/working_note.h"
 #include "support/cancel_hand.h"
+#include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include <QApplication>
@@ -37,11 +38,17 @@ protected:
         press("dxBarButton5");
         f = window<Tservicedeath_f>();
         ASSERT_NE(f, nullptr);
-        f->startdate->setDate(QDate(2017, 1, 1));
-        f->enddate->setDate(QDate(2017, 6, 30));
+        testsupport::child<widgets::DateEdit>(f, "startdate")->setDate(QDate(2017, 1, 1));
+        testsupport::child<widgets::DateEdit>(f, "enddate")->setDate(QDate(2017, 6, 30));
+        searchButton = testsupport::child<QPushButton>(f, "Button1");
+        servicesQuery = testsupport::child<db::Query>(f, "ovst_death");
+        servicesGrid = testsupport::child<grid::DataGrid>(f, "cxGrid1");
     }
 
     Tservicedeath_f* f = nullptr;
+    QPushButton* searchButton = nullptr;
+    db::Query* servicesQuery = nullptr;
+    grid::DataGrid* servicesGrid = nullptr;
 };
 
 }   // namespace
@@ -59,7 +66,7 @@ TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
         testsupport::CancelHand hand(1200);
         QElapsedTimer t;
         t.start();
-        QTest::mouseClick(f->Button1, Qt::LeftButton);   // returns when the statement has stopped
+        QTest::mouseClick(searchButton, Qt::LeftButton);   // returns when the statement has stopped
         EXPECT_TRUE(hand.clicked);
         EXPECT_LT(t.elapsed(), 30000);
         EXPECT_TRUE(hand.noteText.startsWith(QStringLiteral("กำลังประมวลผล... "))) << hand.noteText.toStdString();
@@ -67,21 +74,22 @@ TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
         EXPECT_EQ(hand.noteHost, f);
     }
     EXPECT_TRUE(watcher.boxes().isEmpty());
-    EXPECT_FALSE(f->ovst_death->isOpen());
-    EXPECT_EQ(f->cxGrid1->shownRowCount(), 0);
+    EXPECT_FALSE(servicesQuery->isOpen());
+    EXPECT_EQ(servicesGrid->shownRowCount(), 0);
     EXPECT_EQ(f->findChild<QWidget*>(QStringLiteral("workingNote")), nullptr);
 
     holder->execute(QStringLiteral("UNLOCK TABLES"));
-    QTest::mouseClick(f->Button1, Qt::LeftButton);
+    QTest::mouseClick(searchButton, Qt::LeftButton);
     EXPECT_TRUE(watcher.boxes().isEmpty());
-    EXPECT_EQ(testsupport::joinedRows(f->cxGrid1), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+    EXPECT_EQ(testsupport::joinedRows(servicesGrid),
+              QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
 }
 
 // A statement of the window's own query stopped through the note; the query stays closed,
 // the handler sees the stop (no rows, nothing after it runs), and the connection goes on.
 TEST_F(StatementCancel, CancelOfASleepLeavesTheConnectionUsable)
 {
-    db::Query* q = f->ovst_death;
+    db::Query* q = servicesQuery;
     q->setSql(QStringLiteral("SELECT SLEEP(30) AS s"));
     QElapsedTimer t;
     t.start();

@@ -125,7 +125,7 @@ QStringList columnTexts(const grid::DataGrid* g, int column)
     return out;
 }
 
-QStringList captionsOf(const grid::ReportDef& def)
+QStringList captionsOf(const report::ReportDef& def)
 {
     QStringList out;
     for (const grid::ColumnDef& c : def.columns)

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/grid/report_def.h"
+#include "report/report_def.h"
 #include "platform/widgets/form.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
@@ -89,6 +89,6 @@ QStringList joinedRows(const grid::DataGrid* g);
 // The texts of one shown column, in shown order.
 QStringList columnTexts(const grid::DataGrid* g, int column);
 // What the headers of a report's columns read.
-QStringList captionsOf(const grid::ReportDef& def);
+QStringList captionsOf(const report::ReportDef& def);
 
 }   // namespace testsupport

@@ -15,17 +15,16 @@ enum Col { Seq, Cid, Pname, Fname, Sex, Birth, Age };
 ColumnDefs personColumns()
 {
     ColumnDef seq;
-    seq.name = "Column1";
     seq.caption = QStringLiteral("ลำดับ");
     seq.rowNumber = true;
     seq.readOnly = true;
-    ColumnDef cid = makeColumn("Column2", QStringLiteral("เลขบัตรประจำตัว"), "cid", 105, -1, true);
-    ColumnDef pname = makeColumn("Column3", QStringLiteral("คำนำหน้า"), "pname");
-    ColumnDef fname = makeColumn("Column4", QStringLiteral("ชื่อ"), "fname");
-    ColumnDef sex = makeColumn("Column5", QStringLiteral("เพศ"), "sex", 101);
+    ColumnDef cid = makeColumn(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105, -1, true);
+    ColumnDef pname = makeColumn(QStringLiteral("คำนำหน้า"), "pname");
+    ColumnDef fname = makeColumn(QStringLiteral("ชื่อ"), "fname");
+    ColumnDef sex = makeColumn(QStringLiteral("เพศ"), "sex", 101);
     sex.lookup = LookupDef{"c_sex", "cancer_sex_id", "cancer_sex_name"};
-    ColumnDef birth = makeColumn("Column6", QString(), "birth");   // no caption: the field name shows
-    ColumnDef age = makeColumn("Column7", QStringLiteral("อายุ"), "age");
+    ColumnDef birth = makeColumn(QString(), "birth");   // no caption: the field name shows
+    ColumnDef age = makeColumn(QStringLiteral("อายุ"), "age");
     return {seq, cid, pname, fname, sex, birth, age};
 }
 
@@ -353,7 +352,7 @@ TEST(GridThaiOrder, LeadingVowelsAreSkipped)
         rows.append({n});
     TestTable t({"name"}, rows);
     DataGrid grid;
-    grid.setColumns({makeColumn("c", "", "name")});
+    grid.setColumns({makeColumn("", "name")});
     grid.setSource(&t);
     grid.sortByColumn(0, Qt::AscendingOrder);
     QStringList sorted;

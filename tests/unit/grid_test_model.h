@@ -60,11 +60,10 @@ private:
 
 #include "platform/grid/column_def.h"
 
-inline grid::ColumnDef makeColumn(const QString& name, const QString& caption, const QString& field, int width = -1,
-                                  int minWidth = -1, bool readOnly = false)
+inline grid::ColumnDef makeColumn(const QString& caption, const QString& field, int width = -1, int minWidth = -1,
+                                  bool readOnly = false)
 {
     grid::ColumnDef c;
-    c.name = name;
     c.caption = caption;
     c.field = field;
     c.width = width;

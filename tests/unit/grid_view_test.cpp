@@ -41,15 +41,15 @@ enum Col { Seq, Cid, Fname, Sex, Age };
 
 ColumnDefs columns()
 {
-    ColumnDef seq = makeColumn("Column1", QStringLiteral("ลำดับ"), "");
+    ColumnDef seq = makeColumn(QStringLiteral("ลำดับ"), "");
     seq.rowNumber = true;
     seq.readOnly = true;
-    ColumnDef cid = makeColumn("Column2", QStringLiteral("เลขบัตร"), "cid", 105, -1, true);
-    ColumnDef fname = makeColumn("Column3", QStringLiteral("ชื่อ"), "fname", 136, 40);
-    ColumnDef sex = makeColumn("Column4", QStringLiteral("เพศ"), "sex", 90);
+    ColumnDef cid = makeColumn(QStringLiteral("เลขบัตร"), "cid", 105, -1, true);
+    ColumnDef fname = makeColumn(QStringLiteral("ชื่อ"), "fname", 136, 40);
+    ColumnDef sex = makeColumn(QStringLiteral("เพศ"), "sex", 90);
     sex.lookup = LookupDef{"c_sex", "cancer_sex_id", "cancer_sex_name"};
     sex.movable = false;
-    ColumnDef age = makeColumn("Column5", QString(), "age");
+    ColumnDef age = makeColumn(QString(), "age");
     return {seq, cid, fname, sex, age};
 }
 
@@ -139,10 +139,10 @@ TEST(GridWidths, ColumnsShowIdsNumbersAndTitlesWhole)
     TestTable people{
         {"cid", "fname"},
         {{"3100501234567", QStringLiteral("นางสาวสมหญิง ใจดี")}, {"1102003334445", QStringLiteral("นายนพดล สุขใจ")}}};
-    ColumnDef seq = makeColumn("Column1", QStringLiteral("ลำดับ"), "", 30);
+    ColumnDef seq = makeColumn(QStringLiteral("ลำดับ"), "", 30);
     seq.rowNumber = true;
-    const ColumnDefs defs{seq, makeColumn("Column2", QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "cid", 60),
-                          makeColumn("Column3", QStringLiteral("ชื่อ"), "fname", 40)};
+    const ColumnDefs defs{seq, makeColumn(QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "cid", 60),
+                          makeColumn(QStringLiteral("ชื่อ"), "fname", 40)};
     for (const auto& [family, pixels] : {std::pair{"Tahoma", 11}, std::pair{"MS Sans Serif", 16}}) {
         SCOPED_TRACE(family);
         QWidget window;

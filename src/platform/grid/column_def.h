@@ -15,7 +15,6 @@ struct LookupDef {
 
 // A grid column, declared rather than coded.
 struct ColumnDef {
-    QString name;   // component name, e.g. "cxGrid1DBTableView1Column7"
     QString caption;   // empty: the header shows the field name
     QString field;   // bound field; empty for the row-number column
     int width = -1;   // -1: the grid's default
@@ -32,11 +31,9 @@ struct ColumnDef {
 using ColumnDefs = QList<ColumnDef>;
 
 // A column bound to a field.
-inline ColumnDef column(const QString& name, const QString& caption, const QString& field, int width = -1,
-                        bool readOnly = false)
+inline ColumnDef column(const QString& caption, const QString& field, int width = -1, bool readOnly = false)
 {
     ColumnDef c;
-    c.name = name;
     c.caption = caption;
     c.field = field;
     c.width = width;
@@ -45,18 +42,18 @@ inline ColumnDef column(const QString& name, const QString& caption, const QStri
 }
 
 // A column that numbers the shown rows from 1; bound to no field.
-inline ColumnDef rowNumberColumn(const QString& name, const QString& caption, bool readOnly = false)
+inline ColumnDef rowNumberColumn(const QString& caption, bool readOnly = false)
 {
-    ColumnDef c = column(name, caption, QString(), -1, readOnly);
+    ColumnDef c = column(caption, QString(), -1, readOnly);
     c.rowNumber = true;
     return c;
 }
 
 // A column showing, in place of its code, the name the lookup finds for it.
-inline ColumnDef lookupColumn(const QString& name, const QString& caption, const QString& field,
-                              const LookupDef& lookup, int width = -1, bool readOnly = false)
+inline ColumnDef lookupColumn(const QString& caption, const QString& field, const LookupDef& lookup, int width = -1,
+                              bool readOnly = false)
 {
-    ColumnDef c = column(name, caption, field, width, readOnly);
+    ColumnDef c = column(caption, field, width, readOnly);
     c.lookup = lookup;
     return c;
 }
