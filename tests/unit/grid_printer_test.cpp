@@ -1,6 +1,6 @@
 // The printed pages, read back by an independent reader (poppler's pdftotext).
 #include "platform/print/grid_printer.h"
-#include "platform/settings/safe_file.h"
+#include "platform/files/safe_file.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
