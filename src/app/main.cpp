@@ -1,5 +1,6 @@
 #include "app/cli.h"
 #include "app/windows.h"
+#include "platform/gridtools/grid_menu.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     // no display name: the window manager would add it to every title
     widgets::installFontSubstitutions();
     widgets::installStatementWaiter();
+    gridtools::installGridMenu();
     app::registerWindows();
 
     // The main window carries the task-bar button: it is the one top-level window, and the

@@ -1,4 +1,5 @@
 #include "app/windows.h"
+#include "platform/gridtools/grid_menu.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         qputenv("MIDRAS_NO_KEYCHAIN", "1");
     ::testing::InitGoogleTest(&argc, argv);
     app::registerWindows();
+    gridtools::installGridMenu();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     return RUN_ALL_TESTS();
