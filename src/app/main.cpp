@@ -1,5 +1,6 @@
 #include "app/cli.h"
 #include "catalog/catalog.h"
+#include "platform/gridtools/grid_menu.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     // no display name: the window manager would add it to every title
     widgets::installFontSubstitutions();
     widgets::installStatementWaiter();
+    gridtools::installGridMenu();
 
     // The main window carries the task-bar button: it is the one top-level window, and the
     // report windows live inside it.

@@ -46,8 +46,9 @@ TEST_F(Sessions, SessionModeIsTheServersWithoutOnlyFullGroupBy)
     expected.removeAll(QStringLiteral("ONLY_FULL_GROUP_BY"));
     EXPECT_EQ(one(*c, QStringLiteral("SELECT @@SESSION.sql_mode")).toString().split(u',', Qt::SkipEmptyParts),
               expected);
-    if (testdb::strictServer())
+    if (testdb::strictServer()) {
         EXPECT_TRUE(global.contains(QStringLiteral("ONLY_FULL_GROUP_BY"))) << "the strict server runs in MySQL's mode";
+    }
 
     Query q(c.get());
     q.setSql(QStringLiteral("SELECT code, name FROM marrystatus GROUP BY left(code, 0)"));

@@ -9,12 +9,12 @@
 #include <ostream>
 #include <vector>
 
-namespace grid {
+namespace report {
 void PrintTo(const ReportDef& def, std::ostream* os)
 {
     *os << def.cliName.toStdString();
 }
-}   // namespace grid
+}   // namespace report
 
 // Every report of every window, as the window and the command line build it: each column's
 // field is a field of the report's statement, and each lookup names a query whose statement

@@ -1,3 +1,4 @@
+#include "platform/gridtools/grid_menu.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("MIDRAS_NO_KEYCHAIN") != QLatin1String("0"))
         qputenv("MIDRAS_NO_KEYCHAIN", "1");
     ::testing::InitGoogleTest(&argc, argv);
+    gridtools::installGridMenu();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     return RUN_ALL_TESTS();

@@ -1,6 +1,6 @@
 // The printed pages, read back by an independent reader (poppler's pdftotext).
 #include "platform/print/grid_printer.h"
-#include "platform/settings/safe_file.h"
+#include "platform/files/safe_file.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +136,7 @@ TEST_F(GridPrinter, GroupRowsAndLongTextsStayOnThePage)
     s.rows << dataRow({qlonglong(1), longText, QStringLiteral("LASTCOL1")});
     s.rows << dataRow({qlonglong(2), QStringLiteral("short"), QStringLiteral("LASTCOL2")});
     const QString path = file("group.pdf");
-    print::writePdf(s, print::PageTitle{QStringLiteral("Grouped")}, path);
+    print::writePdf(s, print::PageTitle{QStringLiteral("Grouped"), QString()}, path);
     const QString text = pdfText(path);
     EXPECT_TRUE(text.contains(QStringLiteral("Sex : 1 (2)"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("LASTCOL1")));
@@ -149,7 +149,7 @@ TEST_F(GridPrinter, GroupRowsAndLongTextsStayOnThePage)
 TEST_F(GridPrinter, WriteFailsCleanlyAndReplacesWhole)
 {
     const QString missing = file("no/such/folder/x.pdf");
-    EXPECT_THROW(print::writePdf(numberedList(1), print::PageTitle{QStringLiteral("T")}, missing), settings::FileError);
+    EXPECT_THROW(print::writePdf(numberedList(1), print::PageTitle{QStringLiteral("T"), QString()}, missing), settings::FileError);
     EXPECT_FALSE(QFileInfo::exists(file("no")));
 
     const QString path = file("again.pdf");
@@ -157,7 +157,7 @@ TEST_F(GridPrinter, WriteFailsCleanlyAndReplacesWhole)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(200000, 'x'));
     old.close();
-    print::writePdf(numberedList(1), print::PageTitle{QStringLiteral("T")}, path);
+    print::writePdf(numberedList(1), print::PageTitle{QStringLiteral("T"), QString()}, path);
     EXPECT_EQ(pageCount(path), 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("again.pdf")}));
 }

@@ -3,6 +3,7 @@
 #include "grid_test_model.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_models.h"
+#include "platform/gridtools/grid_menu.h"
 #include <QAbstractItemModelTester>
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -287,7 +288,7 @@ TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
     QTemporaryDir dir;
     grid->sortByColumn(Age, Qt::DescendingOrder);
     const QString csv = dir.filePath(QStringLiteral("g.csv"));
-    grid->exportTo(csv);
+    gridtools::exportTo(*grid, csv);
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -298,7 +299,7 @@ TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
 
     grid->groupByColumn(Sex);
     const QString xlsPath = dir.filePath(QStringLiteral("g.xls"));
-    grid->exportTo(xlsPath);
+    gridtools::exportTo(*grid, xlsPath);
     QProcess py;
     py.start(
         QStringLiteral("/usr/bin/python3"),
@@ -309,7 +310,7 @@ TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
     py.waitForFinished(30000);
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("6 4\nเพศ : ชาย (2)\n44"));
 
-    EXPECT_THROW(grid->exportTo(dir.filePath(QStringLiteral("missing/g.csv"))), std::exception);
+    EXPECT_THROW(gridtools::exportTo(*grid, dir.filePath(QStringLiteral("missing/g.csv"))), std::exception);
 }
 
 TEST_F(GridWidgetTest, EmptyGridShowsTheNoDataText)

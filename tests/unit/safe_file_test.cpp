@@ -1,6 +1,6 @@
+#include "platform/files/safe_file.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/ini_file.h"
-#include "platform/settings/safe_file.h"
 #include "platform/xls/grid_export.h"
 #include "platform/xls/text_export.h"
 #include "support/child_process.h"

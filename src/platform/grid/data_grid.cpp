@@ -1,6 +1,4 @@
 #include "platform/grid/data_grid_p.h"
-#include "platform/xls/grid_export.h"
-#include "platform/xls/text_export.h"
 #include <QClipboard>
 #include <QDragMoveEvent>
 #include <QGuiApplication>
@@ -340,11 +338,6 @@ QString DataGrid::copyText() const
         lines.append(cells.join(QLatin1Char('\t')));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
-
-void DataGrid::exportTo(const QString& path) const
-{
-    xls::writeSnapshot(snapshot(), path, xls::formatOfPath(path));
 }
 
 void DataGrid::copyToClipboard() const

@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAbstractItemModel;
+class QMenu;
 class QTreeView;
 
 namespace grid {
@@ -36,9 +38,6 @@ public:
     int shownRowCount() const;
     GridSnapshot snapshot() const;
     QString copyText() const;   // the selection with captions, tab-separated (Ctrl+C)
-    // Writes the grid as shown: .xls (Excel 97-2003), .tsv/.txt (tab-separated) or CSV (UTF-8
-    // with a byte-order mark). Throws on a write failure, the file left as it was.
-    void exportTo(const QString& path) const;
 
     // Programmatic forms of what the user does with the mouse (also used by tests).
     void sortByColumn(int column, Qt::SortOrder order, bool addToSort = false);
@@ -80,5 +79,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Fills the right-click menu of a grid, just before it opens. Its commands (export, print)
+// need layers above the grid, which set this once at start; with none set a right click
+// shows no menu.
+using MenuFiller = std::function<void(DataGrid& grid, QMenu& menu)>;
+void setMenuFiller(MenuFiller filler);
 
 }   // namespace grid

@@ -1,7 +1,7 @@
 #include "platform/print/grid_printer.h"
 #include "platform/db/value_text.h"
+#include "platform/files/safe_file.h"
 #include "platform/grid/data_grid.h"
-#include "platform/settings/safe_file.h"
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "platform/settings/ini_file.h"
 #include "platform/db/tis620.h"
-#include "platform/settings/safe_file.h"
+#include "platform/files/safe_file.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "platform/xls/text_export.h"
 #include "platform/db/value_text.h"
-#include "platform/settings/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <QDate>
 #include <QDateTime>

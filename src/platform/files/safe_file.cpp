@@ -1,4 +1,4 @@
-#include "platform/settings/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+// Every writer of the program (settings, exports, PDF) uses these; they keep the settings::
+// names their callers know.
 namespace settings {
 
 // A file that could not be written. message() names the file and the reason; reason() is
