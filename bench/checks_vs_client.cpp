@@ -5,14 +5,14 @@
 // Fairness: our connection is open before the clock starts, so the client's process start-up
 // and connect (the median of runs of "SELECT 1") are taken off its times. Client and program
 // alternate within each round, so a busy machine slows both alike.
-#include "catalog/catalog.h"
-#include "report/report_runner.h"
 #include "audit/opd_audit.h"
+#include "catalog/catalog.h"
 #include "checks/servicedeath_u.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
+#include "report/report_runner.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDate>

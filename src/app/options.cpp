@@ -94,13 +94,11 @@ Options parseOptions(const QStringList& arguments)
     if (p.isSet(QStringLiteral("help"))) {
         o.mode = Options::Mode::Help;
         // parsed before the application object exists, which would give the program's name
-        o.helpText = p.helpText().replace(QLatin1String("<executable_name>"),
-                                          QFileInfo(arguments.value(0)).fileName());
+        o.helpText = p.helpText().replace(QLatin1String("<executable_name>"), QFileInfo(arguments.value(0)).fileName());
         return o;
     }
     if (!p.positionalArguments().isEmpty())
-        throw UsageError(
-            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()).toStdString());
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()).toStdString());
 
     const bool list = p.isSet(QStringLiteral("list"));
     const bool check = p.isSet(QStringLiteral("check"));

@@ -1,5 +1,4 @@
 #include "app/summary.h"
-#include "report/counting.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -8,6 +7,7 @@
 #include "platform/settings/ini_file.h"
 #include "platform/settings/str_to_int.h"
 #include "platform/xls/text_export.h"
+#include "report/counting.h"
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,8 +22,7 @@ QList<Clinic> readClinics(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw UsageError(
-            QStringLiteral("cannot read the clinic list %1: %2").arg(path, f.errorString()).toStdString());
+        throw UsageError(QStringLiteral("cannot read the clinic list %1: %2").arg(path, f.errorString()).toStdString());
     // the section names in file order (the INI reader answers by name only)
     QStringList labels;
     static const QRegularExpression header(QStringLiteral("^\\s*\\[([^\\]]+)\\]\\s*$"));

@@ -1,5 +1,4 @@
 #include "audit/opd_audit.h"
-#include "report/fiscal_year.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -11,6 +10,7 @@
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
 #include "platform/xls/grid_export.h"
+#include "report/fiscal_year.h"
 #include "report/report_pane.h"
 #include <QComboBox>
 #include <QDesktopServices>
@@ -209,7 +209,7 @@ QFrame* panel(const char* name, int height, QWidget* parent)
 
 // A sheet's pane, its grid's table view named as the form names it.
 report::ReportPane* sheetPane(const report::ReportDef& def, const char* gridName, const char* viewName,
-                             db::Connection& connection, QWidget* owner)
+                              db::Connection& connection, QWidget* owner)
 {
     auto* pane = new report::ReportPane(def, QString::fromLatin1(gridName), connection, owner);
     if (pane->grid()->view())

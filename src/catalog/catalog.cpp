@@ -28,8 +28,13 @@ template <class T> Window window(const char* className, RibbonPlace place)
 RibbonPlace place(const char* tab, int order, const char* group, const char* groupCaption, const char* button,
                   Size size, const char* caption)
 {
-    return {QString::fromLatin1(tab),    order, QString::fromLatin1(group), QString::fromUtf8(groupCaption),
-            QString::fromLatin1(button), QString::fromUtf8(caption), size};
+    return {QString::fromLatin1(tab),
+            order,
+            QString::fromLatin1(group),
+            QString::fromUtf8(groupCaption),
+            QString::fromLatin1(button),
+            QString::fromUtf8(caption),
+            size};
 }
 
 }   // namespace
@@ -93,8 +98,7 @@ Check plainCheck(const QString& name, const QString& title, const QString& state
     if (place.caption.isEmpty())
         place.caption = title;
     const QString className = QStringLiteral("Tcheck_f:") + name;
-    Window w{className,
-             [def, explanation](db::Connection& c) { return new Tcheck_f(c, def, explanation); },
+    Window w{className, [def, explanation](db::Connection& c) { return new Tcheck_f(c, def, explanation); },
              std::move(place)};
     return {name, def, explanation, std::move(w)};
 }
@@ -102,32 +106,38 @@ Check plainCheck(const QString& name, const QString& title, const QString& state
 Catalog builtIn()
 {
     const Window person = window<Tperson_f>(
-        "Tperson_f", place("dxRibbon1Tab1", 1, "dxBarManager1Bar1", "person", "dxBarButton1", Size::Small, "ข้อมูลประชากร"));
-    const Window provider = window<Tprovider_f>("Tprovider_f", place("dxRibbon1Tab1", 2, "dxBarManager1Bar3", "provider",
-                                                                     "dxBarButton3", Size::Small, "ข้อมูลแพทย์/พยาบาล"));
+        "Tperson_f",
+        place("dxRibbon1Tab1", 1, "dxBarManager1Bar1", "person", "dxBarButton1", Size::Small, "ข้อมูลประชากร"));
+    const Window provider = window<Tprovider_f>(
+        "Tprovider_f",
+        place("dxRibbon1Tab1", 2, "dxBarManager1Bar3", "provider", "dxBarButton3", Size::Small, "ข้อมูลแพทย์/พยาบาล"));
     const Window death = window<Tdeath_f>(
-        "Tdeath_f", place("dxRibbon1Tab1", 3, "dxBarManager1Bar4", "death", "dxBarButton4", Size::Small, "ทะเบียนผู้เสียชีวิต"));
-    const Window serviceDeath =
-        window<Tservicedeath_f>("Tservicedeath_f", place("dxRibbon1Tab1", 4, "dxBarManager1Bar5", "Service Death",
-                                                         "dxBarButton5", Size::Small, "ให้บริการคนตาย"));
-    const Window monk = window<Tmarry_person>("Tmarry_person", place("dxRibbon1Tab1", 5, "dxBarManager1Bar6",
-                                                                     "Marry status", "dxBarButton6", Size::Small, "สถานภาพพระ"));
-    const Window titleSex =
-        window<Tpersonpname_f>("Tpersonpname_f", place("dxRibbon1Tab1", 6, "dxBarManager1Bar11", "pname( person )",
-                                                       "dxBarButton8", Size::Small, "คำนำหน้าไม่ตรงกับเพศ"));
+        "Tdeath_f",
+        place("dxRibbon1Tab1", 3, "dxBarManager1Bar4", "death", "dxBarButton4", Size::Small, "ทะเบียนผู้เสียชีวิต"));
+    const Window serviceDeath = window<Tservicedeath_f>(
+        "Tservicedeath_f",
+        place("dxRibbon1Tab1", 4, "dxBarManager1Bar5", "Service Death", "dxBarButton5", Size::Small, "ให้บริการคนตาย"));
+    const Window monk = window<Tmarry_person>(
+        "Tmarry_person",
+        place("dxRibbon1Tab1", 5, "dxBarManager1Bar6", "Marry status", "dxBarButton6", Size::Small, "สถานภาพพระ"));
+    const Window titleSex = window<Tpersonpname_f>("Tpersonpname_f",
+                                                   place("dxRibbon1Tab1", 6, "dxBarManager1Bar11", "pname( person )",
+                                                         "dxBarButton8", Size::Small, "คำนำหน้าไม่ตรงกับเพศ"));
     // the blanks in the captions widen the large buttons
     const Window dental02 = window<Tdental02age_f>(
         "Tdental02age_f",
         place("dxRibbon1Tab3", 1, "dxBarManager1Bar8", "", "dxBarLargeButton2", Size::Large, "   0-2 ปี            "));
-    const Window dental35 = window<Tdentalage35_f>(
-        "Tdentalage35_f",
-        place("dxRibbon1Tab3", 2, "dxBarManager1Bar9", "", "dxBarLargeButton3", Size::Large, "    3-5 ปี              "));
-    const Window dental612 = window<Tdentalage612_f>(
-        "Tdentalage612_f",
-        place("dxRibbon1Tab3", 3, "dxBarManager1Bar10", "", "dxBarLargeButton4", Size::Large, "  6-12 ปี                 "));
+    const Window dental35 = window<Tdentalage35_f>("Tdentalage35_f",
+                                                   place("dxRibbon1Tab3", 2, "dxBarManager1Bar9", "",
+                                                         "dxBarLargeButton3", Size::Large, "    3-5 ปี              "));
+    const Window dental612 =
+        window<Tdentalage612_f>("Tdentalage612_f",
+                                place("dxRibbon1Tab3", 3, "dxBarManager1Bar10", "", "dxBarLargeButton4", Size::Large,
+                                      "  6-12 ปี                 "));
     const Window dentalGrade1 =
-        window<Tdentalagep1_f>("Tdentalagep1_f", place("dxRibbon1Tab3", 4, "dxBarManager1Bar7", "", "dxBarLargeButton6",
-                                                       Size::Large, "    เด็ก ป.1                       "));
+        window<Tdentalagep1_f>("Tdentalagep1_f",
+                               place("dxRibbon1Tab3", 4, "dxBarManager1Bar7", "", "dxBarLargeButton6", Size::Large,
+                                     "    เด็ก ป.1                       "));
     const Window undelivered = window<Tlabornotmap_f>(
         "Tlabornotmap_f",
         place("dxRibbon1Tab4", 1, "dxBarManager1Bar12", "", "dxBarButton9", Size::Small, "คลอดแต่ยังไม่จำหน่าย"));
@@ -155,8 +165,7 @@ Catalog builtIn()
         "แก้ไขคำนำหน้าหรือเพศที่ทะเบียนบุคคลให้ตรงกัน");
     add(personpname_u::patientMismatch(), titleSex,
         "ผู้ป่วยที่คำนำหน้าชื่อขัดกับเพศที่บันทึกในทะเบียนผู้ป่วย แก้ไขคำนำหน้าหรือเพศที่ทะเบียนผู้ป่วยให้ตรงกัน");
-    add(maary_u::monkStatus(), monk,
-        "ผู้ที่มีคำนำหน้าเป็นพระ แต่สถานภาพสมรสไม่ใช่สมณะ แก้ไขสถานภาพสมรสเป็นสมณะที่ทะเบียนบุคคล");
+    add(maary_u::monkStatus(), monk, "ผู้ที่มีคำนำหน้าเป็นพระ แต่สถานภาพสมรสไม่ใช่สมณะ แก้ไขสถานภาพสมรสเป็นสมณะที่ทะเบียนบุคคล");
     add(provider_u::providers(), provider,
         "ผู้ให้บริการที่ยังปฏิบัติงานอยู่ ตรวจเลขบัตร ชื่อ เพศ วันเกิด ประเภทผู้ให้บริการ และวันเริ่มปฏิบัติงาน "
         "ให้ครบถ้วน แก้ไขที่ทะเบียนผู้ให้บริการ");

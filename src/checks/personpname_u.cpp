@@ -77,7 +77,7 @@ Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : wi
     // one sex list serves both grids, read once when the window opens
     db::Query* sexNames = personPane_->lookup(QStringLiteral("c_sex"));
     patientPane_ = new report::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this,
-                                         {sexNames});
+                                          {sexNames});
 
     auto* captionBar = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
     captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));

@@ -1,6 +1,6 @@
 #pragma once
-#include "report/report_def.h"
 #include "platform/widgets/form.h"
+#include "report/report_def.h"
 
 namespace db {
 class Connection;

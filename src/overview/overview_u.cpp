@@ -1,8 +1,8 @@
 #include "overview/overview_u.h"
-#include "report/counting.h"
 #include "platform/db/db_error.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/working_note.h"
+#include "report/counting.h"
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +11,17 @@
 
 namespace {
 
-enum Column { TabColumn, ButtonColumn, TitleColumn, RowsColumn, TimeColumn, RanColumn, ErrorColumn, ExplanationColumn, Columns };
+enum Column {
+    TabColumn,
+    ButtonColumn,
+    TitleColumn,
+    RowsColumn,
+    TimeColumn,
+    RanColumn,
+    ErrorColumn,
+    ExplanationColumn,
+    Columns
+};
 
 }   // namespace
 
@@ -34,9 +44,10 @@ Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QW
 
     overviewGrid_ = new QTableWidget(0, Columns, this);
     overviewGrid_->setObjectName(QStringLiteral("overviewGrid"));
-    overviewGrid_->setHorizontalHeaderLabels(
-        {QStringLiteral("แถบเมนู"), QStringLiteral("ปุ่ม"), QStringLiteral("รายการตรวจ"), QStringLiteral("จำนวนแถว"),
-         QStringLiteral("เวลาที่ใช้ (วินาที)"), QStringLiteral("เวลาที่ตรวจ"), QStringLiteral("ข้อผิดพลาด"), QStringLiteral("คำอธิบาย")});
+    overviewGrid_->setHorizontalHeaderLabels({QStringLiteral("แถบเมนู"), QStringLiteral("ปุ่ม"),
+                                              QStringLiteral("รายการตรวจ"), QStringLiteral("จำนวนแถว"),
+                                              QStringLiteral("เวลาที่ใช้ (วินาที)"), QStringLiteral("เวลาที่ตรวจ"),
+                                              QStringLiteral("ข้อผิดพลาด"), QStringLiteral("คำอธิบาย")});
     overviewGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     overviewGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     overviewGrid_->setSelectionMode(QAbstractItemView::SingleSelection);

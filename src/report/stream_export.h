@@ -1,6 +1,6 @@
 #pragma once
-#include "report/report_def.h"
 #include "platform/xls/grid_export.h"
+#include "report/report_def.h"
 #include <QStringList>
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "shell/index_u.h"
+#include "overview/overview_u.h"
 #include "platform/db/connection.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
 #include "shell/connect_u.h"
-#include "overview/overview_u.h"
 #include "shell/form_registry.h"
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -92,7 +92,8 @@ void Tindex_f::buildRibbon()
     for (const catalog::RibbonTab& t : catalog_.tabs)
         tabIndex.insert(t.name, ribbon_->addTab(t.name, t.caption));
     const auto addTab = [&](const char* name, const char* caption) {
-        tabIndex.insert(QString::fromLatin1(name), ribbon_->addTab(QString::fromLatin1(name), QString::fromUtf8(caption)));
+        tabIndex.insert(QString::fromLatin1(name),
+                        ribbon_->addTab(QString::fromLatin1(name), QString::fromUtf8(caption)));
     };
     addTab(ConnectionTab, "ตั้งค่าการเชื่อมต่อ");
     addTab(OverviewTab, "ภาพรวม");

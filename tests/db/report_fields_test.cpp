@@ -1,5 +1,5 @@
-#include "catalog/catalog.h"
 #include "audit/opd_audit.h"
+#include "catalog/catalog.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"

@@ -1,11 +1,11 @@
 // The command line's row-by-row export against the grid's own export of the same rows, on
 // the demo clinic with a few awkward values added, and the one-workbook export of every check.
-#include "catalog/catalog.h"
-#include "report/report_runner.h"
-#include "report/stream_export.h"
 #include "audit/opd_audit.h"
+#include "catalog/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/xls/grid_export.h"
+#include "report/report_runner.h"
+#include "report/stream_export.h"
 #include "support/test_db.h"
 #include <QDir>
 #include <QFile>

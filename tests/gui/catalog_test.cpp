@@ -82,10 +82,10 @@ protected:
         catalog::RibbonPlace place;
         place.tab = QStringLiteral("dxRibbon1Tab1");
         place.order = 99;
-        checks.checks << catalog::plainCheck(
-            QStringLiteral("boys"), QStringLiteral("เด็กชาย"), path, QStringLiteral("เด็กชายทุกคนในทะเบียน"), place,
-            {shownField(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
-             shownField(QStringLiteral("ชื่อ"), QStringLiteral("fname"))});
+        checks.checks << catalog::plainCheck(QStringLiteral("boys"), QStringLiteral("เด็กชาย"), path,
+                                             QStringLiteral("เด็กชายทุกคนในทะเบียน"), place,
+                                             {shownField(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
+                                              shownField(QStringLiteral("ชื่อ"), QStringLiteral("fname"))});
     }
 
     QTemporaryDir folder;
@@ -133,10 +133,10 @@ TEST_F(Catalogue, OneRowPutsACheckOnTheRibbonTheOverviewTheListAndTheSummary)
     p.write("\n");   // the test account has no password
     p.close();
     p.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const CliRun summary = runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(),
-                                   QStringLiteral("--port"), QString::number(testdb::port()),
-                                   QStringLiteral("--database"), clinic->name(), QStringLiteral("--user"),
-                                   testdb::user(), QStringLiteral("--password-file"), pw},
-                                  checks, folder.path());
+    const CliRun summary =
+        runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(), QStringLiteral("--port"),
+                QString::number(testdb::port()), QStringLiteral("--database"), clinic->name(), QStringLiteral("--user"),
+                testdb::user(), QStringLiteral("--password-file"), pw},
+               checks, folder.path());
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys,เด็กชาย,1"))) << summary.out.toStdString();
 }

@@ -129,7 +129,8 @@ TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
     QTableWidget* t = f->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(watcher.boxes().isEmpty());
-    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().startsWith(QStringLiteral("ยกเลิกแล้ว"))) << f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().toStdString();
+    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().startsWith(QStringLiteral("ยกเลิกแล้ว")))
+        << f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().toStdString();
     ASSERT_GT(t->rowCount(), 0);
     // the population check reads the held table first of all
     for (int i = 0; i < t->rowCount(); ++i) {

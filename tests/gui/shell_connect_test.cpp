@@ -5,8 +5,8 @@
 #include "platform/settings/folders.h"
 #include "shell/connect_u.h"
 #include "shell_fixture.h"
-#include "support/main_window_fixture.h"
 #include "support/child_process.h"
+#include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
 #include <QDir>

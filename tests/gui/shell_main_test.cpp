@@ -20,8 +20,8 @@
 #include <stdexcept>
 
 using namespace shelltest;
-using testsupport::ribbonTab;
 using testsupport::ModalWatcher;
+using testsupport::ribbonTab;
 
 namespace {
 

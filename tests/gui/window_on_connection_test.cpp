@@ -1,8 +1,8 @@
+#include "catalog/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/form.h"
-#include "catalog/catalog.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
 #include <QMessageBox>

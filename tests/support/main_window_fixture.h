@@ -1,6 +1,6 @@
 #pragma once
-#include "report/report_def.h"
 #include "platform/widgets/form.h"
+#include "report/report_def.h"
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/qt_print.h"

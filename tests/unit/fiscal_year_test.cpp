@@ -32,13 +32,11 @@ TEST_P(FiscalYearSoFar, StartsOnTheFirstOfOctoberOfTheYearThatHoldsTheDay)
     EXPECT_EQ(report::fiscalYearEnd(c.buddhistYear), day(c.first).addYears(1).addDays(-1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Days, FiscalYearSoFar,
-                         ::testing::Values(Case{"2017-09-30", "2016-10-01", 2560},   // the last day of a year
-                                           Case{"2017-10-01", "2017-10-01", 2561},   // the first day of the next
-                                           Case{"2017-10-02", "2017-10-01", 2561},
-                                           Case{"2017-11-15", "2017-10-01", 2561},
-                                           Case{"2017-12-31", "2017-10-01", 2561},
-                                           Case{"2018-01-01", "2017-10-01", 2561},
-                                           Case{"2018-09-30", "2017-10-01", 2561},
-                                           Case{"2016-02-29", "2015-10-01", 2559},
-                                           Case{"2026-12-13", "2026-10-01", 2570}));
+INSTANTIATE_TEST_SUITE_P(
+    Days, FiscalYearSoFar,
+    ::testing::Values(Case{"2017-09-30", "2016-10-01", 2560},   // the last day of a year
+                      Case{"2017-10-01", "2017-10-01", 2561},   // the first day of the next
+                      Case{"2017-10-02", "2017-10-01", 2561}, Case{"2017-11-15", "2017-10-01", 2561},
+                      Case{"2017-12-31", "2017-10-01", 2561}, Case{"2018-01-01", "2017-10-01", 2561},
+                      Case{"2018-09-30", "2017-10-01", 2561}, Case{"2016-02-29", "2015-10-01", 2559},
+                      Case{"2026-12-13", "2026-10-01", 2570}));

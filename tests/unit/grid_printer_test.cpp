@@ -1,6 +1,6 @@
 // The printed pages, read back by an independent reader (poppler's pdftotext).
-#include "platform/print/grid_printer.h"
 #include "platform/files/safe_file.h"
+#include "platform/print/grid_printer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -149,7 +149,8 @@ TEST_F(GridPrinter, GroupRowsAndLongTextsStayOnThePage)
 TEST_F(GridPrinter, WriteFailsCleanlyAndReplacesWhole)
 {
     const QString missing = file("no/such/folder/x.pdf");
-    EXPECT_THROW(print::writePdf(numberedList(1), print::PageTitle{QStringLiteral("T"), QString()}, missing), settings::FileError);
+    EXPECT_THROW(print::writePdf(numberedList(1), print::PageTitle{QStringLiteral("T"), QString()}, missing),
+                 settings::FileError);
     EXPECT_FALSE(QFileInfo::exists(file("no")));
 
     const QString path = file("again.pdf");
