@@ -107,6 +107,14 @@ void Tservicedeath_f::search()
     services->open();
 }
 
+bool Tservicedeath_f::showRange(const QDate& first, const QDate& last)
+{
+    startDate_->setDate(first);
+    endDate_->setDate(last);
+    widgets::guarded([this] { search(); }, this);
+    return true;
+}
+
 void Tservicedeath_f::FormClose(CloseAction& action)
 {
     action = CloseAction::Free;

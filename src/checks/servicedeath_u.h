@@ -29,6 +29,9 @@ class Tservicedeath_f : public widgets::Form {
 public:
     explicit Tservicedeath_f(db::Connection& connection, QWidget* parent = nullptr);
 
+    // The two dates put in the editors, then the search, as the user would.
+    bool showRange(const QDate& first, const QDate& last) override;
+
 protected:
     void FormShow() override;
     void FormClose(CloseAction& action) override;

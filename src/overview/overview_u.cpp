@@ -11,6 +11,9 @@
 
 namespace {
 
+// Where a row keeps the days its check counted over.
+constexpr int RangeRole = Qt::UserRole + 1;
+
 enum Column {
     TabColumn,
     ButtonColumn,
@@ -99,7 +102,9 @@ void Toverview_f::runChecks()
         overviewGrid_->scrollToItem(overviewGrid_->item(i, 0));
         report::CheckCount r;
         try {
-            r = report::countRows(connection_, def, dates.datesFor(connection_, def));
+            const QStringList range = dates.datesFor(connection_, def);
+            overviewGrid_->item(i, TitleColumn)->setData(RangeRole, range);
+            r = report::countRows(connection_, def, range);
         } catch (const db::Cancelled&) {
             for (int k = i; k < n; ++k)
                 overviewGrid_->item(k, ErrorColumn)->setText(QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
@@ -129,6 +134,11 @@ void Toverview_f::openRow(int row)
 {
     const QTableWidgetItem* item = overviewGrid_->item(row, TitleColumn);
     const QString cls = item ? item->data(Qt::UserRole).toString() : QString();
-    if (!cls.isEmpty())
-        emit openRequested(cls);
+    if (cls.isEmpty())
+        return;
+    const QStringList range = item->data(RangeRole).toStringList();
+    const auto day = [&](int i) {
+        return range.size() == 2 ? QDate::fromString(range[i], QStringLiteral("yyyy-MM-dd")) : QDate();
+    };
+    emit openRequested(cls, day(0), day(1));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/widgets/form.h"
 #include "report/report_def.h"
+#include <QDate>
 #include <QList>
 
 class QLabel;
@@ -27,8 +28,9 @@ public:
     Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QWidget* parent = nullptr);
 
 signals:
-    // A row was chosen: the window of that check, by the class name the opener knows.
-    void openRequested(const QString& windowClass);
+    // A row was chosen: the window of that check, by the class name the opener knows, and the
+    // days its count covered (both null for a check without a date range).
+    void openRequested(const QString& windowClass, const QDate& first, const QDate& last);
 
 protected:
     void FormShow() override;

@@ -165,7 +165,13 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
             rows << OverviewRow{c.report, catalog_.tabCaption(c.window.place.tab), c.window.place.caption,
                                 c.window.className, c.explanation};
         auto* overview = new Toverview_f(*connection_, rows);
-        connect(overview, &Toverview_f::openRequested, this, [this](const QString& cls) { openWindow(cls); });
+        // a check counted over a range opens showing exactly the rows it counted
+        connect(overview, &Toverview_f::openRequested, this,
+                [this](const QString& cls, const QDate& first, const QDate& last) {
+                    widgets::Form* form = openWindow(cls);
+                    if (first.isValid() && last.isValid())
+                        form->showRange(first, last);
+                });
         return overview;
     }
     throw std::runtime_error(QStringLiteral("Class %1 not found").arg(className).toStdString());
@@ -196,7 +202,11 @@ widgets::Form* Tindex_f::openWindow(const QString& className, const QString& cap
             if ((was & sized) && !(now & sized))   // restored: back inside the area
                 keepInside(sub);
         });
-        sub->showMaximized();   // the window's show handler runs here
+        // the show handlers run once the window stands maximised: a long first read shows its
+        // note and ยกเลิก over the window
+        form->holdShowHandlers();
+        sub->showMaximized();
+        form->releaseShowHandlers();
         if (!caption.isEmpty())
             form->setWindowTitle(caption);
     }

@@ -3,6 +3,8 @@
 #include "checks/servicedeath_u.h"
 #include "overview/overview_u.h"
 #include "platform/db/connection.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/date_edit.h"
 #include "platform/widgets/ribbon.h"
 #include "support/cancel_hand.h"
 #include "support/main_window_fixture.h"
@@ -108,6 +110,10 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     auto* opened = window<Tservicedeath_f>();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(w->mdiArea()->activeSubWindow(), opened->subWindow());
+    // showing exactly what the row counted: the same days, the same rows
+    EXPECT_EQ(opened->findChild<widgets::DateEdit*>(QStringLiteral("startdate"))->date(), QDate(2017, 10, 1));
+    EXPECT_EQ(opened->findChild<widgets::DateEdit*>(QStringLiteral("enddate"))->date(), QDate(2017, 11, 15));
+    EXPECT_EQ(opened->findChild<grid::DataGrid*>(QStringLiteral("cxGrid1"))->shownRowCount(), 1);
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
@@ -123,6 +129,9 @@ TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
         testsupport::CancelHand hand;
         press("dxBarLargeButton7");
         EXPECT_TRUE(hand.clicked);
+        // the first run: the window already maximised, its ยกเลิก in sight
+        EXPECT_TRUE(hand.inSight);
+        EXPECT_TRUE(hand.hostMaximized);
     }
     auto* f = window<Toverview_f>();
     ASSERT_NE(f, nullptr);

@@ -2,8 +2,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,7 +15,7 @@ namespace testsupport {
 
 // The user's hand while the window waits: every 100 ms (from outside the window's event
 // loop, which holds the program's timers) it looks for the working note and, once it has
-// been shown for `after` ms, clicks its ยกเลิก.
+// been shown for `after` ms, clicks its ยกเลิก through the window system's path.
 class CancelHand {
 public:
     explicit CancelHand(int afterMs = 800)
@@ -34,6 +37,8 @@ public:
     QString noteText;   // what the note said when the hand clicked
     QWidget* noteHost = nullptr;
     bool clicked = false;
+    bool inSight = false;   // ยกเลิก lay inside the main window when clicked
+    bool hostMaximized = false;   // the window under the note stood maximised
 
 private:
     void look(int afterMs)
@@ -52,7 +57,15 @@ private:
                 noteText = text->text();
             noteHost = button->parentWidget()->parentWidget();
             clicked = true;
-            QTest::mouseClick(button, Qt::LeftButton);
+            // as the platform delivers a real click: to the top-level window, at the button
+            QWidget* top = button->window();
+            inSight = top->rect().contains(button->mapTo(top, button->rect().center()));
+            for (QWidget* w = button; w; w = w->parentWidget())
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                    hostMaximized = sub->isMaximized() && sub->geometry() == sub->mdiArea()->viewport()->rect();
+                    break;
+                }
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
             return;
         }
     }

@@ -3,7 +3,9 @@
 #include "platform/widgets/page_control.h"
 #include "platform/widgets/working_note.h"
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QShortcut>
 #include <QShowEvent>
@@ -91,7 +93,36 @@ void Form::showEvent(QShowEvent* e)
     if (shown_)
         return;
     shown_ = true;
+    if (held_) {
+        showPending_ = true;
+        return;
+    }
     guarded([this] { FormShow(); }, this);
+}
+
+void Form::holdShowHandlers()
+{
+    held_ = true;
+}
+
+void Form::releaseShowHandlers()
+{
+    if (!held_)
+        return;
+    held_ = false;
+    // the layouts of the window at its final size, before a handler places its note
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (subWindow_ && subWindow_->layout())
+        subWindow_->layout()->activate();
+    if (layout())
+        layout()->activate();
+    for (PageControl* pages : findChildren<PageControl*>())
+        if (pages->isVisible())
+            pages->runFirstShowHandler();
+    if (showPending_) {
+        showPending_ = false;
+        guarded([this] { FormShow(); }, this);
+    }
 }
 
 void Form::closeEvent(QCloseEvent* e)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QWidget>
 
 class QMdiSubWindow;
@@ -27,6 +28,23 @@ public:
     // each page control, then FormShow), so a window left empty by a failure can be filled.
     virtual void runShowHandlersAgain();
 
+    // The opener holds the show handlers of the first showing until the window stands at its
+    // size (a maximised window is laid out after it is shown), so that the working note of a
+    // long first read shows over the window, not off the edge of the screen.
+    void holdShowHandlers();
+    // Runs what the first showing held back: the visible sheets' handlers, then FormShow.
+    void releaseShowHandlers();
+    bool showHandlersHeld() const { return held_; }
+
+    // Shows the rows of the range of days [first, last] where the window lists a range (the
+    // overview opens a check's window on the days it counted). False: the window has none.
+    virtual bool showRange(const QDate& first, const QDate& last)
+    {
+        Q_UNUSED(first);
+        Q_UNUSED(last);
+        return false;
+    }
+
 protected:
     virtual void FormShow() { }
     // Runs on every close with the action Minimize; windows with a close handler set Free.
@@ -38,6 +56,8 @@ protected:
 private:
     friend class FormCloseFilter;
     bool shown_ = false;
+    bool held_ = false;
+    bool showPending_ = false;
     bool frameClosing_ = false;
     QMdiSubWindow* subWindow_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "platform/widgets/page_control.h"
 #include "platform/widgets/error_box.h"
+#include "platform/widgets/form.h"
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -42,6 +43,19 @@ void PageControl::showEvent(QShowEvent* e)
 {
     QTabWidget::showEvent(e);
     // later showings (a restored window) run nothing: only a change of sheet does
+    if (started_)
+        return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* form = qobject_cast<Form*>(w)) {
+            if (form->showHandlersHeld())
+                return;   // the window runs it once it stands at its size
+            break;
+        }
+    runFirstShowHandler();
+}
+
+void PageControl::runFirstShowHandler()
+{
     if (started_)
         return;
     started_ = true;

@@ -19,6 +19,8 @@ public:
     void setActiveSheet(int index);   // before the first showing: no handler runs yet
     // Runs the visible sheet's handler again (F5 in the window).
     void runActiveSheetHandler() { runSheetHandler(currentIndex()); }
+    // The first showing's handler, when the window held it back (Form::holdShowHandlers).
+    void runFirstShowHandler();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -10,11 +11,14 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWheelEvent>
+#include <QWindow>
 #include <exception>
 
 namespace widgets {
@@ -30,6 +34,49 @@ bool partOfWait(QObject* o)
         if (o->property(WaitPart).toBool())
             return true;
     return false;
+}
+
+// Whether input the platform hands to a top-level window (before the window passes it on to
+// the widget under the pointer, or with the keyboard focus) is meant for a note.
+bool forWait(QObject* o, QEvent* e)
+{
+    if (partOfWait(o))
+        return true;
+    auto* window = qobject_cast<QWindow*>(o);
+    if (!window)
+        return false;
+    QWidget* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) {
+            top = w;
+            break;
+        }
+    if (!top)
+        return false;
+    QPoint at;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        at = static_cast<QMouseEvent*>(e)->position().toPoint();
+        break;
+    case QEvent::Wheel:
+        at = static_cast<QWheelEvent*>(e)->position().toPoint();
+        break;
+    case QEvent::ContextMenu:
+        at = static_cast<QContextMenuEvent*>(e)->pos();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window() == top && partOfWait(focus);
+    }
+    default:
+        return false;
+    }
+    QWidget* under = top->childAt(at);
+    return under && partOfWait(under);
 }
 
 // Holds user input (but for the notes) and the program's timers while a statement runs; the
@@ -58,7 +105,7 @@ public:
         case QEvent::ShortcutOverride:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
-            return !partOfWait(o);
+            return !forWait(o, e);
         case QEvent::Close:
             if (e->spontaneous() && !partOfWait(o)) {
                 e->ignore();
