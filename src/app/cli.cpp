@@ -177,20 +177,24 @@ int runCheck(const Options& o, const catalog::Catalog& checks)
 
 int auditSample(const Options& o)
 {
-    const int year = o.fiscalYear.value_or(opd_audit::DefaultFiscalYear);
     db::Connection c;
     configure(c, o.connection);
     const int serverYear = opd_audit::serverFiscalYear(c);
+    // unasked, the current fiscal year by the server's clock
+    const int year = o.fiscalYear.value_or(serverYear);
     if (year > serverYear)
         throw UsageError(QStringLiteral("--fiscal-year %1 has not begun: the server's fiscal year is %2")
                              .arg(year)
                              .arg(serverYear)
                              .toStdString());
     opd_audit::drawSample(c, [&] { c.execute(opd_audit::sampleStatement(c, year)); });
-    printErr(QStringLiteral("the audit sample table result_audit_ruvo was built for fiscal year %1 (%2 to %3)")
-                 .arg(year)
-                 .arg(report::fiscalYearStart(year).toString(QStringLiteral("yyyy-MM-dd")),
-                      report::fiscalYearEnd(year).toString(QStringLiteral("yyyy-MM-dd"))));
+    const report::CheckCount visits = report::countRows(c, opd_audit::formA1(), {});
+    printErr(
+        QStringLiteral("the audit sample table result_audit_ruvo was built for fiscal year %1 (%2 to %3): %4 visits")
+            .arg(year)
+            .arg(report::fiscalYearStart(year).toString(QStringLiteral("yyyy-MM-dd")),
+                 report::fiscalYearEnd(year).toString(QStringLiteral("yyyy-MM-dd")))
+            .arg(visits.rows));
     return 0;
 }
 

@@ -64,7 +64,8 @@ Options parseOptions(const QStringList& arguments)
          QStringLiteral("NAME")},
         {QStringLiteral("audit-sample"), QStringLiteral("Build a new audit sample table (result_audit_ruvo).")},
         {QStringLiteral("fiscal-year"),
-         QStringLiteral("Fiscal year of the audit sample, Buddhist era (default 2560: 2016-10-01 to 2017-09-30)."),
+         QStringLiteral("Fiscal year of the audit sample, Buddhist era (default: the current one by the server's "
+                        "clock; 2560 is 2016-10-01 to 2017-09-30)."),
          QStringLiteral("YEAR")},
         {QStringLiteral("from"), QStringLiteral("First visit date (services-after-death)."),
          QStringLiteral("YYYY-MM-DD")},

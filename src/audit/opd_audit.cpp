@@ -78,22 +78,24 @@ QString sampleStatement(db::Connection& c, int year)
                               {fiscalYearStart(year).toString(iso), fiscalYearEnd(year).toString(iso)});
 }
 
-int keptFiscalYear(int lastYear)
+std::optional<int> keptFiscalYear(int lastYear)
 {
     const QString text = settings::readSetting(settings::configFilePath(), QString::fromLatin1(auditYearKey));
     bool ok = false;
     const int year = text.toInt(&ok);
-    return ok && year >= FirstFiscalYear && year <= lastYear ? year : DefaultFiscalYear;
+    if (ok && year >= FirstFiscalYear && year <= lastYear)
+        return year;
+    return std::nullopt;
 }
 
-void keepFiscalYear(int year)
+void keepFiscalYear(int year, int currentYear)
 {
     const QString path = settings::configFilePath();
     const QString key = QString::fromLatin1(auditYearKey);
     QString kept = settings::readSetting(path, key);
     if (kept.isEmpty())
-        kept = QString::number(DefaultFiscalYear);
-    // written only when the year changes: a user who keeps the default never gets the key
+        kept = QString::number(currentYear);
+    // written only when the year changes: a user who keeps the current year never gets the key
     if (kept != QString::number(year))
         settings::writeSetting(path, key, QString::number(year));
 }
@@ -240,8 +242,15 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     fiscalYearBox_->setGeometry(120, 12, 100, 26);
     yearLabel->setBuddy(fiscalYearBox_);
     // until the server tells its own year, the list ends at the workstation's
-    const int lastYear = std::max(opd_audit::fiscalYearOf(QDate::currentDate()), opd_audit::DefaultFiscalYear);
-    setLastFiscalYear(lastYear, opd_audit::keptFiscalYear(lastYear));
+    const int lastYear = std::max(opd_audit::fiscalYearOf(QDate::currentDate()), opd_audit::FirstFiscalYear);
+    const std::optional<int> kept = opd_audit::keptFiscalYear(lastYear);
+    yearChosen_ = kept.has_value();
+    setLastFiscalYear(lastYear, kept.value_or(lastYear));
+    // a year the user picks stays; one the program sets follows the server's clock
+    connect(fiscalYearBox_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!fillingYears_)
+            yearChosen_ = true;
+    });
 
     auto* sheets = new widgets::PageControl(this);
     sheets->setObjectName(QStringLiteral("PageControl1"));
@@ -295,11 +304,13 @@ void Topdaudit_f::FormClose(CloseAction& action)
 
 void Topdaudit_f::setLastFiscalYear(int lastYear, int chosen)
 {
+    fillingYears_ = true;
     fiscalYearBox_->clear();
     for (int year = lastYear; year >= opd_audit::FirstFiscalYear; --year)
         fiscalYearBox_->addItem(QString::number(year), year);
     const int at = fiscalYearBox_->findData(chosen);
-    fiscalYearBox_->setCurrentIndex(at >= 0 ? at : fiscalYearBox_->findData(opd_audit::DefaultFiscalYear));
+    fiscalYearBox_->setCurrentIndex(at >= 0 ? at : 0);
+    fillingYears_ = false;
 }
 
 int Topdaudit_f::chosenFiscalYear() const
@@ -310,23 +321,32 @@ int Topdaudit_f::chosenFiscalYear() const
 void Topdaudit_f::drawSample()
 {
     db::Connection& c = *sampleQuery_->connection();
-    const int year = chosenFiscalYear();
     const int serverYear = opd_audit::serverFiscalYear(c);
+    // unasked, the current fiscal year by the server's clock
+    const int year = yearChosen_ ? chosenFiscalYear() : serverYear;
     setLastFiscalYear(std::max(serverYear, opd_audit::FirstFiscalYear), year);
     if (year > serverYear)
         throw std::runtime_error(QStringLiteral("ปีงบประมาณ %1 ยังไม่เริ่ม ปีงบประมาณปัจจุบันของเครื่องแม่ข่ายคือ %2")
                                      .arg(year)
                                      .arg(serverYear)
                                      .toStdString());
-    opd_audit::keepFiscalYear(year);
+    opd_audit::keepFiscalYear(year, serverYear);
     sampleQuery_->setSql(opd_audit::sampleStatement(c, year));
     opd_audit::drawSample(c, [this] { sampleQuery_->execute(); });
-    widgets::showMessage(QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  "), this);
-    showButton_->setEnabled(true);
+    showButton_->setEnabled(true);   // the sample is there, whatever showing it does
+    // the sheets show the new sample at once, and the message says how many visits it holds
+    showSheets();
+    widgets::showMessage(QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  \nสุ่มได้ %1 ครั้งที่มารับบริการ ปีงบประมาณ %2")
+                             .arg(formA1Pane_->query()->recordCount())
+                             .arg(year),
+                         this);
 }
 
 void Topdaudit_f::showSheets()
 {
+    // sheets read only in part are not offered for export
+    exportFormA1Button_->setEnabled(false);
+    exportFormIcdButton_->setEnabled(false);
     formA1Pane_->open();
     formIcdPane_->open();
     exportFormA1Button_->setEnabled(true);

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QPushButton;
@@ -25,8 +26,8 @@ namespace opd_audit {
 inline constexpr const char* sampleStatementFile = "opd_audit_create_table_audit.sql";
 
 // Fiscal years of the audit, in the Buddhist era: year N runs from 1 October of N-544 to
-// 30 September of N-543. 2560 is the default, so that a user who picks nothing gets the
-// window the audit has always drawn from.
+// 30 September of N-543. A draw takes the current fiscal year by the server's clock unless
+// the user chose another. 2560 is the year of the statement's first window of dates.
 inline constexpr int FirstFiscalYear = 2550;
 inline constexpr int DefaultFiscalYear = 2560;
 QDate fiscalYearStart(int year);
@@ -37,12 +38,13 @@ int serverFiscalYear(db::Connection& c);
 // The sample statement for fiscal year `year`, its two dates escaped by the data layer.
 QString sampleStatement(db::Connection& c, int year = DefaultFiscalYear);
 
-// The year last drawn, as config.ini keeps it ([setting] audit_year); DefaultFiscalYear when
-// the file holds none, or no year from FirstFiscalYear to `lastYear`.
+// The year the user chose for the last draw, as config.ini keeps it ([setting] audit_year);
+// nothing when the file holds none, or no year from FirstFiscalYear to `lastYear`.
 inline constexpr const char* auditYearKey = "audit_year";
-int keptFiscalYear(int lastYear);
-// Throws settings::IniWriteError.
-void keepFiscalYear(int year);
+std::optional<int> keptFiscalYear(int lastYear);
+// Keeps `year` when it is not what a draw takes unasked (`currentYear`, or the year kept
+// before), so that a user who never chooses follows the clock. Throws settings::IniWriteError.
+void keepFiscalYear(int year, int currentYear);
 
 inline constexpr const char* formA1File = "export_menber_opd_card.xls";
 inline constexpr const char* formIcdFile = "export_ICD.xls";
@@ -94,12 +96,15 @@ private:
     void printFormA1();
     void printFormIcd();
 
-    // The selector's years: FirstFiscalYear to `lastYear`, keeping the chosen one when it is in.
+    // The selector's years: FirstFiscalYear to `lastYear`, showing `chosen` when it is in, else
+    // `lastYear`.
     void setLastFiscalYear(int lastYear, int chosen);
     int chosenFiscalYear() const;
     void exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName);
 
     QComboBox* fiscalYearBox_;
+    bool yearChosen_ = false;   // by the user (or kept from a draw of the user's choice)
+    bool fillingYears_ = false;
     QPushButton* showButton_;
     QPushButton* exportFormA1Button_;
     QPushButton* exportFormIcdButton_;

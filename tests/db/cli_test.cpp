@@ -268,17 +268,26 @@ TEST_F(CommandLine, AuditSampleBuildsTheTableThatTheSheetsRead)
 {
     clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
                                 "('600101','1','2017-01-01','08:00:00','J00','1'),"
-                                "('611001','2','2017-10-01','09:00:00','J00','1')"));
+                                "('611001','2','2017-10-01','09:00:00','J00','1'),"
+                                "('999999','3',CURDATE(),'10:00:00','J00','1')"));
     const auto sheet = [&] {
         const Outcome r = midras(
             {QStringLiteral("--check"), QStringLiteral("audit-a1"), QStringLiteral("--format"), QStringLiteral("tsv")});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         return QString::fromUtf8(r.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     };
-    // without a year: the fiscal year 2560
+    // without a year: the current fiscal year by the server's clock, and how many visits it drew
     Outcome r = midras({QStringLiteral("--audit-sample")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": 1 visits"))) << r.err.toStdString();
     QStringList lines = sheet();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t999999\t"))) << lines[1].toStdString();
+
+    // 2560: the statement's first window of dates
+    r = midras({QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("2560")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    lines = sheet();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\t1\t\t600101\t2017-01-01\t08:00:00"))) << lines[1].toStdString();
 
@@ -421,7 +430,8 @@ TEST_F(CommandLine, DrawsAtOnceRunOneAfterTheOther)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
     env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
-    const QStringList args = {QStringLiteral("--audit-sample"), QStringLiteral("--password-file"), emptyPassword};
+    const QStringList args = {QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("2560"),
+                              QStringLiteral("--password-file"), emptyPassword};
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         QProcess a, b;

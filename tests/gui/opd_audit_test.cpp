@@ -5,6 +5,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/print/grid_printer.h"
 #include "platform/widgets/page_control.h"
+#include "report/fiscal_year.h"
 #include "shell/index_u.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"
@@ -37,8 +38,15 @@
 
 namespace {
 
-const QString kNow = QStringLiteral("2017-11-15 10:00:00");
+// in fiscal year 2560, the year of the fixture's visits, which a draw takes unasked
+const QString kNow = QStringLiteral("2017-06-15 10:00:00");
 const QString kDone = QStringLiteral("ประมวลผลเสร็จเรียบร้อยแล้ว-o-  ");
+
+// The completion message of a draw: the words above, then how many visits of which year.
+QString done(int visits, int year)
+{
+    return kDone + QStringLiteral("\nสุ่มได้ %1 ครั้งที่มารับบริการ ปีงบประมาณ %2").arg(visits).arg(year);
+}
 
 const QStringList kA1Captions{"ลำดับ",  "HN ผู้ป่วย",    "ชื่อ - สกุล", "VN",      "วันที่มารับบริการ", "เวลา",     "วัน/เวลา", "CC",
                               "ประวัติ", "ตรวจร่างกาย", "คำวินิฉัย",   "การรักษา", "คะแนนเต็ม",     "คะแนนที่ได้", "หมายเหตุ"};
@@ -163,9 +171,9 @@ protected:
     }
 
     // The main window as the program starts it, but without the connection dialog.
-    Topdaudit_f* start()
+    Topdaudit_f* start(const QString& now = kNow)
     {
-        startMain(kNow);
+        startMain(now);
         return audit();
     }
 
@@ -248,7 +256,7 @@ TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
     ASSERT_NE(f, nullptr);
     const AuditControls ui(f);
 
-    // the completion message comes first; the show button is enabled once it is closed
+    // the sheets show the sample as the completion message comes
     bool enabledWhileBoxOpen = true;
     QString boxText;
     QTimer poll;
@@ -263,11 +271,11 @@ TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
     });
     poll.start(10);
     QTest::mouseClick(ui.draw, Qt::LeftButton);
-    EXPECT_EQ(boxText, kDone);
-    EXPECT_FALSE(enabledWhileBoxOpen);
+    EXPECT_EQ(boxText, done(2, 2560));
+    EXPECT_TRUE(enabledWhileBoxOpen);
     EXPECT_TRUE(ui.show->isEnabled());
-    EXPECT_FALSE(ui.exportA1->isEnabled());
-    EXPECT_EQ(ui.formA1->shownRowCount(), 0) << "processing does not show";
+    EXPECT_TRUE(ui.exportA1->isEnabled());
+    EXPECT_EQ(ui.formA1->shownRowCount(), 2) << "the new sample shows at once";
 
     EXPECT_TRUE(press(ui.show).isEmpty());
     EXPECT_TRUE(ui.exportA1->isEnabled());
@@ -313,13 +321,12 @@ TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
     EXPECT_EQ(textRow(icdBook, 0), kIcdCaptions);
     EXPECT_EQ(valueAt(icdBook, 4, 9).toString(), QStringLiteral("I10"));
 
-    // a new sample leaves the sheets and the exports as they were until the next show step
+    // a new sample shows at once in both sheets
     clinic->exec(QStringLiteral("DELETE FROM ovstdiag WHERE vn = 'V1'"));
     const auto again = press(ui.draw);
     ASSERT_EQ(again.size(), 1);
-    EXPECT_EQ(again[0].text, kDone);
+    EXPECT_EQ(again[0].text, done(1, 2560));
     EXPECT_TRUE(ui.exportA1->isEnabled());
-    press(ui.show);
     EXPECT_EQ(shownColumn(ui.formA1, "vn"), QStringList({"V2"}));
     EXPECT_EQ(shownColumn(ui.formA1, "r_id"), QStringList({"1"}));
     EXPECT_EQ(shownColumn(ui.formIcd, "r_id"), QStringList({"1", "2", "3"}));
@@ -332,8 +339,7 @@ TEST_F(AuditWindow, AnEmptyYearGivesEmptySheetsThatStillExport)
     const AuditControls ui(f);
     const auto boxes = press(ui.draw);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, kDone);
-    press(ui.show);
+    EXPECT_EQ(boxes[0].text, done(0, 2560));
     EXPECT_EQ(ui.formA1->shownRowCount(), 0);
     EXPECT_EQ(ui.formIcd->shownRowCount(), 0);
     ASSERT_TRUE(ui.exportA1->isEnabled() && ui.exportIcd->isEnabled());
@@ -417,46 +423,55 @@ TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)
     EXPECT_EQ(fresh.formA1->shownRowCount(), 0);
 }
 
-// The fiscal year: 2560 until the user picks another; a year the server's clock has not reached
-// is refused and leaves the list ending at the server's year; the year drawn is kept in
-// config.ini and comes back with the next window.
+// The fiscal year: the current one by the server's clock until the user picks another; a year
+// the server's clock has not reached is refused and leaves the list ending at the server's
+// year; a year the user chose is kept in config.ini and comes back with the next window.
 TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
 {
     addVisits();
     clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
                                 "('V3','103','2017-10-01','09:00:00','J00','1'),"
                                 "('V4','104','2018-10-01','09:00:00','J00','1')"));
-    Topdaudit_f* f = start();
+    Topdaudit_f* f = start(QStringLiteral("2017-11-15 10:00:00"));   // fiscal year 2561
     ASSERT_NE(f, nullptr);
     const AuditControls ui(f);
-    EXPECT_EQ(ui.year->currentText(), QStringLiteral("2560"));
+    // before the server tells its year, the workstation's current one
+    EXPECT_EQ(ui.year->currentText(), QString::number(report::fiscalYearOf(QDate::currentDate())));
     EXPECT_EQ(child<QLabel>(f, "Label1")->text(), QStringLiteral("ปีงบประมาณ"));
     for (QWidget* w : {static_cast<QWidget*>(child<QLabel>(f, "Label1")), static_cast<QWidget*>(ui.year)})
         EXPECT_FALSE(w->geometry().intersects(ui.draw->geometry())) << w->objectName().toStdString();
     EXPECT_EQ(ui.year->itemText(ui.year->count() - 1), QStringLiteral("2550"));
     const QString config = home.filePath(QStringLiteral("config.ini"));
 
-    // the server's clock (2017-11-15) is in 2561: 2562 has not begun
-    ui.year->setCurrentIndex(ui.year->findText(QStringLiteral("2562")));
-    ASSERT_EQ(ui.year->currentText(), QStringLiteral("2562")) << "the workstation's year is later";
+    // unasked: the server's current year, shown at once; nothing kept
     auto boxes = press(ui.draw);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, done(1, 2561));
+    EXPECT_EQ(ui.year->currentText(), QStringLiteral("2561"));
+    EXPECT_EQ(ui.year->itemText(0), QStringLiteral("2561"));
+    EXPECT_EQ(shownColumn(ui.formA1, "vn"), QStringList({"V3"}));
+    EXPECT_FALSE(QFileInfo::exists(config)) << "the current year is not kept";
+
+    // the server's clock (2017-11-15) is in 2561: 2562 has not begun
+    ui.year->insertItem(0, QStringLiteral("2562"), 2562);
+    ui.year->setCurrentIndex(0);
+    boxes = press(ui.draw);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("2562"))) << boxes[0].text.toStdString();
-    EXPECT_FALSE(ui.show->isEnabled());
     EXPECT_EQ(ui.year->itemText(0), QStringLiteral("2561"));
-    EXPECT_EQ(ui.year->currentText(), QStringLiteral("2560"));
+    EXPECT_EQ(ui.year->currentText(), QStringLiteral("2561"));
     EXPECT_FALSE(QFileInfo::exists(config)) << "nothing kept for a refused year";
 
-    ui.year->setCurrentIndex(ui.year->findText(QStringLiteral("2561")));
+    // a year the user chose: drawn, kept, and back with the next window
+    ui.year->setCurrentIndex(ui.year->findText(QStringLiteral("2560")));
     boxes = press(ui.draw);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, kDone);
-    press(ui.show);
-    EXPECT_EQ(shownColumn(ui.formA1, "vn"), QStringList({"V3"}));
+    EXPECT_EQ(boxes[0].text, done(2, 2560));
+    EXPECT_EQ(shownColumn(ui.formA1, "vn"), QStringList({"V1", "V2"}));
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("audit_year=2561"));
+    EXPECT_TRUE(file.readAll().contains("audit_year=2560"));
     file.close();
 
     f->subWindow()->close();
@@ -464,7 +479,7 @@ TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
     MainWindowTest::press("dxBarButton11");
     ASSERT_NE(audit(), nullptr);
     const AuditControls next(audit());
-    EXPECT_EQ(next.year->currentText(), QStringLiteral("2561"));
+    EXPECT_EQ(next.year->currentText(), QStringLiteral("2560"));
 
     // a year that cannot be kept is an error, and nothing is drawn
     const QString missing = home.filePath(QStringLiteral("missing"));
@@ -478,10 +493,10 @@ TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
     EXPECT_FALSE(QFileInfo::exists(missing));
     auto sample = clinic->connection();
     db::Query q(sample.get());
-    q.setSql(QStringLiteral("SELECT vn FROM result_audit_ruvo"));
+    q.setSql(QStringLiteral("SELECT vn FROM result_audit_ruvo ORDER BY vn"));
     q.open();
-    ASSERT_EQ(q.recordCount(), 1);
-    EXPECT_EQ(q.value(0, 0).toString(), QStringLiteral("V3")) << "the last sample stays";
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.value(0, 0).toString(), QStringLiteral("V1")) << "the last sample stays";
 }
 
 // Each print button previews its own sheet under the window's caption, placed after the export
