@@ -378,7 +378,7 @@ void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, con
 {
     const QString path = opd_audit::exportPath(fileName);
     // a failed write throws here, so nothing is opened
-    xls::exportGrid(grid->snapshot(), path, sheetName);
+    xls::exportGrid(grid->dataSnapshot(), path, sheetName);
     const auto& open = opd_audit::fileOpener();
     const bool opened = open ? open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // with no program for .xls the file would otherwise seem lost

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -277,10 +278,10 @@ TEST_F(GridWidgetTest, CopyOfGroupedRows)
     view->selectionModel()->select(group, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view->selectionModel()->select(view->model()->index(0, 0, group),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // data rows only, with the column the grid is grouped by
     EXPECT_EQ(grid->copyText(),
-              QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tage\n"
-                             "เพศ : ชาย (2)\n"
-                             "1\t3100\tสมชาย\t44\n"));
+              QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tเพศ\tage\n"
+                             "1\t3100\tสมชาย\tชาย\t44\n"));
 }
 
 TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
@@ -297,18 +298,25 @@ TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
               QStringLiteral("ลำดับ,เลขบัตร,ชื่อ,เพศ,age\r\n1,3100,สมชาย,ชาย,44\r\n"
                              "2,3101,มาลี,หญิง,10\r\n3,3102,กา,ชาย,\r\n"));
 
+    // grouped: every data row with every column, the grouped one included, and no group rows
     grid->groupByColumn(Sex);
+    const QString grouped = dir.filePath(QStringLiteral("grouped.csv"));
+    gridtools::exportTo(*grid, grouped);
+    QFile g(grouped);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(g.readAll().mid(3)),
+              QStringLiteral("ลำดับ,เลขบัตร,ชื่อ,เพศ,age\r\n1,3100,สมชาย,ชาย,44\r\n"
+                             "3,3102,กา,ชาย,\r\n2,3101,มาลี,หญิง,10\r\n"));
     const QString xlsPath = dir.filePath(QStringLiteral("g.xls"));
     gridtools::exportTo(*grid, xlsPath);
     QProcess py;
-    py.start(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
-                        "print(s.nrows, s.ncols); print(s.cell_value(1,0).strip()); print(int(s.cell_value(2,3)))"),
-         xlsPath});
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                             "print(s.nrows, s.ncols); print(s.cell_value(1,3)); print(int(s.cell_value(1,4)))"),
+              xlsPath});
     py.waitForFinished(30000);
-    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("6 4\nเพศ : ชาย (2)\n44"));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("4 5\nชาย\n44"));
 
     EXPECT_THROW(gridtools::exportTo(*grid, dir.filePath(QStringLiteral("missing/g.csv"))), std::exception);
 }
@@ -458,6 +466,30 @@ TEST_F(GridWidgetTest, CustomFilterDialogShowsTheFilterSetInTheGridsFont)
     grid->showCustomFilter(Fname);
     EXPECT_EQ(shown, (QStringList{"equals", QStringLiteral("มาลี"), "", ""}));
     EXPECT_EQ(pixels, 17);
+}
+
+// What the user types is what filters: a value the list would complete it to is only offered.
+TEST_F(GridWidgetTest, CustomFilterTakesWhatWasTyped)
+{
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        const QList<QComboBox*> combos = dlg->findChildren<QComboBox*>();
+        ASSERT_EQ(combos.size(), 4);
+        combos[0]->setCurrentIndex(combos[0]->findText(QStringLiteral("contains")));
+        dlg->activateWindow();
+        combos[1]->lineEdit()->setFocus();
+        // typed as a keyboard does (QTest's key helpers know ASCII only); มาลี is in the list
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ม"));
+        QApplication::sendEvent(combos[1]->lineEdit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ม"));
+        QApplication::sendEvent(combos[1]->lineEdit(), &release);
+        EXPECT_EQ(combos[1]->currentText(), QStringLiteral("ม"));
+        dlg->accept();
+    });
+    grid->showCustomFilter(Fname);
+    EXPECT_EQ(grid->shownRowCount(), 2);   // สมชาย and มาลี
+    EXPECT_TRUE(grid->filterText().contains(QStringLiteral("'%ม%'"))) << grid->filterText().toStdString();
 }
 
 TEST_F(GridWidgetTest, CustomFilterDialog)

@@ -293,6 +293,25 @@ GridSnapshot DataGrid::snapshot() const
     return s;
 }
 
+GridSnapshot DataGrid::dataSnapshot() const
+{
+    GridSnapshot s;
+    const QList<int> columns = d->dataColumns();
+    for (int c : columns)
+        s.captions.append(d->caption(c));
+    const QAbstractItemModel* m = d->groups;
+    walk(m, {}, [&](const QModelIndex& i) {
+        if (i.data(IsGroupRole).toBool())
+            return;
+        ShownRow row;
+        row.values.reserve(columns.size());
+        for (int c : columns)
+            row.values.append(m->index(i.row(), c, i.parent()).data(ValueRole));
+        s.rows.append(std::move(row));
+    });
+    return s;
+}
+
 QString DataGrid::copyText() const
 {
     const QItemSelectionModel* sel = d->view->selectionModel();
@@ -307,8 +326,11 @@ QString DataGrid::copyText() const
         for (int c : shown)
             if (sel->isSelected(m->index(i.row(), c, i.parent())))
                 cols.append(c);
-        if (i.data(IsGroupRole).toBool() && sel->isSelected(i))
-            cols.append(-1);
+        if (i.data(IsGroupRole).toBool())
+            return;
+        for (int c : d->groupCols)
+            if (!cols.isEmpty())
+                cols.append(c);
         if (!cols.isEmpty()) {
             for (int c : cols)
                 used.insert(c);
@@ -317,9 +339,10 @@ QString DataGrid::copyText() const
     });
     if (rows.isEmpty())
         return QString();
+    // the columns the grid is grouped by go with every copied row: a group row is not data
     QList<int> columns;
-    for (int c : shown)
-        if (used.contains(c))
+    for (int c : d->dataColumns())
+        if (used.contains(c) || d->groupCols.contains(c))
             columns.append(c);
     QStringList lines;
     QStringList captions;
@@ -327,10 +350,6 @@ QString DataGrid::copyText() const
         captions.append(cellText(d->caption(c)));
     lines.append(captions.join(QLatin1Char('\t')));
     for (const auto& [i, cols] : rows) {
-        if (i.data(IsGroupRole).toBool()) {
-            lines.append(cellText(i.data(GroupTextRole).toString()));
-            continue;
-        }
         QStringList cells;
         for (int c : columns)
             cells.append(cols.contains(c) ? cellText(m->index(i.row(), c, i.parent()).data(Qt::DisplayRole).toString())

@@ -37,6 +37,9 @@ public:
     // Shown rows (group rows count too), in shown order.
     int shownRowCount() const;
     GridSnapshot snapshot() const;
+    // The data as an export writes it: every data row (every group expanded), no group rows,
+    // every column including those the grid is grouped by.
+    GridSnapshot dataSnapshot() const;
     QString copyText() const;   // the selection with captions, tab-separated (Ctrl+C)
 
     // Programmatic forms of what the user does with the mouse (also used by tests).

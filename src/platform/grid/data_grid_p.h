@@ -226,6 +226,18 @@ struct DataGrid::Impl {
             }
         }
     }
+    // The columns whose cells a copy or an export takes: the shown ones and those the grid is
+    // grouped by (which leave the headers), in header order.
+    QList<int> dataColumns() const
+    {
+        QList<int> out;
+        for (int v = 0; v < header->count(); ++v) {
+            const int l = header->logicalIndex(v);
+            if (!header->isSectionHidden(l) || groupCols.contains(l))
+                out.append(l);
+        }
+        return out;
+    }
     QList<int> shownColumns() const
     {
         QList<int> out;

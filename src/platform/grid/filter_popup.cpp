@@ -1,4 +1,5 @@
 #include "platform/grid/data_grid_p.h"
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -160,6 +161,10 @@ void DataGrid::Impl::openCustomFilter(int col)
             op->addItem(QString::fromLatin1(o.text), int(o.op));
         auto* value = new QComboBox(&dlg);
         value->setEditable(true);
+        // the values are offered in a list as the user types; what was typed is what filters
+        value->setInsertPolicy(QComboBox::NoInsert);
+        value->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        value->completer()->setCaseSensitivity(Qt::CaseSensitive);
         value->setMinimumContentsLength(16);
         for (int i = 0; i < values.size() && i < 2000; ++i)
             value->addItem(valueText(values[i]));

@@ -89,7 +89,7 @@ void installGridMenu()
 
 void exportTo(const grid::DataGrid& grid, const QString& path)
 {
-    xls::writeSnapshot(grid.snapshot(), path, xls::formatOfPath(path));
+    xls::writeSnapshot(grid.dataSnapshot(), path, xls::formatOfPath(path));
 }
 
 }   // namespace gridtools
