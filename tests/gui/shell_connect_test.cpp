@@ -5,6 +5,7 @@
 #include "platform/settings/folders.h"
 #include "shell/connect_u.h"
 #include "shell_fixture.h"
+#include "support/cancel_hand.h"
 #include "support/child_process.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
@@ -15,6 +16,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace shelltest;
 using testsupport::ModalWatcher;
@@ -96,6 +101,38 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     const ConnectControls againUi(*again);
     EXPECT_FALSE(againUi.connectButton->isEnabled());
     EXPECT_EQ(againUi.server->text(), testdb::host());
+}
+
+// A connection that is slow to be made shows the working note; ยกเลิก ends the attempt quietly,
+// where waiting it out would end in the error box.
+TEST_F(ShellConnectTest, ConnectingShowsTheNoteAndCancelEndsTheAttempt)
+{
+    // a server that takes the call and never greets: the client waits for its first word
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+
+    ModalWatcher watcher;
+    auto d = openDialog();
+    const ConnectControls ui(*d);
+    fillForTestServer(*d);
+    ui.port->setText(QString::number(ntohs(a.sin_port)));
+    {
+        testsupport::CancelHand hand;
+        QTest::mouseClick(ui.connectButton, Qt::LeftButton);
+        EXPECT_TRUE(hand.clicked);
+        EXPECT_TRUE(hand.noteText.startsWith(QStringLiteral("กำลังประมวลผล"))) << hand.noteText.toStdString();
+    }
+    EXPECT_TRUE(watcher.boxes().isEmpty()) << watcher.boxes().first().text.toStdString();
+    EXPECT_FALSE(main->connection().isOpen());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(ui.connectButton->isEnabled());
+    close(fd);
 }
 
 TEST_F(ShellConnectTest, ClosingTheDialogWritesNothing)
@@ -270,13 +307,23 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
              ui.server->setText(QStringLiteral("127.0.0.1"));
              ui.port->setText(QStringLiteral("1"));
          },
-         [](const QString& t) { return t.contains(QStringLiteral("connect"), Qt::CaseInsensitive); }},
+         // what is wrong and what to check in Thai, the client's own text below it
+         [](const QString& t) {
+             return t.startsWith(QStringLiteral("เชื่อมต่อเครื่องแม่ข่ายไม่ได้ ตรวจสอบ IP Server และ port"))
+                 && t.contains(QStringLiteral("connect"), Qt::CaseInsensitive);
+         }},
         {"wrong password",
          [](const ConnectControls& ui, const QString&) { ui.password->setText(QStringLiteral("wrong")); },
-         [](const QString& t) { return t.contains(QStringLiteral("Access denied")); }},
+         [](const QString& t) {
+             return t.startsWith(QStringLiteral("ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง"))
+                 && t.contains(QStringLiteral("\n\nAccess denied"));
+         }},
         {"unknown database",
          [](const ConnectControls& ui, const QString&) { ui.database->setText(QStringLiteral("no_such_db_7f3a9")); },
-         [](const QString& t) { return t.contains(QStringLiteral("Unknown database")); }},
+         [](const QString& t) {
+             return t.startsWith(QStringLiteral("ไม่พบฐานข้อมูลชื่อนี้บนเครื่องแม่ข่าย ตรวจสอบชื่อ Database"))
+                 && t.contains(QStringLiteral("Unknown database"));
+         }},
         {"unwritable folder",
          [](const ConnectControls&, const QString& home) {
              qputenv("MIDRAS_HOME", (home + "/missing/folder").toUtf8());

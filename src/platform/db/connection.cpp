@@ -157,9 +157,28 @@ void Connection::open()
         mysql_close(m);
         throw DbError(QStringLiteral("The port must be a number from 1 to 65535, not %1").arg(port_));
     }
-    if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
-                            dbname.isEmpty() ? nullptr : dbname.constData(), unsigned(port_), nullptr,
-                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+    // made while the window waits, as a statement is: the working note and ยกเลิก show
+    bool connected = false;
+    connecting_ = m;
+    const auto connect = [&] {
+        connected = mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
+                                       dbname.isEmpty() ? nullptr : dbname.constData(), unsigned(port_), nullptr,
+                                       CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)
+            != nullptr;
+    };
+    try {
+        // a session found gone during a statement is made again within that statement's wait
+        if (running_)
+            connect();
+        else
+            waitFor(nullptr, connect);
+    } catch (...) {
+        connecting_ = nullptr;
+        mysql_close(m);
+        throw;
+    }
+    connecting_ = nullptr;
+    if (!connected) {
         const char* text = mysql_error(m);
         const unsigned int code = mysql_errno(m);
         QString message = decode(text, qsizetype(qstrlen(text)));
@@ -275,6 +294,11 @@ void Connection::waitFor(QObject* origin, const std::function<void()>& work)
 
 void Connection::killRunningStatement()
 {
+    if (running_ && connecting_) {
+        // a connection being made: its socket is shut, so the attempt ends now
+        mariadb_cancel(connecting_);
+        return;
+    }
     const unsigned long id = runningThread_;
     if (!running_ || id == 0)
         return;

@@ -109,6 +109,7 @@ private:
     QSet<Query*> queries_;
     bool running_ = false;
     unsigned long runningThread_ = 0;   // the server's id of the session that runs it
+    MYSQL* connecting_ = nullptr;   // the handle of a connection being made
 };
 
 }   // namespace db

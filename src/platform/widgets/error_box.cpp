@@ -24,6 +24,37 @@ void widenToTitle(QMessageBox& box)
 
 }   // namespace
 
+QString connectionAdvice(unsigned int code)
+{
+    // the client's and the server's error numbers of a connection that could not be made
+    switch (code) {
+    case 1045:   // access denied for user
+        return QStringLiteral("ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง หรือผู้ใช้นี้ไม่ได้รับอนุญาตให้เข้าจากเครื่องนี้ "
+                              "ตรวจสอบ User และ password หรือสอบถามผู้ดูแลฐานข้อมูล");
+    case 1044:   // access denied to the database
+        return QStringLiteral("ผู้ใช้นี้ไม่มีสิทธิ์ใช้ฐานข้อมูลนี้ ตรวจสอบชื่อ Database หรือสอบถามผู้ดูแลฐานข้อมูล");
+    case 1049:   // unknown database
+        return QStringLiteral("ไม่พบฐานข้อมูลชื่อนี้บนเครื่องแม่ข่าย ตรวจสอบชื่อ Database");
+    case 2002:   // cannot connect
+    case 2003:
+        return QStringLiteral("เชื่อมต่อเครื่องแม่ข่ายไม่ได้ ตรวจสอบ IP Server และ port "
+                              "ว่าเครื่องแม่ข่ายเปิดอยู่ และเครือข่ายหรือไฟร์วอลล์ไม่ได้ปิดกั้น");
+    case 2005:   // unknown host
+        return QStringLiteral("ไม่รู้จักชื่อเครื่องแม่ข่ายนี้ ตรวจสอบ IP Server");
+    case 2006:   // server gone
+    case 2013:   // lost connection, or no answer in time
+        return QStringLiteral("เครื่องแม่ข่ายไม่ตอบหรือการเชื่อมต่อขาดไป ตรวจสอบเครือข่ายและเครื่องแม่ข่าย แล้วลองอีกครั้ง");
+    default:
+        return QString();
+    }
+}
+
+QString dbErrorText(const db::DbError& e)
+{
+    const QString advice = connectionAdvice(e.code());
+    return advice.isEmpty() ? e.message() : advice + QStringLiteral("\n\n") + e.message();
+}
+
 QString errorBoxText(const QString& text)
 {
     return text.endsWith(u'.') ? text : text + u'.';
@@ -54,7 +85,7 @@ bool guarded(const std::function<void()>& handler, QWidget* parent)
     } catch (const db::Cancelled&) {
         return false;   // the user stopped the statement and sees the note go
     } catch (const db::DbError& e) {
-        text = e.message();
+        text = dbErrorText(e);
     } catch (const std::exception& e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {
