@@ -128,6 +128,23 @@ Tindex_f::~Tindex_f()
         index_f = nullptr;
 }
 
+void Tindex_f::frontToOpenWindow()
+{
+    if (!mdi_)
+        return;
+    // the area hands the front to the next window in its order, a minimised tile among them
+    const QMdiSubWindow* active = mdi_->activeSubWindow();
+    if (active && !active->isMinimized())
+        return;
+    const QList<QMdiSubWindow*> history = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (!(*it)->isMinimized() && (*it)->isVisible()) {
+            mdi_->setActiveSubWindow(*it);
+            (*it)->raise();
+            return;
+        }
+}
+
 QSize Tindex_f::normalFrameSize(widgets::Form* form, QMdiSubWindow* sub) const
 {
     // A window that gives its own client area keeps it; the others take two thirds of the area.
@@ -201,7 +218,11 @@ widgets::Form* Tindex_f::openWindow(const QString& className, const QString& cap
             const Qt::WindowStates sized = Qt::WindowMinimized | Qt::WindowMaximized;
             if ((was & sized) && !(now & sized))   // restored: back inside the area
                 keepInside(sub);
+            if (now & Qt::WindowMinimized)
+                QTimer::singleShot(0, this, [this] { frontToOpenWindow(); });
         });
+        connect(sub, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, [this] { frontToOpenWindow(); }); });
         // the show handlers run once the window stands maximised: a long first read shows its
         // note and ยกเลิก over the window
         form->holdShowHandlers();

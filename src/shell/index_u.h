@@ -42,6 +42,8 @@ private:
     widgets::Form* makeWindow(const QString& className);
     QSize normalFrameSize(widgets::Form* form, QMdiSubWindow* sub) const;
     void keepInside(QMdiSubWindow* sub) const;
+    // After a window closed or was minimised: the front to the last window still open.
+    void frontToOpenWindow();
 
     catalog::Catalog catalog_;
     db::Connection* connection_;

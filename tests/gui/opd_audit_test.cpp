@@ -520,15 +520,18 @@ TEST_F(AuditWindow, PrintButtonsAndTheGridMenuOpenThePrintPreview)
     EXPECT_EQ(print::titleOf(ui.formIcd).subtitle, QStringLiteral("Form ICD"));
 
     int pages = 0;
+    bool maximized = false;
     testsupport::ModalWatcher watcher;
     watcher.setDialogAction("QPrintPreviewDialog", [&](QDialog* d) {
         auto* preview = d->findChild<QPrintPreviewWidget*>();
         pages = preview ? preview->pageCount() : -1;
+        maximized = d->isMaximized();
         d->reject();
     });
     QTest::mouseClick(ui.printIcd, Qt::LeftButton);
     ASSERT_TRUE(watcher.waitForDialogs(1));
     EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(maximized) << "the preview opens at the size of the screen";
     EXPECT_TRUE(watcher.boxes().isEmpty());
 
     // the grid's menu: "พิมพ์..." opens the same preview

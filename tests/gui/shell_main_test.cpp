@@ -395,4 +395,40 @@ TEST_F(ShellWindowStateTest, ClosingOrRestoringOneWindowLeavesTheOthersMaximised
     EXPECT_GE(other->widget()->width(), 300);
 }
 
+// A window that closes or is minimised hands the front to the last window the user had open,
+// never to a minimised tile.
+TEST_F(ShellWindowStateTest, TheFrontGoesToAnOpenWindowNotAMinimisedTile)
+{
+    QMdiSubWindow* audit = main->mdiArea()->subWindowList().value(0);
+    ASSERT_NE(audit, nullptr);
+    QMdiSubWindow* keep = open("TKeep_f");
+    QMdiSubWindow* other = open("TOther_f");
+    keep->close();   // minimised on close
+    QTest::qWait(0);
+    ASSERT_TRUE(keep->isMinimized());
+    main->mdiArea()->setActiveSubWindow(other);
+    QMdiSubWindow* free = open("TFree_f");
+    ASSERT_EQ(main->mdiArea()->activeSubWindow(), free);
+
+    free->close();   // freed: the front goes to a maximised one
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(0);
+    QMdiSubWindow* front = main->mdiArea()->activeSubWindow();
+    ASSERT_NE(front, nullptr);
+    EXPECT_NE(front, keep);
+    EXPECT_TRUE(front->isMaximized());
+    EXPECT_TRUE(keep->isMinimized());
+    // and it stands in front of the tile
+    const QObjectList stack = main->mdiArea()->viewport()->children();
+    EXPECT_GT(stack.indexOf(front), stack.indexOf(keep));
+
+    // minimised: the front goes to the window that is still open, not to a tile
+    main->mdiArea()->setActiveSubWindow(other);
+    other->showMinimized();
+    QTest::qWait(0);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), audit);
+    EXPECT_TRUE(audit->isMaximized());
+}
+
 }   // namespace

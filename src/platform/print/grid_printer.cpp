@@ -384,6 +384,8 @@ void previewGrid(const grid::DataGrid* grid, QWidget* parent)
     dialog.setWindowTitle(QStringLiteral("ตัวอย่างก่อนพิมพ์"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&](QPrinter* target) { printSnapshot(snap, title, *target); });
+    // a page of a list is read whole, not in a small box
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
 }
 
