@@ -87,6 +87,12 @@ void Toverview_f::runChecks()
         overviewGrid_->item(i, RowsColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         overviewGrid_->item(i, TimeColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    // the places and titles are known before anything runs: readable from the start
+    const auto fitColumns = [this] {
+        for (int c = 0; c < ExplanationColumn; ++c)
+            overviewGrid_->resizeColumnToContents(c);
+    };
+    fitColumns();
     runButton_->setEnabled(false);
     struct Enable {
         QPushButton* b;
@@ -109,6 +115,7 @@ void Toverview_f::runChecks()
             for (int k = i; k < n; ++k)
                 overviewGrid_->item(k, ErrorColumn)->setText(QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
             statusLabel_->setText(QStringLiteral("ยกเลิกแล้ว: ตรวจไป %1 จาก %2 รายการ").arg(i).arg(n));
+            fitColumns();
             return;
         } catch (const db::DbError& e) {
             r.ranAt = QDateTime::currentDateTime();
@@ -124,8 +131,7 @@ void Toverview_f::runChecks()
             for (int c = 0; c < Columns; ++c)
                 overviewGrid_->item(i, c)->setForeground(QColor(0xb0, 0, 0));
     }
-    for (int c = 0; c < ExplanationColumn; ++c)
-        overviewGrid_->resizeColumnToContents(c);
+    fitColumns();
     statusLabel_->setText(failed ? QStringLiteral("ตรวจครบ %1 รายการ ไม่สำเร็จ %2 รายการ").arg(n).arg(failed)
                                  : QStringLiteral("ตรวจครบ %1 รายการ").arg(n));
 }
