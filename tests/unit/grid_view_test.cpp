@@ -468,6 +468,31 @@ TEST_F(GridWidgetTest, CustomFilterDialogShowsTheFilterSetInTheGridsFont)
     EXPECT_EQ(pixels, 17);
 }
 
+// A grid with room to spare widens the columns whose texts it cuts; without room it cuts.
+TEST(GridWidths, RoomToSpareGoesToCutTexts)
+{
+    const QString longName = QStringLiteral("นางสาวลำดวน ศรีสวัสดิ์วงศ์ไพบูลย์");
+    TestTable person{
+        {"cid", "fname", "sex", "age"},
+        {{"3100", longName, qlonglong(2), qlonglong(44)}, {"3101", QStringLiteral("กา"), qlonglong(1), qlonglong(3)}}};
+    TestTable sexes{{"cancer_sex_id", "cancer_sex_name"}, {{qlonglong(1), QStringLiteral("ชาย")}}};
+    const auto shownWidth = [&](int width) {
+        DataGrid grid;
+        grid.setColumns(columns());
+        grid.setSource(&person);
+        grid.setLookupSource("c_sex", &sexes);
+        grid.resize(width, 400);
+        grid.show();
+        QApplication::processEvents();
+        const int need = grid.view()->fontMetrics().horizontalAdvance(longName);
+        return std::pair(grid.view()->header()->sectionSize(Fname), need);
+    };
+    const auto [wide, need] = shownWidth(1400);
+    EXPECT_GE(wide, need);
+    const auto [narrow, same] = shownWidth(300);
+    EXPECT_LT(narrow, same);   // no room: cut, and whole when hovered
+}
+
 // What the user types is what filters: a value the list would complete it to is only offered.
 TEST_F(GridWidgetTest, CustomFilterTakesWhatWasTyped)
 {

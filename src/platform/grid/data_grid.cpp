@@ -130,7 +130,35 @@ void DataGrid::Impl::fitColumns()
         if (need > header->sectionSize(c))
             header->resizeSection(c, need);
     }
+    widenCutColumns();
     view->refreshGeometries();
+}
+
+void DataGrid::Impl::widenCutColumns()
+{
+    // Room the grid does not use goes to the columns whose texts are cut (a name with its
+    // title), left to right, each up to what its first rows need whole.
+    int used = 0;
+    for (int c : shownColumns())
+        used += header->sectionSize(c);
+    int spare = view->viewport()->width() - used;
+    if (spare <= 0)
+        return;
+    const QFontMetrics fm = view->fontMetrics();
+    const int rows = std::min(columns->rowCount(), kWidthSampleRows);
+    for (int c : shownColumns()) {
+        if (spare <= 0)
+            break;
+        int whole = 0;
+        for (int r = 0; r < rows; ++r)
+            whole = std::max(whole, fm.horizontalAdvance(columns->index(r, c).data(Qt::DisplayRole).toString()));
+        const int deficit = whole > 0 ? whole + cellPadding() - header->sectionSize(c) : 0;
+        if (deficit <= 0)
+            continue;
+        const int add = std::min(deficit, spare);
+        header->resizeSection(c, header->sectionSize(c) + add);
+        spare -= add;
+    }
 }
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
@@ -541,6 +569,14 @@ void DataGrid::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
     if (e->type() == QEvent::FontChange)
         d->fitColumns();
+}
+
+void DataGrid::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // a wider window (a larger screen) shows more of a cut text, once the view has its size
+    QMetaObject::invokeMethod(
+        this, [this] { d->widenCutColumns(); }, Qt::QueuedConnection);
 }
 
 void DataGrid::showEvent(QShowEvent* e)

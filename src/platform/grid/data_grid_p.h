@@ -323,6 +323,7 @@ struct DataGrid::Impl {
     int cellPadding() const;
     int contentWidth(int c) const;
     void fitColumns();
+    void widenCutColumns();
 };
 
 }   // namespace grid
