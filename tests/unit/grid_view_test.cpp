@@ -468,6 +468,21 @@ TEST_F(GridWidgetTest, CustomFilterDialogShowsTheFilterSetInTheGridsFont)
     EXPECT_EQ(pixels, 17);
 }
 
+// A column sorted by its header keeps its caption whole beside the sort mark.
+TEST_F(GridWidgetTest, ASortedCaptionKeepsItsText)
+{
+    const int word = header->fontMetrics().horizontalAdvance(QStringLiteral("age"));
+    // as narrow as an unsorted caption allows: the word, the margins, the handle and the button
+    header->resizeSection(Age, word + 4 + 4 + 4 + 14 + 4);
+    const int before = header->sectionSize(Age);
+    clickHeader(Age);
+    ASSERT_EQ(grid->sortColumns(), (QList<QPair<int, Qt::SortOrder>>{{Age, Qt::AscendingOrder}}));
+    EXPECT_GE(header->sectionSize(Age), before);
+    // the label: the section less its margin (4), the handle (4), the filter button (14) and its
+    // gap (4), and the sort arrow (12) and its gap (2)
+    EXPECT_GE(header->sectionSize(Age) - 40, word) << header->sectionSize(Age);
+}
+
 // A grid with room to spare widens the columns whose texts it cuts; without room it cuts.
 TEST(GridWidths, RoomToSpareGoesToCutTexts)
 {

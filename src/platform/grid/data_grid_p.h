@@ -54,6 +54,8 @@ class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(DataGrid* grid);
     QSize sizeHint() const override;
+    // Widens a sorted column whose caption the sort mark would cut, by what it lacks.
+    void keepSortedCaptionsWhole();
 
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logical) const override;
@@ -196,6 +198,7 @@ struct DataGrid::Impl {
     void applySort()
     {
         sorted->setSortKeys(effectiveSort());
+        header->keepSortedCaptionsWhole();
         header->viewport()->update();
         groupPanel->update();
     }

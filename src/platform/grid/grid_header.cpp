@@ -78,6 +78,20 @@ QRect GridHeader::labelRect(const QRect& section, int logical) const
     return section.adjusted(4, 2, -right, -2);
 }
 
+void GridHeader::keepSortedCaptionsWhole()
+{
+    const QFontMetrics fm = fontMetrics();
+    for (const auto& [logical, order] : grid_->d->userSort) {
+        Q_UNUSED(order);
+        int word = 0;
+        for (const QString& w : captionOf(logical).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, fm.horizontalAdvance(w));
+        const int lacking = word - labelRect(QRect(0, 0, sectionSize(logical), 1000), logical).width();
+        if (lacking > 0)
+            resizeSection(logical, sectionSize(logical) + lacking);
+    }
+}
+
 QSize GridHeader::sizeHint() const
 {
     // Tall enough for the longest caption wrapped in its column, up to a few lines.
