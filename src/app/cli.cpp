@@ -179,7 +179,7 @@ int auditSample(const Options& o)
 {
     db::Connection c;
     configure(c, o.connection);
-    const int serverYear = opd_audit::serverFiscalYear(c);
+    const int serverYear = report::serverFiscalYear(c);
     // unasked, the current fiscal year by the server's clock
     const int year = o.fiscalYear.value_or(serverYear);
     if (year > serverYear)

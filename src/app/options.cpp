@@ -119,14 +119,13 @@ Options parseOptions(const QStringList& arguments)
     o.check = p.value(QStringLiteral("check"));
     if (const auto f = valueOf(p, "format")) {
         o.formatName = *f;
-        const QString n = f->toLower();
-        if (n == QLatin1String("csv"))
+        if (sameName(*f, QStringLiteral("csv")))
             o.format = OutputFormat::Csv;
-        else if (n == QLatin1String("tsv"))
+        else if (sameName(*f, QStringLiteral("tsv")))
             o.format = OutputFormat::Tsv;
-        else if (n == QLatin1String("xls"))
+        else if (sameName(*f, QStringLiteral("xls")))
             o.format = OutputFormat::Xls;
-        else if (n == QLatin1String("pdf"))
+        else if (sameName(*f, QStringLiteral("pdf")))
             o.format = OutputFormat::Pdf;
         else
             throw UsageError(QStringLiteral("--format takes csv, tsv, xls or pdf, not '%1'").arg(*f).toStdString());

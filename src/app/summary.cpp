@@ -1,15 +1,12 @@
 #include "app/summary.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
-#include "platform/db/query.h"
 #include "platform/files/safe_file.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/ini_file.h"
 #include "platform/settings/str_to_int.h"
 #include "platform/xls/text_export.h"
 #include "report/counting.h"
-#include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <atomic>

@@ -47,35 +47,12 @@ QString lockName(const QString& database)
     return QStringLiteral("midras.result_audit_ruvo.%1").arg(database).left(64);
 }
 
-QDate fiscalYearStart(int year)
-{
-    return report::fiscalYearStart(year);
-}
-
-QDate fiscalYearEnd(int year)
-{
-    return report::fiscalYearEnd(year);
-}
-
-int fiscalYearOf(const QDate& day)
-{
-    return report::fiscalYearOf(day);
-}
-
-int serverFiscalYear(db::Connection& c)
-{
-    db::Query q(&c);
-    q.setSql(QStringLiteral("SELECT YEAR(CURDATE()) + IF(MONTH(CURDATE()) >= 10, 1, 0) + 543"));
-    q.open();
-    return int(q.value(0, 0).toLongLong());
-}
-
 QString sampleStatement(db::Connection& c, int year)
 {
     const QString iso = QStringLiteral("yyyy-MM-dd");
     return db::bindParameters(c, report::statementText(QString::fromLatin1(sampleStatementFile)),
                               {QStringLiteral(":startdate"), QStringLiteral(":enddate")},
-                              {fiscalYearStart(year).toString(iso), fiscalYearEnd(year).toString(iso)});
+                              {report::fiscalYearStart(year).toString(iso), report::fiscalYearEnd(year).toString(iso)});
 }
 
 std::optional<int> keptFiscalYear(int lastYear)
@@ -242,7 +219,7 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     fiscalYearBox_->setGeometry(120, 12, 100, 26);
     yearLabel->setBuddy(fiscalYearBox_);
     // until the server tells its own year, the list ends at the workstation's
-    const int lastYear = std::max(opd_audit::fiscalYearOf(QDate::currentDate()), opd_audit::FirstFiscalYear);
+    const int lastYear = std::max(report::fiscalYearOf(QDate::currentDate()), opd_audit::FirstFiscalYear);
     const std::optional<int> kept = opd_audit::keptFiscalYear(lastYear);
     yearChosen_ = kept.has_value();
     setLastFiscalYear(lastYear, kept.value_or(lastYear));
@@ -321,7 +298,7 @@ int Topdaudit_f::chosenFiscalYear() const
 void Topdaudit_f::drawSample()
 {
     db::Connection& c = *sampleQuery_->connection();
-    const int serverYear = opd_audit::serverFiscalYear(c);
+    const int serverYear = report::serverFiscalYear(c);
     // unasked, the current fiscal year by the server's clock
     const int year = yearChosen_ ? chosenFiscalYear() : serverYear;
     setLastFiscalYear(std::max(serverYear, opd_audit::FirstFiscalYear), year);

@@ -25,16 +25,11 @@ namespace opd_audit {
 // sample of visits; its window of dates is the two values ":startdate" and ":enddate".
 inline constexpr const char* sampleStatementFile = "opd_audit_create_table_audit.sql";
 
-// Fiscal years of the audit, in the Buddhist era: year N runs from 1 October of N-544 to
-// 30 September of N-543. A draw takes the current fiscal year by the server's clock unless
-// the user chose another. 2560 is the year of the statement's first window of dates.
+// Fiscal years of the audit, in the Buddhist era (report/fiscal_year.h). A draw takes the
+// current fiscal year by the server's clock unless the user chose another. 2560 is the year
+// of the statement's first window of dates.
 inline constexpr int FirstFiscalYear = 2550;
 inline constexpr int DefaultFiscalYear = 2560;
-QDate fiscalYearStart(int year);
-QDate fiscalYearEnd(int year);
-int fiscalYearOf(const QDate& day);
-// The fiscal year of the server's clock (the workstation's may be wrong); connects when needed.
-int serverFiscalYear(db::Connection& c);
 // The sample statement for fiscal year `year`, its two dates escaped by the data layer.
 QString sampleStatement(db::Connection& c, int year = DefaultFiscalYear);
 

@@ -41,8 +41,9 @@ RibbonPlace place(const char* tab, int order, const char* group, const char* gro
 
 const Check* Catalog::find(const QString& name) const
 {
+    // names are typed: they match whatever their case, as formats do
     for (const Check& c : checks)
-        if (c.name == name)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
 }

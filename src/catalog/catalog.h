@@ -58,7 +58,7 @@ public:
     QList<RibbonTab> tabs;   // in ribbon order
     QList<Check> checks;
 
-    const Check* find(const QString& name) const;   // nullptr when unknown
+    const Check* find(const QString& name) const;   // whatever its case; nullptr when unknown
     QList<report::ReportDef> reports() const;
     // Each window once, in ribbon order (tab, then order).
     QList<Window> windows() const;

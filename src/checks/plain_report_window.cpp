@@ -1,5 +1,4 @@
 #include "checks/plain_report_window.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "report/counting.h"
 #include "report/report_pane.h"
@@ -32,15 +31,9 @@ Tcheck_f::Tcheck_f(db::Connection& connection, const report::ReportDef& def, con
 
 void Tcheck_f::FormShow()
 {
-    const report::ReportDef& def = pane_->def();
-    if (def.parameters.isEmpty()) {
-        pane_->open();
-        return;
-    }
+    // a date range: the fiscal year so far by the server's clock
     report::DefaultDates dates;
-    pane_->query()->setSql(report::boundStatement(connection_, def, dates.datesFor(connection_, def)));
-    pane_->query()->open();
-    pane_->openLookups();
+    pane_->open(dates.datesFor(connection_, pane_->def()));
 }
 
 void Tcheck_f::FormClose(CloseAction& action)

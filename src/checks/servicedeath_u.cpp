@@ -1,6 +1,5 @@
 #include "checks/servicedeath_u.h"
 #include "platform/db/connection.h"
-#include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
@@ -48,8 +47,7 @@ QString statement(db::Connection& connection, const QString& startText, const QS
 
 }   // namespace servicedeath_u
 
-Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent)
-    : widgets::Form(parent), connection_(connection)
+Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("servicedeath_f"));
     setWindowTitle(QStringLiteral("ให้บริการคนตาย"));
@@ -97,14 +95,9 @@ void Tservicedeath_f::search()
     // a date the editor cannot read stops the search with a word, before anything changes
     startDate_->requireDate(startLabel_->text());
     endDate_->requireDate(endLabel_->text());
-    db::Query* services = pane_->query();
-    // cleared first: a search that fails leaves an empty grid, not the last result
-    services->close();
-    // the dates reach the server escaped by the data layer, never as raw editor text
-    const QString sql = servicedeath_u::statement(connection_, servicedeath_u::dateText(startDate_->date()),
-                                                  servicedeath_u::dateText(endDate_->date()));
-    services->setSql(sql);
-    services->open();
+    // the dates reach the server escaped by the data layer, never as raw editor text; a search
+    // that fails leaves an empty grid, not the last result
+    pane_->openStatement({servicedeath_u::dateText(startDate_->date()), servicedeath_u::dateText(endDate_->date())});
 }
 
 bool Tservicedeath_f::showRange(const QDate& first, const QDate& last)

@@ -40,7 +40,6 @@ private:
     // Lists the services between the two dates the editors hold.
     void search();
 
-    db::Connection& connection_;
     QLabel* startLabel_;
     widgets::DateEdit* startDate_;
     QLabel* endLabel_;

@@ -36,4 +36,9 @@ QDate serverDate(db::Connection& connection)
     return q.value(0, 0).toDate();
 }
 
+int serverFiscalYear(db::Connection& connection)
+{
+    return fiscalYearOf(serverDate(connection));
+}
+
 }   // namespace report

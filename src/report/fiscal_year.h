@@ -28,5 +28,7 @@ DateRange fiscalYearSoFar(const QDate& today);
 // The server's date: the workstation's clock may be wrong, and the statements count by the
 // server's. Connects when needed; throws db::DbError.
 QDate serverDate(db::Connection& connection);
+// The fiscal year (Buddhist era) of the server's date.
+int serverFiscalYear(db::Connection& connection);
 
 }   // namespace report

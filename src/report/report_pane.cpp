@@ -13,11 +13,15 @@ db::Query* reportQuery(const QString& name, db::Connection& connection, QObject*
     return q;
 }
 
-void openStatement(db::Query* query, const QString& statement)
+namespace {
+
+void openQuery(db::Query* query, const QString& statement)
 {
     query->setSql(statementText(statement));
     query->open();
 }
+
+}   // namespace
 
 ReportPane::ReportPane(const ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
                        const QList<db::Query*>& sharedLookups)
@@ -48,21 +52,23 @@ db::Query* ReportPane::lookup(const QString& name) const
     return nullptr;
 }
 
-void ReportPane::open()
+void ReportPane::open(const QStringList& values)
 {
-    openStatement();
+    openStatement(values);
     openLookups();
 }
 
-void ReportPane::openStatement()
+void ReportPane::openStatement(const QStringList& values)
 {
-    report::openStatement(query_, def_.statement);
+    // setSql closes the query first: a statement that fails leaves an empty grid
+    query_->setSql(boundStatement(*query_->connection(), def_, values));
+    query_->open();
 }
 
 void ReportPane::openLookups()
 {
     for (int i = 0; i < lookups_.size(); ++i)
-        report::openStatement(lookups_[i], def_.lookups[i].statement);
+        openQuery(lookups_[i], def_.lookups[i].statement);
 }
 
 }   // namespace report

@@ -18,9 +18,6 @@ namespace report {
 // A query on `connection`, named as its component.
 db::Query* reportQuery(const QString& name, db::Connection& connection, QObject* owner);
 
-// Reads a statement text kept under src/forms into the query and opens it.
-void openStatement(db::Query* query, const QString& statement);
-
 // One report of a window, built from its definition: the report's query, a query for each of
 // its lookups (named as the lookup, the list source its columns name) and the grid over them.
 // A lookup that another pane of the window already reads can be shared instead of read twice.
@@ -38,8 +35,9 @@ public:
     grid::DataGrid* grid() const { return grid_; }
 
     // The statement, then each lookup in the order the definition lists them.
-    void open();
-    void openStatement();
+    // `values` go to the report's parameters, escaped by the data layer.
+    void open(const QStringList& values = {});
+    void openStatement(const QStringList& values = {});
     void openLookups();
 
 private:

@@ -1,29 +1,15 @@
 #include "report/report_runner.h"
-#include "platform/db/connection.h"
-#include "platform/db/query.h"
-#include <memory>
-#include <vector>
+#include "report/report_pane.h"
+#include <QWidget>
 
 namespace report {
 
 grid::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
 {
-    db::Query main(&connection);
-    main.setSql(boundStatement(connection, def, parameterValues));
-    main.open();
-
-    std::vector<std::unique_ptr<db::Query>> lookups;
-    grid::DataGrid g;
-    g.setColumns(def.columns);
-    g.setSource(&main);
-    for (const auto& l : def.lookups) {
-        auto q = std::make_unique<db::Query>(&connection);
-        q->setSql(statementText(l.statement));
-        q->open();
-        g.setLookupSource(l.name, q.get());
-        lookups.push_back(std::move(q));
-    }
-    return g.snapshot();
+    QWidget holder;   // the pane's grid and queries go with it
+    ReportPane pane(def, def.queryName, connection, &holder);
+    pane.open(parameterValues);
+    return pane.grid()->snapshot();
 }
 
 }   // namespace report

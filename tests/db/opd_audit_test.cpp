@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "report/fiscal_year.h"
 #include "report/report_def.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
@@ -199,7 +200,7 @@ TEST_F(AuditStatements, ServerFiscalYearTurnsOnTheFirstOfOctober)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.now);
         auto pinned = clinic->connection(QString::fromLatin1(c.now));
-        EXPECT_EQ(opd_audit::serverFiscalYear(*pinned), c.year);
+        EXPECT_EQ(report::serverFiscalYear(*pinned), c.year);
     }
 }
 

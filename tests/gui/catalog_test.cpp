@@ -50,14 +50,6 @@ CliRun runCli(const QStringList& args, const catalog::Catalog& checks, const QSt
     return r;
 }
 
-grid::ColumnDef shownField(const QString& caption, const QString& field)
-{
-    grid::ColumnDef c;
-    c.caption = caption;
-    c.field = field;
-    return c;
-}
-
 class Catalogue : public testsupport::MainWindowTest {
 protected:
     void SetUp() override
@@ -84,8 +76,8 @@ protected:
         place.order = 99;
         checks.checks << catalog::plainCheck(QStringLiteral("boys"), QStringLiteral("เด็กชาย"), path,
                                              QStringLiteral("เด็กชายทุกคนในทะเบียน"), place,
-                                             {shownField(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
-                                              shownField(QStringLiteral("ชื่อ"), QStringLiteral("fname"))});
+                                             {grid::column(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
+                                              grid::column(QStringLiteral("ชื่อ"), QStringLiteral("fname"))});
     }
 
     QTemporaryDir folder;

@@ -298,22 +298,25 @@ int DataGrid::shownRowCount() const
     return n;
 }
 
-GridSnapshot DataGrid::snapshot() const
+namespace {
+
+// The rows of `m` in shown order (every group expanded) over `columns`; group rows only when
+// `withGroups`.
+GridSnapshot snapshotOf(const QAbstractItemModel* m, const QList<int>& columns, QStringList captions, bool withGroups)
 {
     GridSnapshot s;
-    const QList<int> shown = d->shownColumns();
-    for (int c : shown)
-        s.captions.append(d->caption(c));
-    const QAbstractItemModel* m = d->groups;
+    s.captions = std::move(captions);
     walk(m, {}, [&](const QModelIndex& i) {
         ShownRow row;
         if (i.data(IsGroupRole).toBool()) {
+            if (!withGroups)
+                return;
             row.isGroup = true;
             row.level = i.data(LevelRole).toInt();
             row.groupText = i.data(GroupTextRole).toString();
         } else {
-            row.values.reserve(shown.size());
-            for (int c : shown)
+            row.values.reserve(columns.size());
+            for (int c : columns)
                 row.values.append(m->index(i.row(), c, i.parent()).data(ValueRole));
         }
         s.rows.append(std::move(row));
@@ -321,23 +324,24 @@ GridSnapshot DataGrid::snapshot() const
     return s;
 }
 
+}   // namespace
+
+GridSnapshot DataGrid::snapshot() const
+{
+    const QList<int> shown = d->shownColumns();
+    QStringList captions;
+    for (int c : shown)
+        captions.append(d->caption(c));
+    return snapshotOf(d->groups, shown, captions, true);
+}
+
 GridSnapshot DataGrid::dataSnapshot() const
 {
-    GridSnapshot s;
     const QList<int> columns = d->dataColumns();
+    QStringList captions;
     for (int c : columns)
-        s.captions.append(d->caption(c));
-    const QAbstractItemModel* m = d->groups;
-    walk(m, {}, [&](const QModelIndex& i) {
-        if (i.data(IsGroupRole).toBool())
-            return;
-        ShownRow row;
-        row.values.reserve(columns.size());
-        for (int c : columns)
-            row.values.append(m->index(i.row(), c, i.parent()).data(ValueRole));
-        s.rows.append(std::move(row));
-    });
-    return s;
+        captions.append(d->caption(c));
+    return snapshotOf(d->groups, columns, captions, false);
 }
 
 QString DataGrid::copyText() const

@@ -22,8 +22,9 @@ void widenToTitle(QMessageBox& box)
                   grid->columnCount());
 }
 
-}   // namespace
-
+// What a user is told for a connection that could not be made (wrong password, no server at
+// the address, unknown database, no answer): a Thai sentence of what is wrong and what to
+// check; empty for other errors. The box shows it above the server's own text.
 QString connectionAdvice(unsigned int code)
 {
     // the client's and the server's error numbers of a connection that could not be made
@@ -54,6 +55,8 @@ QString dbErrorText(const db::DbError& e)
     const QString advice = connectionAdvice(e.code());
     return advice.isEmpty() ? e.message() : advice + QStringLiteral("\n\n") + e.message();
 }
+
+}   // namespace
 
 QString errorBoxText(const QString& text)
 {

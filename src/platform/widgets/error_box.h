@@ -4,9 +4,6 @@
 #include <functional>
 
 class QWidget;
-namespace db {
-class DbError;
-}
 
 namespace widgets {
 
@@ -14,12 +11,6 @@ namespace widgets {
 // the text with a full stop added when missing).
 void showErrorBox(const QString& text, QWidget* parent = nullptr);
 QString errorBoxText(const QString& text);   // the text as the box shows it
-
-// What a user is told for a connection that could not be made (wrong password, no server at
-// the address, unknown database, no answer): a Thai sentence of what is wrong and what to
-// check; empty for other errors. The box shows it above the server's own text.
-QString connectionAdvice(unsigned int code);
-QString dbErrorText(const db::DbError& e);
 
 // Runs a handler at an event boundary: any exception it throws ends the handler there
 // and is shown in the error box; the program goes on. Returns false when it threw.
