@@ -18,6 +18,7 @@
 #include "report/stream_export.h"
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -87,6 +88,9 @@ void configure(db::Connection& c, const ConnectionOptions& o)
 
 int listChecks(const catalog::Catalog& checks)
 {
+    // the files left out, and why, where a user adding one looks first
+    for (const catalog::FileProblem& p : checks.problems)
+        printErr(p.text());
     QByteArray out;
     for (const catalog::Check& c : checks.checks)
         out += (c.name + QLatin1Char('\t') + c.report.title + QLatin1Char('\t') + c.explanation + QLatin1Char('\n'))
@@ -137,8 +141,13 @@ int runCheck(const Options& o, const catalog::Catalog& checks)
 {
     const bool all = sameName(o.check, QStringLiteral("all"));
     const catalog::Check* check = all ? nullptr : checks.find(o.check);
-    if (!all && !check)
+    if (!all && !check) {
+        // a file of that name that could not be used says why
+        for (const catalog::FileProblem& p : checks.problems)
+            if (QFileInfo(p.path).completeBaseName().compare(o.check, Qt::CaseInsensitive) == 0)
+                throw UsageError(p.text().toStdString());
         throw UsageError(QStringLiteral("unknown check '%1' (midras --list shows them)").arg(o.check).toStdString());
+    }
     QStringList values;
     if (check) {
         if (check->report.parameters.isEmpty() && o.datesGiven())
@@ -236,6 +245,11 @@ QStringList arguments(int argc, char** argv)
 
 int runCommandLine(int argc, char** argv, const catalog::Catalog& checks)
 {
+    return runCommandLine(argc, argv, [&checks] { return checks; });
+}
+
+int runCommandLine(int argc, char** argv, const std::function<catalog::Catalog()>& load)
+{
     Options options;
     try {
         options = parseOptions(arguments(argc, argv));
@@ -261,7 +275,7 @@ int runCommandLine(int argc, char** argv, const catalog::Catalog& checks)
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     try {
-        return runMode(options, checks);
+        return runMode(options, load());
     } catch (const UsageError& e) {
         printErr(QString::fromUtf8(e.what()));
         return 2;

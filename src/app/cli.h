@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace catalog {
 class Catalog;
@@ -10,5 +11,8 @@ namespace app {
 bool isCommandLine(int argc, char** argv);
 // Runs the checks of `checks` without a display; returns the process exit status.
 int runCommandLine(int argc, char** argv, const catalog::Catalog& checks);
+// The same on the checks `load` gives once the application object stands (folders beside the
+// program and in the settings folder are found through it).
+int runCommandLine(int argc, char** argv, const std::function<catalog::Catalog()>& load);
 
 }   // namespace app

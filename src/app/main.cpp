@@ -1,5 +1,6 @@
 #include "app/cli.h"
 #include "catalog/catalog.h"
+#include "catalog/check_files.h"
 #include "platform/gridtools/grid_menu.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/working_note.h"
@@ -8,10 +9,9 @@
 
 int main(int argc, char** argv)
 {
-    const catalog::Catalog checks = catalog::builtIn();
     // Options ask for the command line: the checks run without a window.
     if (app::isCommandLine(argc, argv))
-        return app::runCommandLine(argc, argv, checks);
+        return app::runCommandLine(argc, argv, [] { return catalog::installed(catalog::builtIn()); });
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("midras"));
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
 
     // The main window carries the task-bar button: it is the one top-level window, and the
     // report windows live inside it.
-    new Tindex_f(checks);   // sets index_f
+    new Tindex_f(catalog::installed(catalog::builtIn()));   // sets index_f
     index_f->show();
     const int rc = app.exec();
     delete index_f;

@@ -12,6 +12,7 @@
 #include "dental/dentalage35_u.h"
 #include "dental/dentalage60push_u.h"
 #include "dental/dentalage612_u.h"
+#include <QDir>
 #include <algorithm>
 
 namespace catalog {
@@ -38,6 +39,13 @@ RibbonPlace place(const char* tab, int order, const char* group, const char* gro
 }
 
 }   // namespace
+
+QString FileProblem::text() const
+{
+    const QString where = QDir::toNativeSeparators(path);
+    return line > 0 ? QStringLiteral("%1:%2: %3").arg(where).arg(line).arg(reason)
+                    : QStringLiteral("%1: %2").arg(where, reason);
+}
 
 const Check* Catalog::find(const QString& name) const
 {
@@ -82,8 +90,8 @@ QString Catalog::tabCaption(const QString& tabName) const
     return QString();
 }
 
-Check plainCheck(const QString& name, const QString& title, const QString& statement, const QString& explanation,
-                 RibbonPlace place, grid::ColumnDefs columns, QStringList parameters)
+report::ReportDef plainReport(const QString& name, const QString& title, const QString& statement,
+                              grid::ColumnDefs columns, QStringList parameters)
 {
     report::ReportDef def;
     def.cliName = name;
@@ -92,16 +100,29 @@ Check plainCheck(const QString& name, const QString& title, const QString& state
     def.statement = statement;
     def.columns = grid::readOnlyColumns(std::move(columns));
     def.parameters = std::move(parameters);
+    return def;
+}
+
+Check plainCheck(report::ReportDef def, const QString& explanation, RibbonPlace place)
+{
+    const QString name = def.cliName;
     if (place.button.isEmpty())
         place.button = QStringLiteral("checkButton_") + name;
     if (place.group.isEmpty())
         place.group = QStringLiteral("checkGroup_") + name;
     if (place.caption.isEmpty())
-        place.caption = title;
+        place.caption = def.title;
     const QString className = QStringLiteral("Tcheck_f:") + name;
     Window w{className, [def, explanation](db::Connection& c) { return new Tcheck_f(c, def, explanation); },
              std::move(place)};
     return {name, def, explanation, std::move(w)};
+}
+
+Check plainCheck(const QString& name, const QString& title, const QString& statement, const QString& explanation,
+                 RibbonPlace place, grid::ColumnDefs columns, QStringList parameters)
+{
+    return plainCheck(plainReport(name, title, statement, std::move(columns), std::move(parameters)), explanation,
+                      std::move(place));
 }
 
 Catalog builtIn()

@@ -52,11 +52,20 @@ struct Check {
     Window window;
 };
 
+// A check file that cannot be used: where, and why.
+struct FileProblem {
+    QString path;
+    int line = 0;   // 0: the file as a whole
+    QString reason;
+    QString text() const;   // "path:line: reason"
+};
+
 // Every check of the program, in the order of --list, the overview and the workbook.
 class Catalog {
 public:
     QList<RibbonTab> tabs;   // in ribbon order
     QList<Check> checks;
+    QList<FileProblem> problems;   // check files left out
 
     const Check* find(const QString& name) const;   // whatever its case; nullptr when unknown
     QList<report::ReportDef> reports() const;
@@ -73,5 +82,10 @@ Catalog builtIn();
 // title). The statement is a file kept with the program (src/forms) or a path.
 Check plainCheck(const QString& name, const QString& title, const QString& statement, const QString& explanation,
                  RibbonPlace place, grid::ColumnDefs columns = {}, QStringList parameters = {});
+// The same from the report itself.
+Check plainCheck(report::ReportDef report, const QString& explanation, RibbonPlace place);
+// The report of such a check.
+report::ReportDef plainReport(const QString& name, const QString& title, const QString& statement,
+                              grid::ColumnDefs columns = {}, QStringList parameters = {});
 
 }   // namespace catalog

@@ -28,8 +28,9 @@ enum Column {
 
 }   // namespace
 
-Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QWidget* parent)
-    : widgets::Form(parent), connection_(connection), rows_(std::move(rows))
+Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QStringList unusableFiles,
+                         QWidget* parent)
+    : widgets::Form(parent), connection_(connection), rows_(std::move(rows)), unusableFiles_(std::move(unusableFiles))
 {
     setObjectName(QStringLiteral("overview_f"));
     setWindowTitle(QStringLiteral("ภาพรวมคุณภาพข้อมูล"));
@@ -72,7 +73,18 @@ void Toverview_f::runChecks()
 {
     const int n = int(rows_.size());
     overviewGrid_->setRowCount(0);
-    overviewGrid_->setRowCount(n);
+    overviewGrid_->setRowCount(n + int(unusableFiles_.size()));
+    // check files that could not be used: what is wrong, where, below the checks
+    for (int k = 0; k < unusableFiles_.size(); ++k) {
+        const int i = n + k;
+        for (int c = 0; c < Columns; ++c) {
+            overviewGrid_->setItem(i, c, new QTableWidgetItem);
+            overviewGrid_->item(i, c)->setForeground(QColor(0xb0, 0, 0));
+        }
+        overviewGrid_->item(i, TitleColumn)->setText(QStringLiteral("ไฟล์รายการตรวจที่ใช้ไม่ได้"));
+        overviewGrid_->item(i, ErrorColumn)->setText(unusableFiles_[k]);
+        overviewGrid_->item(i, ErrorColumn)->setToolTip(unusableFiles_[k]);
+    }
     for (int i = 0; i < n; ++i) {
         const OverviewRow& row = rows_[i];
         const QStringList texts{row.tabCaption, row.buttonCaption.simplified(), row.report.title};

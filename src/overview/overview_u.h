@@ -25,7 +25,9 @@ struct OverviewRow {
 class Toverview_f : public widgets::Form {
     Q_OBJECT
 public:
-    Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QWidget* parent = nullptr);
+    // `unusableFiles`: check files left out, each "file:line: reason", listed below the checks.
+    Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QStringList unusableFiles = {},
+                QWidget* parent = nullptr);
 
 signals:
     // A row was chosen: the window of that check, by the class name the opener knows, and the
@@ -42,6 +44,7 @@ private:
 
     db::Connection& connection_;
     QList<OverviewRow> rows_;
+    QStringList unusableFiles_;
     QLabel* statusLabel_;
     QPushButton* runButton_;
     QTableWidget* overviewGrid_;

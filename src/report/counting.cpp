@@ -3,6 +3,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "report/fiscal_year.h"
+#include "report/report_pane.h"
 #include <QElapsedTimer>
 
 namespace report {
@@ -17,8 +18,7 @@ CheckCount countRows(db::Connection& connection, const ReportDef& def, const QSt
     timer.start();
     try {
         db::Query q(&connection);
-        q.setSql(boundStatement(connection, def, dates));
-        q.open();
+        openReport(q, def, dates);
         c.rows = q.recordCount();
     } catch (const db::Cancelled&) {
         throw;

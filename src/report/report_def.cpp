@@ -1,5 +1,7 @@
 #include "report/report_def.h"
 #include "platform/db/bind_parameters.h"
+#include "platform/db/query.h"
+#include "platform/db/sql_text.h"
 #include <QFile>
 #include <stdexcept>
 
@@ -19,8 +21,26 @@ QString statementText(const QString& statement)
 
 QString boundStatement(db::Connection& connection, const ReportDef& def, const QStringList& values)
 {
+    if (def.readOnly())
+        return def.parameters.isEmpty()
+            ? def.checkedStatement
+            : db::bindBareParameters(connection, def.checkedStatement, def.parameters, values);
     const QString text = statementText(def.statement);
     return def.parameters.isEmpty() ? text : db::bindParameters(connection, text, def.parameters, values);
+}
+
+grid::ColumnDefs columnsFor(const ReportDef& def, const db::Query& opened)
+{
+    if (!def.columns.isEmpty())
+        return def.columns;
+    grid::ColumnDefs out;
+    const QStringList& fields = opened.fieldNames();
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString caption =
+            i < def.fieldCaptions.size() && !def.fieldCaptions[i].isEmpty() ? def.fieldCaptions[i] : fields[i];
+        out << grid::column(caption, fields[i]);
+    }
+    return grid::readOnlyColumns(std::move(out));
 }
 
 }   // namespace report

@@ -6,7 +6,8 @@
 
 namespace db {
 class Connection;
-}
+class Query;
+}   // namespace db
 
 namespace report {
 
@@ -32,6 +33,19 @@ struct ReportDef {
     // escaped by the data layer, inside the quotes the statement already has.
     QStringList parameters;
 
+    // A check the clinic wrote as a file: its path, named in its errors. Its statement
+    // (`checkedStatement`, read and checked once) runs read-only; its parameters stand bare in
+    // it (:startdate) and each becomes a quoted value.
+    QString checkFile;
+    QString checkedStatement;
+    // Where `columns` is empty, one column per field of the result, captioned in order by these
+    // (the field's name where none is given).
+    QStringList fieldCaptions;
+    // The column that names the record; a result without it is an error.
+    QString keyField;
+
+    bool readOnly() const { return !checkFile.isEmpty(); }
+
     // The caption of the window that shows it.
     QString shownCaption() const { return windowCaption.isEmpty() ? title : windowCaption; }
 };
@@ -43,5 +57,8 @@ QString statementText(const QString& statement);
 // The report's statement text with each of its parameters replaced by the value of the same
 // position, escaped for `connection` (which a report with parameters opens to escape them).
 QString boundStatement(db::Connection& connection, const ReportDef& def, const QStringList& values);
+
+// The report's columns over its opened result: its own, or one per field of the result.
+grid::ColumnDefs columnsFor(const ReportDef& def, const db::Query& opened);
 
 }   // namespace report

@@ -1,6 +1,8 @@
 #include "report/report_pane.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
+#include <QDir>
 #include <QWidget>
 #include <algorithm>
 
@@ -11,6 +13,30 @@ db::Query* reportQuery(const QString& name, db::Connection& connection, QObject*
     auto* q = new db::Query(&connection, owner);
     q->setObjectName(name);
     return q;
+}
+
+void openReport(db::Query& query, const ReportDef& def, const QStringList& values)
+{
+    if (!def.readOnly()) {
+        query.setSql(boundStatement(*query.connection(), def, values));
+        query.open();
+        return;
+    }
+    const QString file = QDir::toNativeSeparators(def.checkFile);
+    try {
+        query.setReadOnly(true);
+        query.setSql(boundStatement(*query.connection(), def, values));
+        query.open();
+    } catch (const db::Cancelled&) {
+        throw;
+    } catch (const db::DbError& e) {
+        throw db::DbError(QStringLiteral("%1: %2").arg(file, e.message()), e.code());
+    }
+    if (!def.keyField.isEmpty() && query.fieldIndex(def.keyField) < 0) {
+        query.close();
+        throw db::DbError(QStringLiteral("%1: the key column %2 is not among the columns of the result (%3)")
+                              .arg(file, def.keyField, query.fieldNames().join(QStringLiteral(", "))));
+    }
 }
 
 namespace {
@@ -61,8 +87,9 @@ void ReportPane::open(const QStringList& values)
 void ReportPane::openStatement(const QStringList& values)
 {
     // setSql closes the query first: a statement that fails leaves an empty grid
-    query_->setSql(boundStatement(*query_->connection(), def_, values));
-    query_->open();
+    openReport(*query_, def_, values);
+    if (def_.columns.isEmpty())
+        grid_->setColumns(columnsFor(def_, *query_));
 }
 
 void ReportPane::openLookups()

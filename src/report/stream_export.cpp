@@ -5,6 +5,7 @@
 #include "platform/grid/column_model.h"
 #include "platform/grid/grid_values.h"
 #include "platform/xls/text_export.h"
+#include "report/report_pane.h"
 #include <vector>
 
 namespace report {
@@ -30,9 +31,9 @@ struct ReportRows::Private {
 ReportRows::ReportRows(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
     : d(std::make_unique<Private>(connection))
 {
-    d->main.setSql(boundStatement(connection, def, parameterValues));
-    d->main.open();
-    d->columns.setColumns(def.columns);
+    openReport(d->main, def, parameterValues);
+    const grid::ColumnDefs columns = columnsFor(def, d->main);
+    d->columns.setColumns(columns);
     d->columns.setSource(&d->main);
     for (const auto& l : def.lookups) {
         auto q = std::make_unique<db::Query>(&connection);
@@ -41,8 +42,8 @@ ReportRows::ReportRows(db::Connection& connection, const ReportDef& def, const Q
         d->columns.setLookupSource(l.name, q.get());
         d->lookups.push_back(std::move(q));
     }
-    for (int c = 0; c < def.columns.size(); ++c) {
-        const grid::ColumnDef& col = def.columns[c];
+    for (int c = 0; c < columns.size(); ++c) {
+        const grid::ColumnDef& col = columns[c];
         d->captions.append(col.headerText());
         const int field = d->columns.sourceColumn(c);
         if (col.rowNumber)

@@ -181,7 +181,10 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
         for (const catalog::Check& c : catalog_.checks)
             rows << OverviewRow{c.report, catalog_.tabCaption(c.window.place.tab), c.window.place.caption,
                                 c.window.className, c.explanation};
-        auto* overview = new Toverview_f(*connection_, rows);
+        QStringList unusable;
+        for (const catalog::FileProblem& p : catalog_.problems)
+            unusable << p.text();
+        auto* overview = new Toverview_f(*connection_, rows, unusable);
         // a check counted over a range opens showing exactly the rows it counted
         connect(overview, &Toverview_f::openRequested, this,
                 [this](const QString& cls, const QDate& first, const QDate& last) {

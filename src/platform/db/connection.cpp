@@ -105,11 +105,12 @@ void Connection::raise()
     throw DbError(message, code);
 }
 
-bool Connection::send(const QByteArray& bytes)
+bool Connection::send(const QByteArray& bytes, bool readOnly)
 {
     open();
     sentAt_ = QDateTime::currentMSecsSinceEpoch();
-    if (mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0)
+    if (setReadOnlySession(readOnly)
+        && mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0)
         return true;
     if (!sessionGone(mysql_errno(mysql_)))
         return false;
@@ -121,7 +122,24 @@ bool Connection::send(const QByteArray& bytes)
     mysql_ = nullptr;
     open();
     sentAt_ = QDateTime::currentMSecsSinceEpoch();
-    return mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
+    return setReadOnlySession(readOnly)
+        && mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
+}
+
+bool Connection::setReadOnlySession(bool readOnly)
+{
+    if (sessionReadOnly_ == readOnly)
+        return true;
+    // The server itself refuses writes (error 1792) and a second statement: a statement the
+    // program did not write cannot change the clinic's data, whatever it holds.
+    const char* set = readOnly ? "SET SESSION TRANSACTION READ ONLY" : "SET SESSION TRANSACTION READ WRITE";
+    if (mysql_real_query(mysql_, set, static_cast<unsigned long>(qstrlen(set))) != 0)
+        return false;
+    if (mysql_set_server_option(mysql_, readOnly ? MYSQL_OPTION_MULTI_STATEMENTS_OFF : MYSQL_OPTION_MULTI_STATEMENTS_ON)
+        != 0)
+        return false;
+    sessionReadOnly_ = readOnly;
+    return true;
 }
 
 void Connection::open()
@@ -186,6 +204,7 @@ void Connection::open()
         throw DbError(QStringLiteral("%1 (%2)").arg(message, address()), code);
     }
     mysql_ = m;
+    sessionReadOnly_ = false;
     sentAt_ = QDateTime::currentMSecsSinceEpoch();
     try {
         if (utf8Login && mysql_set_character_set(mysql_, cs.constData()) != 0)

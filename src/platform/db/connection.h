@@ -92,8 +92,10 @@ private:
     void executeNow(const QString& sql);
     // Sends a statement text; when the session turns out to be gone (server restarted, session
     // killed) before anything came back, connects again once and sends it again.
-    // False on failure, with the error left on the handle for raise().
-    bool send(const QByteArray& bytes);
+    // False on failure, with the error left on the handle for raise(). `readOnly`: the session
+    // takes it read-only and one statement at a time, and stays so until a statement that is not.
+    bool send(const QByteArray& bytes, bool readOnly = false);
+    bool setReadOnlySession(bool readOnly);
     QString hostToConnect() const;
     void relaxGroupBy();
 
@@ -110,6 +112,7 @@ private:
     bool running_ = false;
     unsigned long runningThread_ = 0;   // the server's id of the session that runs it
     MYSQL* connecting_ = nullptr;   // the handle of a connection being made
+    bool sessionReadOnly_ = false;   // as the session was last set (a new one is not)
 };
 
 }   // namespace db

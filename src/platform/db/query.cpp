@@ -165,7 +165,7 @@ void Query::open()
 
 void Query::fetch(QStringList& names, std::vector<FieldType>& types)
 {
-    if (!connection_->send(connection_->encode(sql_)))
+    if (!connection_->send(connection_->encode(sql_), readOnly_))
         connection_->raise();
     MYSQL* m = connection_->handle();
 

@@ -30,6 +30,10 @@ public:
 
     void setSql(const QString& sql);   // closes the query
     QString sql() const { return sql_; }
+    // The text runs in a read-only session that takes one statement: the server refuses
+    // anything that would write.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool isReadOnly() const { return readOnly_; }
 
     void open();   // connects first when needed; runs the text; keeps the whole result
     void execute();   // runs a text of one or more statements, drains every result
@@ -68,6 +72,7 @@ private:
 
     Connection* connection_;
     QString sql_;
+    bool readOnly_ = false;
     bool open_ = false;
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t blockSize_ = 0;
