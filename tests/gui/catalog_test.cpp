@@ -4,6 +4,7 @@
 #include "catalog/catalog.h"
 #include "overview/overview_u.h"
 #include "platform/grid/data_grid.h"
+#include "support/cli_run.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include <QFile>
@@ -11,44 +12,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
-// Runs the command line in this process on `checks`, with standard output kept.
-struct CliRun {
-    int status = -1;
-    QString out;
-};
-
-CliRun runCli(const QStringList& args, const catalog::Catalog& checks, const QString& folder)
-{
-    const QString outPath = folder + QStringLiteral("/stdout");
-    QList<QByteArray> bytes{QByteArrayLiteral("midras")};
-    for (const QString& a : args)
-        bytes << a.toLocal8Bit();
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int fd = ::open(outPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    ::close(fd);
-    CliRun r;
-    r.status = app::runCommandLine(int(argv.size()) - 1, argv.data(), checks);
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    QFile f(outPath);
-    if (f.open(QIODevice::ReadOnly))
-        r.out = QString::fromUtf8(f.readAll());
-    return r;
-}
+using testsupport::CliRun;
+using testsupport::runCli;
 
 class Catalogue : public testsupport::MainWindowTest {
 protected:

@@ -5,6 +5,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -31,6 +33,13 @@ inline void clickTab(QTabWidget* tabs, int index)
 {
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// Clicks `w` as the platform delivers a real click: to its top-level window, at its middle.
+inline void clickAsUser(QWidget* w)
+{
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
 }
 
 }   // namespace testsupport

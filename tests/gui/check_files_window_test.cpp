@@ -1,0 +1,206 @@
+// A statement file dropped into a check folder is a check like the program's own: a button on
+// its ribbon tab, a window with its explanation, date boxes and grid, a row of the overview,
+// and a name for the command line. Files that cannot be used are listed, not run.
+#include "catalog/check_files.h"
+#include "overview/overview_u.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/date_edit.h"
+#include "platform/widgets/ribbon.h"
+#include "support/cli_run.h"
+#include "support/find_child.h"
+#include "support/main_window_fixture.h"
+#include "support/modal_watcher.h"
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::child;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class CheckFileWindows : public testsupport::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(folder.isValid());
+        quietAudit();
+        clinic->exec(QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex) VALUES "
+                                    "(1,'3100000000011','นาย','สมชาย','ใจดี','1'),"
+                                    "(2,'3100000000012','ด.ช.','ก้อง','ใจดี','1'),"
+                                    "(3,'3100000000013','ด.ช.','กล้า','มีสุข','1');"
+                                    "INSERT INTO ovst (vn, hn, vstdate) VALUES "
+                                    "('600930001','0001','2017-09-30'),"   // the year before
+                                    "('601001001','0001','2017-10-01'),"
+                                    "('601115001','0002','2017-11-15'),"
+                                    "('601116001','0002','2017-11-16')"));   // after today
+        beside = folder.filePath(QStringLiteral("beside"));
+        user = folder.filePath(QStringLiteral("user"));
+        ASSERT_TRUE(QDir().mkpath(beside) && QDir().mkpath(user));
+        writeFile(beside + QStringLiteral("/boys.sql"),
+                  "-- title: เด็กชายในทะเบียน\n"
+                  "-- explain: เด็กชายทุกคน\n"
+                  "-- explain: ตรวจวันเกิดให้ถูกต้อง\n"
+                  "-- key: cid\n"
+                  "-- columns: เลขบัตรประจำตัว, ชื่อ\n"
+                  "SELECT cid, fname FROM person WHERE pname = 'ด.ช.' ORDER BY cid\n");
+        writeFile(user + QStringLiteral("/visits.sql"),
+                  "-- title: การมารับบริการ\n"
+                  "-- tab: ข้อมูลพื้นฐาน\n"
+                  "-- key: vn\n"
+                  "SELECT vn, hn, vstdate FROM ovst\n"
+                  "WHERE vstdate BETWEEN :startdate AND :enddate ORDER BY vn\n");
+        writeFile(user + QStringLiteral("/BOYS.sql"), "-- title: ซ้ำ\nSELECT 1\n");
+        writeFile(user + QStringLiteral("/broken.sql"), "-- title: เสีย\n-- titel: x\nSELECT 1\n");
+        checks = catalog::withCheckFiles(catalog::builtIn(), {beside, user});
+    }
+
+    // Clicks the ribbon tab of that caption, then the button, as the user does.
+    void pressOnTab(const QString& tabCaption, const char* button)
+    {
+        auto* ribbon = w->findChild<widgets::Ribbon*>();
+        ASSERT_NE(ribbon, nullptr);
+        int tab = -1;
+        for (int i = 0; i < ribbon->tabCount(); ++i)
+            if (ribbon->tabCaption(i) == tabCaption)
+                tab = i;
+        ASSERT_GE(tab, 0) << tabCaption.toStdString();
+        QTabBar* bar = ribbon->tabBar();
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, bar->mapTo(w, bar->tabRect(tab).center()));
+        auto* b = child<QToolButton>(ribbon, button);
+        ASSERT_TRUE(b->isVisible()) << button << " is not on the tab " << tabCaption.toStdString();
+        testsupport::clickAsUser(b);
+    }
+
+    QTemporaryDir folder;
+    QString beside, user;
+    catalog::Catalog checks;
+};
+
+QStringList headerTexts(const grid::DataGrid* g)
+{
+    return g->snapshot().captions;
+}
+
+}   // namespace
+
+TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
+{
+    // the duplicate names the file it clashes with; the broken one its line
+    ASSERT_EQ(checks.problems.size(), 2);
+    QStringList problems;
+    for (const catalog::FileProblem& p : checks.problems)
+        problems << p.text();
+    EXPECT_TRUE(problems.contains(
+        QDir::toNativeSeparators(user + QStringLiteral("/BOYS.sql")) + QStringLiteral(": the name BOYS is taken by ")
+        + QDir::toNativeSeparators(beside + QStringLiteral("/boys.sql")) + QStringLiteral("; rename one of them")))
+        << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(problems.contains(QDir::toNativeSeparators(user + QStringLiteral("/broken.sql"))
+                                  + QStringLiteral(":2: a header line reads \"-- key: value\" with the key title, "
+                                                   "tab, explain, key or columns")))
+        << problems.join(QLatin1Char('\n')).toStdString();
+
+    testsupport::ModalWatcher watcher;
+    startMain(testsupport::kPinnedNow, checks);
+
+    // under its own tab; the explanation's lines joined; the captions of the file
+    pressOnTab(QStringLiteral("ตรวจเพิ่มเติม"), "checkButton_boys");
+    auto* boys = window<widgets::Form>("Tcheck_f");
+    ASSERT_NE(boys, nullptr);
+    EXPECT_EQ(boys->windowTitle(), QStringLiteral("เด็กชายในทะเบียน"));
+    EXPECT_EQ(child<QLabel>(boys, "explanationLabel")->text(), QStringLiteral("เด็กชายทุกคน ตรวจวันเกิดให้ถูกต้อง"));
+    EXPECT_EQ(boys->findChildren<widgets::DateEdit*>().size(), 0);
+    auto* boysGrid = child<grid::DataGrid>(boys, "cxGrid1");
+    EXPECT_EQ(headerTexts(boysGrid), (QStringList{QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("ชื่อ")}));
+    EXPECT_EQ(testsupport::joinedRows(boysGrid),
+              (QStringList{QStringLiteral("3100000000012|ก้อง"), QStringLiteral("3100000000013|กล้า")}));
+
+    // under a tab of the program's; the fiscal year so far in its date boxes; field names as captions
+    pressOnTab(QStringLiteral("ข้อมูลพื้นฐาน"), "checkButton_visits");
+    const QList<widgets::Form*> forms = testsupport::mdiForms<widgets::Form>(*w, "Tcheck_f");
+    ASSERT_EQ(forms.size(), 2);
+    widgets::Form* visits = forms.last();
+    EXPECT_EQ(child<widgets::DateEdit>(visits, "startdate")->date(), QDate(2017, 10, 1));
+    EXPECT_EQ(child<widgets::DateEdit>(visits, "enddate")->date(), QDate(2017, 11, 15));
+    auto* visitsGrid = child<grid::DataGrid>(visits, "cxGrid1");
+    EXPECT_EQ(headerTexts(visitsGrid),
+              (QStringList{QStringLiteral("vn"), QStringLiteral("hn"), QStringLiteral("vstdate")}));
+    EXPECT_EQ(testsupport::columnTexts(visitsGrid, 0),
+              (QStringList{QStringLiteral("601001001"), QStringLiteral("601115001")}));
+
+    // other dates, and ค้นหา
+    child<widgets::DateEdit>(visits, "startdate")->setDate(QDate(2017, 9, 1));
+    child<widgets::DateEdit>(visits, "enddate")->setDate(QDate(2017, 10, 31));
+    testsupport::clickAsUser(child<QPushButton>(visits, "searchButton"));
+    EXPECT_EQ(testsupport::columnTexts(visitsGrid, 0),
+              (QStringList{QStringLiteral("600930001"), QStringLiteral("601001001")}));
+
+    // the overview: a row each, and the files it could not use with their reasons
+    press("dxBarLargeButton7");
+    auto* overview = window<Toverview_f>();
+    ASSERT_NE(overview, nullptr);
+    auto* t = child<QTableWidget>(overview, "overviewGrid");
+    QStringList rows;
+    for (int r = 0; r < t->rowCount(); ++r)
+        rows << QStringList{t->item(r, 0)->text(), t->item(r, 2)->text(), t->item(r, 3)->text(), t->item(r, 6)->text()}
+                    .join(QLatin1Char('|'));
+    EXPECT_TRUE(rows.contains(QStringLiteral("ตรวจเพิ่มเติม|เด็กชายในทะเบียน|2|"))) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("ข้อมูลพื้นฐาน|การมารับบริการ|2|"))) << rows.join('\n').toStdString();
+    for (const QString& p : problems)
+        EXPECT_TRUE(rows.contains(QStringLiteral("|ไฟล์รายการตรวจที่ใช้ไม่ได้||") + p)) << p.toStdString();
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+TEST_F(CheckFileWindows, TheCommandLineListsRunsAndCountsFileChecks)
+{
+    const QString pw = folder.filePath(QStringLiteral("pw"));
+    writeFile(pw, "\n");   // the test account has no password
+    QFile::setPermissions(pw, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList connect{QStringLiteral("--server"),        testdb::host(),
+                              QStringLiteral("--port"),          QString::number(testdb::port()),
+                              QStringLiteral("--database"),      clinic->name(),
+                              QStringLiteral("--user"),          testdb::user(),
+                              QStringLiteral("--password-file"), pw};
+
+    const testsupport::CliRun list = testsupport::runCli({QStringLiteral("--list")}, checks, folder.path());
+    EXPECT_EQ(list.status, 0);
+    EXPECT_TRUE(list.out.contains(QStringLiteral("\nboys\tเด็กชายในทะเบียน\tเด็กชายทุกคน ตรวจวันเกิดให้ถูกต้อง\n")))
+        << list.out.toStdString();
+    EXPECT_TRUE(list.out.endsWith(QStringLiteral("\nvisits\tการมารับบริการ\t\n"))) << list.out.toStdString();
+    for (const catalog::FileProblem& p : checks.problems)
+        EXPECT_TRUE(list.err.contains(QStringLiteral("midras: ") + p.text() + QLatin1Char('\n')))
+            << list.err.toStdString();
+
+    const testsupport::CliRun csv = testsupport::runCli(
+        QStringList{QStringLiteral("--check"), QStringLiteral("visits"), QStringLiteral("--from"),
+                    QStringLiteral("2017-11-01"), QStringLiteral("--to"), QStringLiteral("2017-11-30")}
+            + connect,
+        checks, folder.path());
+    EXPECT_EQ(csv.status, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out, QStringLiteral("vn,hn,vstdate\r\n601115001,0002,2017-11-15\r\n601116001,0002,2017-11-16\r\n"));
+
+    const testsupport::CliRun broken = testsupport::runCli(
+        QStringList{QStringLiteral("--check"), QStringLiteral("broken")} + connect, checks, folder.path());
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_TRUE(broken.err.contains(QStringLiteral("broken.sql:2: a header line"))) << broken.err.toStdString();
+
+    const testsupport::CliRun summary =
+        testsupport::runCli(QStringList{QStringLiteral("--summary")} + connect, checks, folder.path());
+    EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys,เด็กชายในทะเบียน,2"))) << summary.out.toStdString();
+    EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nvisits,การมารับบริการ,"))) << summary.out.toStdString();
+}

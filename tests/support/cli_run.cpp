@@ -1,0 +1,67 @@
+#include "support/cli_run.h"
+#include "app/cli.h"
+#include "catalog/catalog.h"
+#include <QFile>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+// One standard stream sent to a file while it lives.
+class Redirect {
+public:
+    Redirect(int fd, const QString& path) : fd_(fd), path_(path)
+    {
+        fflush(nullptr);
+        saved_ = dup(fd);
+        const int file = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, fd);
+        ::close(file);
+    }
+    QString finish()
+    {
+        fflush(nullptr);
+        dup2(saved_, fd_);
+        ::close(saved_);
+        saved_ = -1;
+        QFile f(path_);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    ~Redirect()
+    {
+        if (saved_ >= 0)
+            finish();
+    }
+
+private:
+    int fd_;
+    QString path_;
+    int saved_ = -1;
+};
+
+}   // namespace
+
+CliRun runCli(const QStringList& args, const catalog::Catalog& checks, const QString& folder)
+{
+    QList<QByteArray> bytes{QByteArrayLiteral("midras")};
+    for (const QString& a : args)
+        bytes << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    CliRun r;
+    Redirect out(STDOUT_FILENO, folder + QStringLiteral("/stdout"));
+    Redirect err(STDERR_FILENO, folder + QStringLiteral("/stderr"));
+    r.status = app::runCommandLine(int(argv.size()) - 1, argv.data(), checks);
+    r.err = err.finish();
+    r.out = out.finish();
+    return r;
+}
+
+}   // namespace testsupport

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace catalog {
+class Catalog;
+}
+
+namespace testsupport {
+
+// What the command line did when run in this process.
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the command line in this process on `checks`, with standard output and error kept in
+// files of `folder`.
+CliRun runCli(const QStringList& args, const catalog::Catalog& checks, const QString& folder);
+
+}   // namespace testsupport
