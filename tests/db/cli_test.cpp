@@ -465,3 +465,46 @@ TEST_F(CommandLine, DrawsAtOnceRunOneAfterTheOther)
     ASSERT_TRUE(waiting.waitForFinished(60000));
     EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
 }
+
+// The installed program finds check files beside itself (every user's) and in the user's
+// settings folder, after the checks it was built with.
+TEST_F(CommandLine, FindsCheckFilesBesideTheProgramAndInTheSettingsFolder)
+{
+    const QString bin = home.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin + QStringLiteral("/checks")));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("checks"))));
+    const QString program = bin + QStringLiteral("/midras");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), program));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(bin + QStringLiteral("/checks/province-rule.sql"),
+          "-- title: กฎของจังหวัด\n-- key: cid\nSELECT cid FROM person WHERE sex = '1' ORDER BY cid\n");
+    write(home.filePath(QStringLiteral("checks/my-rule.sql")),
+          "-- title: กฎของหน่วยบริการ\n-- key: cid\nSELECT cid FROM person WHERE sex = '9'\n");
+
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
+    env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    const auto run = [&](const QStringList& args) {
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return Outcome{p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const Outcome list = run({QStringLiteral("--list")});
+    ASSERT_EQ(list.status, 0) << list.err.toStdString();
+    const QStringList lines = QString::fromUtf8(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 17);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("population\t")));
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("province-rule\tกฎของจังหวัด\t"));
+    EXPECT_EQ(lines.last(), QStringLiteral("my-rule\tกฎของหน่วยบริการ\t"));
+
+    const Outcome rule = run({QStringLiteral("--check"), QStringLiteral("province-rule"), QStringLiteral("--format"),
+                              QStringLiteral("tsv"), QStringLiteral("--password-file"), emptyPassword});
+    ASSERT_EQ(rule.status, 0) << rule.err.toStdString();
+    EXPECT_EQ(rule.out, QByteArray("cid\r\n0123456789012\r\n0555555555555\r\n1234567890123\r\n"));
+}
