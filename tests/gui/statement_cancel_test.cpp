@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -83,6 +84,64 @@ TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
     EXPECT_TRUE(watcher.boxes().isEmpty());
     EXPECT_EQ(testsupport::joinedRows(servicesGrid),
               QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+}
+
+// The clinic's own account has a password, unlike the test server's: ยกเลิก's second connection
+// logs in with it too, and the statement stops on the server. The program's session waits 30
+// seconds at most for the locked tables, so a ยกเลิก that fails ends as a failed search, not a hang.
+TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
+{
+    const QString user = QStringLiteral("officer_%1").arg(QRandomGenerator::global()->bounded(1000000));
+    const QString password = QStringLiteral("Pcu-2560!");
+    clinic->exec(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2';"
+                                " GRANT SELECT ON %3.* TO '%1'@'%';"
+                                " GRANT CREATE, DROP, INSERT ON %3.result_audit_ruvo TO '%1'@'%'")
+                     .arg(user, password, clinic->name()));
+    struct DropUser {
+        testdb::ClinicDb* clinic;
+        QString user;
+        ~DropUser() { clinic->exec(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user)); }
+    } dropUser{clinic.get(), user};
+
+    db::Connection& c = w->connection();
+    c.close();
+    c.setUserName(user);
+    c.setPassword(password);
+    c.setInitStatement(testdb::pinClock(testsupport::kPinnedNow)
+                       + QStringLiteral("; SET SESSION lock_wait_timeout = 30"));
+
+    auto holder = clinic->connection();
+    holder->execute(QStringLiteral("LOCK TABLES vn_stat WRITE, patient WRITE"));
+    testsupport::ModalWatcher watcher;
+    {
+        testsupport::CancelHand hand(800);
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(searchButton, Qt::LeftButton);
+        EXPECT_TRUE(hand.clicked);
+        EXPECT_LT(t.elapsed(), 20000) << "the search waited for the lock";
+    }
+    for (const auto& box : watcher.boxes())
+        ADD_FAILURE() << "box after ยกเลิก: " << box.text.toStdString();
+    watcher.clear();
+    EXPECT_EQ(servicesGrid->shownRowCount(), 0);
+
+    db::Query running(holder.get());
+    running.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+                                  " WHERE USER = '%1' AND COMMAND = 'Query'")
+                       .arg(user));
+    running.open();
+    EXPECT_EQ(running.value(0, 0).toInt(), 0) << "the account's statement still runs on the server";
+
+    holder->execute(QStringLiteral("UNLOCK TABLES"));
+    QTest::mouseClick(searchButton, Qt::LeftButton);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+    EXPECT_EQ(testsupport::joinedRows(servicesGrid),
+              QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
+    db::Query who(&c);   // the window ran as the account, not as the test server's root
+    who.setSql(QStringLiteral("SELECT CURRENT_USER()"));
+    who.open();
+    EXPECT_EQ(who.value(0, 0).toString(), user + QStringLiteral("@%"));
 }
 
 // A statement of the window's own query stopped through the note; the query stays closed,

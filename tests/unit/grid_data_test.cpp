@@ -5,6 +5,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace grid;
 
@@ -341,6 +343,56 @@ TEST_F(GridDataTest, FilterListOffersDistinctValuesOfTheOtherFiltersRows)
     // The other columns' filters do.
     EXPECT_EQ(grid->filterValues(Sex), (QVariantList{QStringLiteral("ชาย")}));
     EXPECT_EQ(grid->filterValues(Pname), (QVariantList{QStringLiteral("นาย")}));
+}
+
+// Visits of one day that differ only by their time (down to a second): sorting orders them by
+// the time, grouping makes one group of each moment and shows its time, and the filter list
+// offers each moment.
+TEST(GridDateTimes, TheTimeOfDayCountsInSortGroupsAndFilterList)
+{
+    const QDate day(2017, 3, 12);
+    TestTable visits({"vn", "vsttime"},
+                     {
+                         {"a", QDateTime(day, QTime(14, 30))},
+                         {"b", QDateTime(day, QTime(8, 5, 1))},
+                         {"c", QDateTime(day.addDays(-1), QTime(23, 59, 59))},
+                         {"d", QDateTime(day, QTime(8, 5))},
+                         {"e", QDateTime(day, QTime(14, 30))},
+                     });
+    DataGrid grid;
+    grid.setColumns({makeColumn("vn", "vn"), makeColumn(QStringLiteral("เวลารับบริการ"), "vsttime")});
+    grid.setSource(&visits);
+    const auto visitOrder = [&] {
+        std::string out;
+        for (const ShownRow& r : grid.snapshot().rows)
+            if (!r.isGroup)
+                out += r.values[0].toString().toStdString();
+        return out;
+    };
+
+    grid.sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(visitOrder(), "cdbae");
+    grid.sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(visitOrder(), "aebdc");   // the two at 14:30 keep their order
+
+    grid.clearSort();
+    grid.groupByColumn(1);
+    std::vector<std::string> groups;
+    for (const ShownRow& r : grid.snapshot().rows)
+        if (r.isGroup)
+            groups.push_back(r.groupText.toStdString());
+    EXPECT_EQ(
+        groups,
+        (std::vector<std::string>{"เวลารับบริการ : 2017-03-11 23:59:59 (1)", "เวลารับบริการ : 2017-03-12 08:05:00 (1)",
+                                  "เวลารับบริการ : 2017-03-12 08:05:01 (1)", "เวลารับบริการ : 2017-03-12 14:30:00 (2)"}));
+    EXPECT_EQ(visitOrder(), "cdbae");
+
+    std::vector<std::string> offered;
+    for (const QVariant& v : grid.filterValues(1))
+        offered.push_back(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString());
+    EXPECT_EQ(offered,
+              (std::vector<std::string>{"2017-03-11 23:59:59", "2017-03-12 08:05:00", "2017-03-12 08:05:01",
+                                        "2017-03-12 14:30:00"}));
 }
 
 TEST(GridThaiOrder, LeadingVowelsAreSkipped)

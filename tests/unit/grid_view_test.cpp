@@ -32,8 +32,10 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 using namespace grid;
 
@@ -132,6 +134,54 @@ TEST_F(GridWidgetTest, HeadersWidthsAndMoves)
               (QStringList{QStringLiteral("ลำดับ"), "age", QStringLiteral("เลขบัตร"), QStringLiteral("ชื่อ"),
                            QStringLiteral("เพศ")}));
     EXPECT_EQ(grid->snapshot().rows[0].values[1], QVariant(qlonglong(44)));
+}
+
+// A caption that fits beside the filter button but not beside the sort mark as well: hovered
+// (the mouse moved over the window as the platform moves it), the header shows the whole
+// caption while the mark cuts it, and nothing while it fits.
+TEST_F(GridWidgetTest, HoveringACaptionTheSortMarkCutsShowsItWhole)
+{
+    grid->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    QWindow* window = grid->windowHandle();
+    const auto inWindow = [&](int x) { return header->viewport()->mapTo(grid.get(), QPoint(x, header->height() / 2)); };
+    const auto clickCid = [&](Qt::KeyboardModifiers mods) {
+        QTest::mouseClick(window, Qt::LeftButton, mods, inWindow(header->sectionViewportPosition(Cid) + 8));
+    };
+    struct Asked : QObject {
+        int times = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            times += e->type() == QEvent::ToolTip;
+            return false;
+        }
+    } asked;
+    header->viewport()->installEventFilter(&asked);
+    int x = 6;   // a new place each time, so that each hover is a move
+    const auto hoverCid = [&] {
+        QToolTip::hideText();
+        const int before = asked.times;
+        QTest::mouseMove(window, inWindow(header->sectionViewportPosition(Cid) + ++x));
+        if (!QTest::qWaitFor([&] { return asked.times > before; }, 5000))
+            return std::string("<the header was never asked>");
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+
+    // sorted from a narrow column (the click clear of its filter button), it widens until the
+    // caption fits beside the mark
+    header->resizeSection(Cid, 32);
+    clickCid({});
+    ASSERT_EQ(grid->sortColumns().value(0).first, Cid);
+    const int fitting = header->sectionSize(Cid);
+    EXPECT_EQ(hoverCid(), "");
+
+    header->resizeSection(Cid, fitting - 1);
+    EXPECT_EQ(hoverCid(), "เลขบัตร");
+
+    clickCid(Qt::ControlModifier);   // no sort mark: the same width holds the caption again
+    ASSERT_TRUE(grid->sortColumns().isEmpty());
+    EXPECT_EQ(hoverCid(), "");
+    QToolTip::hideText();
 }
 
 // What a column must show whole: identity numbers, a row number up to 999999, the title that
