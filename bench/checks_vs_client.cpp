@@ -7,8 +7,8 @@
 // alternate within each round, so a busy machine slows both alike.
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
+#include "catalog/check_files.h"
 #include "checks/servicedeath_u.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
@@ -201,16 +201,15 @@ int main(int argc, char** argv)
         std::vector<long> peakKb;
         int rows = 0;
     };
-    const QList<report::ReportDef> reports = catalog::builtIn().reports();
+    // the program's own checks and the check files beside it (build/checks)
+    const QList<report::ReportDef> reports = catalog::installed(catalog::builtIn()).reports();
     std::vector<Check> checks;
     for (const report::ReportDef& def : reports) {
         if (p.isSet(QStringLiteral("only")) && def.cliName != p.value(QStringLiteral("only")))
             continue;
         Check k;
         k.def = &def;
-        k.text = report::statementText(def.statement);
-        if (!def.parameters.isEmpty())
-            k.text = db::bindParameters(c, k.text, def.parameters, dates);
+        k.text = report::boundStatement(c, def, def.parameters.isEmpty() ? QStringList() : dates);
         k.wire = c.encode(k.text);
         k.bytes = runClient(clientArgs, k.wire, Mode::Count).bytes;
         checks.push_back(std::move(k));
@@ -228,12 +227,13 @@ int main(int argc, char** argv)
         resetPeak();
         db::Query q(&c);
         q.setSql(k.text);
+        q.setReadOnly(k.def->readOnly());   // as a check file runs
         QElapsedTimer t;
         t.start();
         q.open();
         const double model = t.nsecsElapsed() / 1e9;
         grid::DataGrid g;
-        g.setColumns(k.def->columns);
+        g.setColumns(report::columnsFor(*k.def, q));
         g.setSource(&q);
         g.shownRowCount();
         const double withGrid = t.nsecsElapsed() / 1e9;

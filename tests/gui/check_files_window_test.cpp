@@ -163,6 +163,16 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
     EXPECT_TRUE(rows.contains(QStringLiteral("ข้อมูลพื้นฐาน|การมารับบริการ|2|"))) << rows.join('\n').toStdString();
     for (const QString& p : problems)
         EXPECT_TRUE(rows.contains(QStringLiteral("|ไฟล์รายการตรวจที่ใช้ไม่ได้||") + p)) << p.toStdString();
+
+    // its row opens the window on the days it counted, whatever the boxes held
+    const int visitsRow = int(rows.indexOf(QStringLiteral("ข้อมูลพื้นฐาน|การมารับบริการ|2|")));
+    t->scrollToItem(t->item(visitsRow, 2));
+    const QRect cell = t->visualItemRect(t->item(visitsRow, 2));
+    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, t->viewport()->mapTo(w, cell.center()));
+    EXPECT_EQ(child<widgets::DateEdit>(visits, "startdate")->date(), QDate(2017, 10, 1));
+    EXPECT_EQ(child<widgets::DateEdit>(visits, "enddate")->date(), QDate(2017, 11, 15));
+    EXPECT_EQ(testsupport::columnTexts(visitsGrid, 0),
+              (QStringList{QStringLiteral("601001001"), QStringLiteral("601115001")}));
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
