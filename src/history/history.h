@@ -1,0 +1,50 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+namespace history {
+
+// One check's result in one run at one clinic, as the store keeps it.
+struct Run {
+    QString clinic;   // the --servers section name, or "server/database" for one clinic
+    QDateTime ranAt;   // when the run began (the same for every check of one run)
+    QString check;   // the check's command-line name
+    QString title;
+    int rows = -1;   // -1: the check failed
+    QString error;
+    double seconds = 0;
+    bool failed() const { return rows < 0; }
+};
+
+// What to read back; empty fields match everything.
+struct Filter {
+    QString check;
+    QString clinic;
+};
+
+class StoreError : public std::runtime_error {
+public:
+    explicit StoreError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) { }
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Where runs are kept: an SQLite file, or a table on a MySQL/MariaDB server. Never the clinic's
+// own database.
+class Store {
+public:
+    virtual ~Store() = default;
+    // What a warning names: the file, or the server and database.
+    virtual QString name() const = 0;
+    // Adds the runs at once; throws StoreError naming the store.
+    virtual void record(const QList<Run>& runs) = 0;
+    // The runs that match, oldest first (by ranAt, then clinic, then check); throws StoreError.
+    virtual QList<Run> read(const Filter& filter = {}) = 0;
+};
+
+}   // namespace history
