@@ -1,6 +1,9 @@
 #include "overview/overview_u.h"
+#include "history/history.h"
+#include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/widgets/error_box.h"
+#include "platform/widgets/trend_chart.h"
 #include "platform/widgets/working_note.h"
 #include "report/counting.h"
 #include <QHeaderView>
@@ -19,6 +22,9 @@ enum Column {
     ButtonColumn,
     TitleColumn,
     RowsColumn,
+    PreviousColumn,
+    ChangeColumn,
+    TrendColumn,
     TimeColumn,
     RanColumn,
     ErrorColumn,
@@ -29,8 +35,9 @@ enum Column {
 }   // namespace
 
 Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QStringList unusableFiles,
-                         QWidget* parent)
-    : widgets::Form(parent), connection_(connection), rows_(std::move(rows)), unusableFiles_(std::move(unusableFiles))
+                         history::Store* store, QWidget* parent)
+    : widgets::Form(parent), connection_(connection), rows_(std::move(rows)), unusableFiles_(std::move(unusableFiles)),
+      store_(store)
 {
     setObjectName(QStringLiteral("overview_f"));
     setWindowTitle(QStringLiteral("ภาพรวมคุณภาพข้อมูล"));
@@ -48,10 +55,12 @@ Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QS
 
     overviewGrid_ = new QTableWidget(0, Columns, this);
     overviewGrid_->setObjectName(QStringLiteral("overviewGrid"));
-    overviewGrid_->setHorizontalHeaderLabels({QStringLiteral("แถบเมนู"), QStringLiteral("ปุ่ม"),
-                                              QStringLiteral("รายการตรวจ"), QStringLiteral("จำนวนแถว"),
-                                              QStringLiteral("เวลาที่ใช้ (วินาที)"), QStringLiteral("เวลาที่ตรวจ"),
-                                              QStringLiteral("ข้อผิดพลาด"), QStringLiteral("คำอธิบาย")});
+    overviewGrid_->setHorizontalHeaderLabels(
+        {QStringLiteral("แถบเมนู"), QStringLiteral("ปุ่ม"), QStringLiteral("รายการตรวจ"), QStringLiteral("จำนวนแถว"),
+         QStringLiteral("ครั้งก่อน"), QStringLiteral("เปลี่ยนแปลง"), QStringLiteral("แนวโน้ม"),
+         QStringLiteral("เวลาที่ใช้ (วินาที)"), QStringLiteral("เวลาที่ตรวจ"), QStringLiteral("ข้อผิดพลาด"),
+         QStringLiteral("คำอธิบาย")});
+    overviewGrid_->setItemDelegateForColumn(TrendColumn, new widgets::SparkLineDelegate(overviewGrid_));
     overviewGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     overviewGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     overviewGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -60,8 +69,19 @@ Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QS
     layout->addWidget(overviewGrid_, 1);
 
     widgets::connectGuarded(runButton_, &QPushButton::clicked, this, &Toverview_f::runChecks);
-    connect(overviewGrid_, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { widgets::guarded([this, row] { openRow(row); }, this); });
+    // the trend opens the chart; anywhere else on a row, the check's window
+    connect(overviewGrid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        widgets::guarded(
+            [this, row, column] {
+                if (column == TrendColumn && row < rows_.size()) {
+                    if (store_)
+                        emit chartRequested(rows_[row].report.cliName, rows_[row].report.title);
+                    return;
+                }
+                openRow(row);
+            },
+            this);
+    });
 }
 
 void Toverview_f::FormShow()
@@ -96,8 +116,10 @@ void Toverview_f::runChecks()
         overviewGrid_->item(i, TitleColumn)->setToolTip(row.explanation);
         overviewGrid_->item(i, ExplanationColumn)->setText(row.explanation);
         overviewGrid_->item(i, ExplanationColumn)->setToolTip(row.explanation);
-        overviewGrid_->item(i, RowsColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        overviewGrid_->item(i, TimeColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (int c : {RowsColumn, PreviousColumn, ChangeColumn, TimeColumn})
+            overviewGrid_->item(i, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (store_)
+            overviewGrid_->item(i, TrendColumn)->setToolTip(QStringLiteral("ดับเบิลคลิกเพื่อดูกราฟ"));
     }
     // the places and titles are known before anything runs: readable from the start
     const auto fitColumns = [this] {
@@ -114,6 +136,12 @@ void Toverview_f::runChecks()
     widgets::LongWork work(this);   // the note and ยกเลิก for the whole run
     report::DefaultDates dates;   // a date range: the fiscal year so far, asked once
     int failed = 0;
+    // what the store keeps: every check that ran, under the time the run began
+    const QDateTime began = QDateTime::currentDateTime();
+    QList<history::Run> done;
+    const auto keep = [&](const report::ReportDef& def, const report::CheckCount& r) {
+        done << history::Run{QString(), began, def.cliName, def.title, r.rows, r.error, double(r.elapsedMs) / 1000.0};
+    };
     for (int i = 0; i < n; ++i) {
         const report::ReportDef& def = rows_[i].report;
         statusLabel_->setText(QStringLiteral("กำลังตรวจ %1 จาก %2: %3").arg(i + 1).arg(n).arg(def.title));
@@ -127,6 +155,7 @@ void Toverview_f::runChecks()
             for (int k = i; k < n; ++k)
                 overviewGrid_->item(k, ErrorColumn)->setText(QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
             statusLabel_->setText(QStringLiteral("ยกเลิกแล้ว: ตรวจไป %1 จาก %2 รายการ").arg(i).arg(n));
+            recordAndCompare(done);
             fitColumns();
             return;
         } catch (const db::DbError& e) {
@@ -135,6 +164,7 @@ void Toverview_f::runChecks()
         }
         if (r.failed())
             ++failed;
+        keep(def, r);
         overviewGrid_->item(i, RowsColumn)->setText(r.failed() ? QString() : QString::number(r.rows));
         overviewGrid_->item(i, TimeColumn)->setText(QString::number(double(r.elapsedMs) / 1000.0, 'f', 1));
         overviewGrid_->item(i, RanColumn)->setText(r.ranAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
@@ -143,9 +173,79 @@ void Toverview_f::runChecks()
             for (int c = 0; c < Columns; ++c)
                 overviewGrid_->item(i, c)->setForeground(QColor(0xb0, 0, 0));
     }
-    fitColumns();
     statusLabel_->setText(failed ? QStringLiteral("ตรวจครบ %1 รายการ ไม่สำเร็จ %2 รายการ").arg(n).arg(failed)
                                  : QStringLiteral("ตรวจครบ %1 รายการ").arg(n));
+    recordAndCompare(done);
+    fitColumns();
+}
+
+QString Toverview_f::clinicName(const db::Connection& connection)
+{
+    return connection.server() + QLatin1Char('/') + connection.database();
+}
+
+void Toverview_f::recordAndCompare(const QList<history::Run>& done)
+{
+    if (!store_ || done.isEmpty())
+        return;
+    const QString clinic = clinicName(connection_);
+    QList<history::Run> earlier;
+    QString warning;
+    try {
+        history::Filter f;
+        f.clinic = clinic;
+        earlier = store_->read(f);
+    } catch (const history::StoreError& e) {
+        warning = e.message();
+    }
+    QList<history::Run> runs = done;
+    for (history::Run& r : runs)
+        r.clinic = clinic;
+    try {
+        store_->record(runs);
+    } catch (const history::StoreError& e) {
+        warning = e.message();
+    }
+    if (!warning.isEmpty()) {
+        // the counts stand; only their memory is missing
+        statusLabel_->setText(statusLabel_->text() + QStringLiteral("  (บันทึกประวัติไม่ได้: %1)").arg(warning));
+        statusLabel_->setToolTip(warning);
+    }
+
+    QHash<QString, QList<history::Run>> byCheck;   // oldest first
+    for (const history::Run& r : std::as_const(earlier))
+        byCheck[r.check] << r;
+    for (int i = 0; i < rows_.size(); ++i) {
+        const QString check = rows_[i].report.cliName;
+        const auto now =
+            std::find_if(runs.begin(), runs.end(), [&](const history::Run& r) { return r.check == check; });
+        if (now == runs.end())
+            continue;
+        const QList<history::Run> before = byCheck.value(check);
+        QTableWidgetItem* previous = overviewGrid_->item(i, PreviousColumn);
+        QTableWidgetItem* change = overviewGrid_->item(i, ChangeColumn);
+        if (!before.isEmpty()) {
+            const history::Run& last = before.last();
+            previous->setText(last.failed() ? QStringLiteral("ผิดพลาด") : QString::number(last.rows));
+            previous->setToolTip(last.ranAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            if (!last.failed() && !now->failed()) {
+                const int d = now->rows - last.rows;
+                change->setText(d > 0 ? QStringLiteral("+%1").arg(d) : QString::number(d));
+                // fewer rows is the clinic's progress
+                if (d != 0)
+                    change->setForeground(d < 0 ? QColor(0x1a, 0x7f, 0x37) : QColor(0xc0, 0x10, 0x10));
+            }
+        }
+        QVariantList trend;
+        for (const history::Run& r : before)
+            if (!r.failed())
+                trend << r.rows;
+        if (!now->failed())
+            trend << now->rows;
+        while (trend.size() > TrendRuns)
+            trend.removeFirst();
+        overviewGrid_->item(i, TrendColumn)->setData(widgets::SparkLineDelegate::SparkRole, trend);
+    }
 }
 
 void Toverview_f::openRow(int row)

@@ -4,6 +4,10 @@
 #include <QDate>
 #include <QList>
 
+namespace history {
+class Store;
+struct Run;
+}   // namespace history
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -26,13 +30,21 @@ class Toverview_f : public widgets::Form {
     Q_OBJECT
 public:
     // `unusableFiles`: check files left out, each "file:line: reason", listed below the checks.
+    // `store`: where every run is recorded and the earlier ones are read from (none: no history).
     Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QStringList unusableFiles = {},
-                QWidget* parent = nullptr);
+                history::Store* store = nullptr, QWidget* parent = nullptr);
+
+    // How many runs the trend line of a row shows, this one included.
+    static constexpr int TrendRuns = 12;
+    // The name the store tells this clinic by: its server and database.
+    static QString clinicName(const db::Connection& connection);
 
 signals:
     // A row was chosen: the window of that check, by the class name the opener knows, and the
     // days its count covered (both null for a check without a date range).
     void openRequested(const QString& windowClass, const QDate& first, const QDate& last);
+    // The trend of a row was chosen: a chart of that check's counts at this clinic.
+    void chartRequested(const QString& check, const QString& title);
 
 protected:
     void FormShow() override;
@@ -41,10 +53,13 @@ private:
     // Runs every check again, row by row; stops at ยกเลิก of the working note.
     void runChecks();
     void openRow(int row);
+    // Keeps this run in the store and shows each row's change against the run before it.
+    void recordAndCompare(const QList<history::Run>& done);
 
     db::Connection& connection_;
     QList<OverviewRow> rows_;
     QStringList unusableFiles_;
+    history::Store* store_;
     QLabel* statusLabel_;
     QPushButton* runButton_;
     QTableWidget* overviewGrid_;

@@ -1,5 +1,7 @@
 #include "shell/index_u.h"
+#include "history/history.h"
 #include "overview/overview_u.h"
+#include "overview/trend_u.h"
 #include "platform/db/connection.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
@@ -32,6 +34,7 @@ const char* const OverviewTab = "dxRibbon1Tab6";
 const char* const StartTab = "dxRibbon1Tab5";
 const char* const StartWindow = "Topdaudit_f";
 const char* const OverviewWindow = "Toverview_f";
+const char* const TrendWindow = "Ttrend_f:";
 
 QIcon blankIcon()
 {
@@ -128,6 +131,11 @@ Tindex_f::~Tindex_f()
         index_f = nullptr;
 }
 
+void Tindex_f::setHistoryStore(std::unique_ptr<history::Store> store)
+{
+    history_ = std::move(store);
+}
+
 void Tindex_f::frontToOpenWindow()
 {
     if (!mdi_)
@@ -176,6 +184,21 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
     for (const catalog::Window& w : catalog_.windows())
         if (w.className == className)
             return w.make(*connection_);
+    if (className.startsWith(QLatin1String(TrendWindow)) && history_) {
+        // one check's counts at this clinic, as the store has them now
+        const QString check = className.mid(qstrlen(TrendWindow));
+        const catalog::Check* c = catalog_.find(check);
+        history::Filter f;
+        f.check = check;
+        f.clinic = Toverview_f::clinicName(*connection_);
+        QList<history::Run> runs;
+        try {
+            runs = history_->read(f);
+        } catch (const history::StoreError& e) {
+            throw std::runtime_error(e.message().toStdString());
+        }
+        return new Ttrend_f(c ? c->report.title : check, f.clinic, runs);
+    }
     if (className == QLatin1String(OverviewWindow)) {
         QList<OverviewRow> rows;
         for (const catalog::Check& c : catalog_.checks)
@@ -184,7 +207,10 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
         QStringList unusable;
         for (const catalog::FileProblem& p : catalog_.problems)
             unusable << p.text();
-        auto* overview = new Toverview_f(*connection_, rows, unusable);
+        auto* overview = new Toverview_f(*connection_, rows, unusable, history_.get());
+        connect(overview, &Toverview_f::chartRequested, this, [this](const QString& check, const QString&) {
+            widgets::guarded([this, check] { openWindow(QLatin1String(TrendWindow) + check); }, this);
+        });
         // a check counted over a range opens showing exactly the rows it counted
         connect(overview, &Toverview_f::openRequested, this,
                 [this](const QString& cls, const QDate& first, const QDate& last) {

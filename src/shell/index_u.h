@@ -2,12 +2,16 @@
 #include "catalog/catalog.h"
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
 class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 namespace db {
 class Connection;
+}
+namespace history {
+class Store;
 }
 namespace widgets {
 class Form;
@@ -30,6 +34,10 @@ public:
     // or builds one; a minimised one is restored when `restore`; then shows and activates it.
     widgets::Form* openWindow(const QString& className, const QString& caption = QString(), bool restore = true);
 
+    // Where the overview keeps every run and reads the earlier ones (none: no history).
+    void setHistoryStore(std::unique_ptr<history::Store> store);
+    history::Store* historyStore() const { return history_.get(); }
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -46,6 +54,7 @@ private:
     void frontToOpenWindow();
 
     catalog::Catalog catalog_;
+    std::unique_ptr<history::Store> history_;
     db::Connection* connection_;
     QTimer* startTimer_;
     widgets::Ribbon* ribbon_;

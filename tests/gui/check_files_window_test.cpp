@@ -157,7 +157,7 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
     auto* t = child<QTableWidget>(overview, "overviewGrid");
     QStringList rows;
     for (int r = 0; r < t->rowCount(); ++r)
-        rows << QStringList{t->item(r, 0)->text(), t->item(r, 2)->text(), t->item(r, 3)->text(), t->item(r, 6)->text()}
+        rows << QStringList{t->item(r, 0)->text(), t->item(r, 2)->text(), t->item(r, 3)->text(), t->item(r, 9)->text()}
                     .join(QLatin1Char('|'));
     EXPECT_TRUE(rows.contains(QStringLiteral("ตรวจเพิ่มเติม|เด็กชายในทะเบียน|2|"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("ข้อมูลพื้นฐาน|การมารับบริการ|2|"))) << rows.join('\n').toStdString();

@@ -75,11 +75,11 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
         EXPECT_EQ(t->item(i, 2)->text(), reports[i].title);
         EXPECT_FALSE(t->item(i, 0)->text().isEmpty());
         EXPECT_FALSE(t->item(i, 1)->text().isEmpty());
-        EXPECT_FALSE(t->item(i, 4)->text().isEmpty());
-        EXPECT_FALSE(t->item(i, 5)->text().isEmpty());
+        EXPECT_FALSE(t->item(i, 7)->text().isEmpty());
+        EXPECT_FALSE(t->item(i, 8)->text().isEmpty());
         const bool audit = reports[i].cliName.startsWith(QLatin1String("audit-"));
         EXPECT_EQ(t->item(i, 3)->text().isEmpty(), audit);
-        EXPECT_EQ(t->item(i, 6)->text().isEmpty(), !audit) << t->item(i, 6)->text().toStdString();
+        EXPECT_EQ(t->item(i, 9)->text().isEmpty(), !audit) << t->item(i, 9)->text().toStdString();
     }
     const int invalid = rowOf(t, QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
     ASSERT_GE(invalid, 0);
@@ -144,7 +144,7 @@ TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
     // the population check reads the held table first of all
     for (int i = 0; i < t->rowCount(); ++i) {
         EXPECT_TRUE(t->item(i, 3)->text().isEmpty());
-        EXPECT_EQ(t->item(i, 6)->text(), QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
+        EXPECT_EQ(t->item(i, 9)->text(), QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
     }
 
     holder->execute(QStringLiteral("UNLOCK TABLES"));
