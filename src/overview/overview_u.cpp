@@ -61,6 +61,9 @@ Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QS
          QStringLiteral("เวลาที่ใช้ (วินาที)"), QStringLiteral("เวลาที่ตรวจ"), QStringLiteral("ข้อผิดพลาด"),
          QStringLiteral("คำอธิบาย")});
     overviewGrid_->setItemDelegateForColumn(TrendColumn, new widgets::SparkLineDelegate(overviewGrid_));
+    // without a store there is no earlier run to compare with
+    for (int c : {PreviousColumn, ChangeColumn, TrendColumn})
+        overviewGrid_->setColumnHidden(c, store_ == nullptr);
     overviewGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     overviewGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     overviewGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
