@@ -17,6 +17,7 @@ Summary Generator::run()
     pregnancies();
     pupils();
     providers();
+    plantRecordErrors();
     visits();
     return summary_;
 }
@@ -214,6 +215,79 @@ void Generator::plantPersonErrors()
     // a couple of records without a birth date
     for (int i : choose(r, 2, [this](const Person& p) { return resident(p) && !p.monk; }))
         persons_[size_t(i)].birth = QDate();
+}
+
+void Generator::plantRecordErrors()
+{
+    Rng r = Rng(o_.seed).fork(11);
+    // alive on both registers and not part of the planted deaths, so no other check changes
+    auto living = [this](const Person& p) {
+        if (p.discharge != 9 || p.death != 'N' || p.patient < 0 || !p.birth.isValid())
+            return false;
+        const Patient& t = patients_[size_t(p.patient)];
+        return t.death == 'N' && !t.afterDeathVisit.isValid();
+    };
+    auto thaiNumber = [&living](const Person& p) {
+        return living(p) && std::string(p.nationality) == "99" && p.cid[0] != '0';
+    };
+    // the patient record carries the same number: it was keyed once, wrong
+    auto renumber = [this](Person& p, const std::string& cid) {
+        p.cid = cid;
+        patients_[size_t(p.patient)].cid = cid;
+        cids_.insert(cid);
+    };
+    // Thai identity numbers whose last digit is not the check digit; the first is a digit short
+    const auto badDigit = choose(r, plant_, thaiNumber);
+    for (size_t j = 0; j < badDigit.size(); ++j) {
+        Person& p = persons_[size_t(badDigit[j])];
+        std::string c = p.cid;
+        if (j == 0)
+            c.pop_back();
+        else
+            c[12] = char('0' + (c[12] - '0' + r.between(1, 9)) % 10);
+        renumber(p, c);
+    }
+    // the number of one living resident keyed on another too
+    const auto pairs = choose(r, std::max(2, plant_ / 2) * 2, thaiNumber);
+    for (size_t j = 0; j + 1 < pairs.size(); j += 2)
+        renumber(persons_[size_t(pairs[j + 1])], persons_[size_t(pairs[j])].cid);
+    // the patient record disagrees with its person: two digits swapped, or the year of birth
+    const auto differ = choose(r, plant_, living);
+    for (size_t j = 0; j < differ.size(); ++j) {
+        Patient& t = patients_[size_t(persons_[size_t(differ[j])].patient)];
+        if (j % 2 == 1) {
+            t.birthday = t.birthday.addYears(-1);
+            continue;
+        }
+        size_t at = 5;
+        while (at < 11 && t.cid[at] == t.cid[at + 1])
+            ++at;
+        if (t.cid[at] == t.cid[at + 1])
+            t.cid[at] = char('0' + (t.cid[at] - '0' + 1) % 10);
+        else
+            std::swap(t.cid[at], t.cid[at + 1]);
+    }
+    // born after today (grown men, so that no child, mother or pupil list changes), and born
+    // after the recorded day of death; the patient record says the same
+    const auto future = choose(r, std::max(2, plant_ / 2), [this, &living](const Person& p) {
+        const int age = completedYears(p.birth, o_.today);
+        return living(p) && p.sex == '1' && !p.monk && age >= 20 && age < 60;
+    });
+    for (int i : future) {
+        Person& p = persons_[size_t(i)];
+        p.birth = o_.today.addDays(r.between(1, 300));
+        patients_[size_t(p.patient)].birthday = p.birth;
+    }
+    const auto afterDeath = choose(r, std::max(2, plant_ / 2), [this](const Person& p) {
+        return p.death == 'Y' && p.deathDate.isValid() && p.birth.isValid()
+            && (p.patient < 0 || !patients_[size_t(p.patient)].afterDeathVisit.isValid());
+    });
+    for (int i : afterDeath) {
+        Person& p = persons_[size_t(i)];
+        p.birth = std::min(p.deathDate.addDays(r.between(1, 60)), o_.today);
+        if (p.patient >= 0)
+            patients_[size_t(p.patient)].birthday = p.birth;
+    }
 }
 
 void Generator::patients()

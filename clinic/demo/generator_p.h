@@ -20,6 +20,8 @@ public:
         fyStart_ = QDate(Y_ - 1, 10, 1);
         schoolEnd_ = QDate(Y_, 3, 31);
         plant_ = 4 + o.persons / 1500;
+        // the fiscal year that holds today, as the date-ranged checks read it by default
+        fySoFar_ = QDate(o.today.month() >= 10 ? Y_ : Y_ - 1, 10, 1);
     }
 
     Summary run();
@@ -60,6 +62,10 @@ private:
 
     void plantPersonErrors();
 
+    // identity numbers, shared numbers, person and patient that disagree, impossible birth
+    // dates; drawn from a stream of their own after every other person has been chosen
+    void plantRecordErrors();
+
     void patients();
 
     Patient outsider(Rng& r);
@@ -82,6 +88,13 @@ private:
 
     static bool isExternalCause(const char* c) { return c[0] >= 'V' && c[0] <= 'Y'; }
 
+    // visits of the fiscal year so far keyed without a principal diagnosis, or with their
+    // principal code out of shape: a mark per visit of `all`, 0 for most
+    static constexpr char kNoDiagnosis = 'n', kPrincipalAsOther = 't', kDot = 'd', kLowerCase = 'l', kLetterO = 'o';
+    std::vector<char> spoiledVisits(const std::vector<Visit>& all) const;
+    // the code as keyed under `spoil`: J06.9, j069, JO69 (the letter for the digit)
+    static std::string misshapen(const char* code, char spoil);
+
     char typeOf(const char* code, Rng& r);
 
     void diagnoses(const Visit& v, const Patient& t, const QDate& day, Rng& r, std::vector<const char*>& codes);
@@ -90,7 +103,7 @@ private:
     QString folder_;
     Rng root_;
     int Y_ = 0;
-    QDate fyStart_, schoolEnd_;
+    QDate fyStart_, schoolEnd_, fySoFar_;
     int plant_ = 4;
     Summary summary_;
     std::vector<Village> villages_;

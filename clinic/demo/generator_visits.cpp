@@ -116,6 +116,7 @@ void Generator::writeVisits(const std::vector<Visit>& all, Rng& r)
     TableFile dt(folder_, QStringLiteral("dtmain"));
     qint64 diagId = 0, dtId = 0;
     std::vector<const char*> codes;
+    const std::vector<char> spoiled = spoiledVisits(all);
     size_t i = 0;
     while (i < all.size()) {
         size_t j = i;
@@ -139,9 +140,15 @@ void Generator::writeVisits(const std::vector<Visit>& all, Rng& r)
             stat.f(vn).f(t.hn).f(t.cid).f(date).end();
 
             diagnoses(v, t, day, r, codes);
+            const char spoil = spoiled[k];
             for (size_t c = 0; c < codes.size(); ++c) {
-                const char type = c == 0 ? '1' : typeOf(codes[c], r);
-                diag.n(++diagId).f(vn).f(t.hn).f(date).f(tm).f(codes[c]).c(type).end();
+                char type = c == 0 ? '1' : typeOf(codes[c], r);
+                if (spoil == kNoDiagnosis)
+                    continue;
+                if (c == 0 && spoil == kPrincipalAsOther)
+                    type = '4';
+                const std::string code = c == 0 ? misshapen(codes[c], spoil) : std::string(codes[c]);
+                diag.n(++diagId).f(vn).f(t.hn).f(date).f(tm).f(code).c(type).end();
             }
             if (v.kind != General) {
                 std::vector<const char*> procs;
@@ -172,6 +179,40 @@ void Generator::writeVisits(const std::vector<Visit>& all, Rng& r)
     done(QStringLiteral("vn_stat"), stat);
     done(QStringLiteral("ovstdiag"), diag);
     done(QStringLiteral("dtmain"), dt);
+}
+
+std::vector<char> Generator::spoiledVisits(const std::vector<Visit>& all) const
+{
+    std::vector<char> out(all.size(), 0);
+    Rng r = Rng(o_.seed).fork(12);
+    std::vector<size_t> recent;
+    for (size_t k = 0; k < all.size(); ++k)
+        if (all[k].day >= fySoFar_.toJulianDay())
+            recent.push_back(k);
+    static const char kinds[] = {kNoDiagnosis, kPrincipalAsOther, kDot, kLowerCase, kLetterO};
+    for (const char kind : kinds) {
+        const bool principal = kind == kNoDiagnosis || kind == kPrincipalAsOther;
+        for (int n = principal ? plant_ / 2 : plant_ / 3; n > 0 && !recent.empty(); --n) {
+            const size_t at = size_t(r.below(int(recent.size())));
+            out[recent[at]] = kind;
+            recent.erase(recent.begin() + qsizetype(at));
+        }
+    }
+    return out;
+}
+
+std::string Generator::misshapen(const char* code, char spoil)
+{
+    std::string c = code;
+    if (spoil == kDot && c.size() > 3)
+        return c.insert(3, ".");
+    if (spoil == kLetterO && (c[1] == '0' || c[2] == '0')) {
+        c[c[1] == '0' ? 1 : 2] = 'O';
+        return c;
+    }
+    if (spoil == kDot || spoil == kLetterO || spoil == kLowerCase)
+        c[0] = char(c[0] - 'A' + 'a');
+    return c;
 }
 
 char Generator::typeOf(const char* code, Rng& r)

@@ -77,6 +77,15 @@ const char* const kTitleMismatch = "((sex = '1' AND (pname LIKE '%นาง%' OR
 const char* const kFiscalYear = "concat(left(now(),4)-1,'-10-01') AND concat(left(now(),4),'-09-30')";
 const char* const kAge = "timestampdiff(year, p.birthdate, concat(left(now(),4)-1,'-10-01'))";
 const char* const kChildServices = "('2330011','2338610','2338611','2377020','2377021')";
+// the fiscal year that holds kToday, so far: what the date-ranged checks read by default
+const char* const kFiscalYearSoFar = "'2024-10-01' AND '2024-11-15'";
+// 13 digits whose last is the check digit of the first twelve (weights 13 down to 2)
+const char* const kThaiCid =
+    "(cid REGEXP '^[0-9]{13}$' AND (11 - (13 * mid(cid,1,1) + 12 * mid(cid,2,1) + 11 * mid(cid,3,1) "
+    "+ 10 * mid(cid,4,1) + 9 * mid(cid,5,1) + 8 * mid(cid,6,1) + 7 * mid(cid,7,1) + 6 * mid(cid,8,1) "
+    "+ 5 * mid(cid,9,1) + 4 * mid(cid,10,1) + 3 * mid(cid,11,1) + 2 * mid(cid,12,1)) % 11) % 10 = mid(cid,13,1))";
+const char* const kIcd10Shape =
+    "(icd10 REGEXP '^[A-Za-z][0-9]{2}[A-Za-z0-9]{0,2}$' AND CAST(icd10 AS BINARY) = CAST(UPPER(icd10) AS BINARY))";
 
 QString dentalCovered(int lo, int hi, bool withService)
 {
@@ -186,10 +195,29 @@ TEST_F(DemoData, EveryCheckFindsRowsAndTheTablesHangTogether)
         {"visits in the current fiscal year",
          QStringLiteral("SELECT COUNT(*) FROM ovst WHERE vstdate BETWEEN %1").arg(kFiscalYear), 1000, any},
         // consistency: the joins the windows make must find their partners
-        {"persons whose patient is missing or has another cid",
+        {"persons whose patient is missing",
          QStringLiteral("SELECT COUNT(*) FROM person p LEFT JOIN patient t ON t.hn = p.patient_hn "
-                        "WHERE p.patient_hn IS NOT NULL AND (t.hn IS NULL OR t.cid <> p.cid)"),
+                        "WHERE p.patient_hn IS NOT NULL AND t.hn IS NULL"),
          0, 0},
+        {"persons whose patient has another cid (planted: two digits swapped)",
+         QStringLiteral("SELECT COUNT(*) FROM person p JOIN patient t ON t.hn = p.patient_hn WHERE t.cid <> p.cid"), 2,
+         30},
+        {"persons whose patient has another birth date (planted: a year off)",
+         QStringLiteral("SELECT COUNT(*) FROM person p JOIN patient t ON t.hn = p.patient_hn "
+                        "WHERE t.birthday <> p.birthdate"),
+         2, 30},
+        {"Thai identity numbers not of 13 digits or failing the check digit",
+         QStringLiteral("SELECT COUNT(*) FROM person WHERE nationality = '99' AND NOT %1").arg(kThaiCid), 3, 30},
+        {"identity numbers on more than one living resident",
+         QStringLiteral("SELECT COUNT(*) FROM person p JOIN (SELECT cid FROM person WHERE person_discharge_id = 9 "
+                        "GROUP BY cid HAVING COUNT(*) > 1) s ON s.cid = p.cid WHERE p.person_discharge_id = 9"),
+         4, 30},
+        {"persons born after today", QStringLiteral("SELECT COUNT(*) FROM person WHERE birthdate > date(now())"), 2,
+         30},
+        {"persons born after their day of death",
+         QStringLiteral("SELECT COUNT(DISTINCT p.person_id) FROM person p JOIN person_death d "
+                        "ON d.person_id = p.person_id WHERE p.birthdate > d.death_date"),
+         2, 30},
         {"visits without a summary, or with another hn or date",
          QStringLiteral("SELECT COUNT(*) FROM ovst o LEFT JOIN vn_stat v ON v.vn = o.vn "
                         "WHERE v.vn IS NULL OR v.hn <> o.hn OR v.vstdate <> o.vstdate"),
@@ -201,10 +229,26 @@ TEST_F(DemoData, EveryCheckFindsRowsAndTheTablesHangTogether)
                         "OR o.hn <> x.hn OR o.vstdate <> x.vstdate) + (SELECT COUNT(*) FROM dtmain x "
                         "LEFT JOIN ovst o ON o.vn = x.vn WHERE o.vn IS NULL OR o.hn <> x.hn)"),
          0, 0},
-        {"visits without exactly one principal diagnosis",
-         QStringLiteral("SELECT COUNT(*) FROM (SELECT o.vn FROM ovst o LEFT JOIN ovstdiag x ON x.vn = o.vn "
-                        "AND x.diagtype = '1' GROUP BY o.vn HAVING COUNT(x.vn) <> 1) t"),
+        {"visits with more than one principal diagnosis",
+         QStringLiteral("SELECT COUNT(*) FROM (SELECT vn FROM ovstdiag WHERE diagtype = '1' GROUP BY vn "
+                        "HAVING COUNT(*) > 1) t"),
          0, 0},
+        {"visits without a principal diagnosis before the fiscal year so far",
+         QStringLiteral("SELECT COUNT(*) FROM ovst o LEFT JOIN ovstdiag x ON x.vn = o.vn AND x.diagtype = '1' "
+                        "WHERE x.vn IS NULL AND o.vstdate < '2024-10-01'"),
+         0, 0},
+        {"visits of the fiscal year so far without a principal diagnosis",
+         QStringLiteral("SELECT COUNT(*) FROM ovst o LEFT JOIN ovstdiag x ON x.vn = o.vn AND x.diagtype = '1' "
+                        "WHERE x.vn IS NULL AND o.vstdate BETWEEN %1")
+             .arg(kFiscalYearSoFar),
+         3, 30},
+        {"diagnosis codes out of shape before the fiscal year so far",
+         QStringLiteral("SELECT COUNT(*) FROM ovstdiag WHERE vstdate < '2024-10-01' AND NOT %1").arg(kIcd10Shape), 0,
+         0},
+        {"diagnosis codes out of shape in the fiscal year so far",
+         QStringLiteral("SELECT COUNT(*) FROM ovstdiag WHERE vstdate BETWEEN %1 AND NOT %2")
+             .arg(kFiscalYearSoFar, kIcd10Shape),
+         3, 30},
         {"visits outside 2015-10-01 .. today",
          QStringLiteral("SELECT COUNT(*) FROM ovst WHERE vstdate < '2015-10-01' OR vstdate > date(now())"), 0, 0},
         {"visits after death other than the planted ones of this year",
