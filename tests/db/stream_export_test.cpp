@@ -2,6 +2,7 @@
 // the demo clinic with a few awkward values added, and the one-workbook export of every check.
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
+#include "catalog/check_files.h"
 #include "platform/db/connection.h"
 #include "platform/xls/grid_export.h"
 #include "report/report_runner.h"
@@ -167,7 +168,7 @@ TEST_F(StreamExport, CheckAllWritesOneSheetPerCheckAsTheSingleExports)
                        QStringLiteral("xls"), QStringLiteral("--out"), book}
            + dates);
 
-    const QList<report::ReportDef> reports = catalog::builtIn().reports();
+    const QList<report::ReportDef> reports = catalog::installed(catalog::builtIn()).reports();
     QStringList names;
     for (int i = 0; i < reports.size(); ++i) {
         const report::ReportDef& def = reports[i];

@@ -1,3 +1,4 @@
+#include "catalog/check_files.h"
 #include "support/test_db.h"
 #include <QFile>
 #include <QProcess>
@@ -175,9 +176,10 @@ TEST_F(Summary, CountsEqualTheRowsOfEachCheck)
     ASSERT_EQ(lines[0], (QStringList{"check", "title", "rows"}));
     const QStringList names = checkNames();
     ASSERT_EQ(lines.size(), names.size() + 1);
+    const catalog::Catalog installed = catalog::installed(catalog::builtIn());
     for (int i = 0; i < names.size(); ++i) {
         QStringList args{QStringLiteral("--check"), names[i]};
-        if (names[i] == QLatin1String("services-after-death"))
+        if (!installed.find(names[i])->report.parameters.isEmpty())
             args += dates;
         const Outcome one = midras(args);
         ASSERT_EQ(one.status, 0) << names[i].toStdString() << one.err.toStdString();
