@@ -6,7 +6,9 @@
 #include "support/test_db.h"
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using db::Connection;
 using db::DbError;
@@ -144,6 +146,44 @@ TEST_F(Sessions, LostSessionConnectsAgainOnce)
     EXPECT_TRUE(err.startsWith(QStringLiteral("Access denied for user '%1'").arg(user))) << err.toStdString();
     EXPECT_TRUE(err.endsWith(where())) << err.toStdString();
     EXPECT_FALSE(u->isOpen());
+}
+
+// A statement the server ended on purpose while it ran is never sent again, and ยกเลิก stops the
+// statement of the session made again after the server ended the idle one.
+TEST_F(Sessions, AKilledStatementIsNotSentAgainAndCancelStopsTheNewSession)
+{
+    testdb::ClinicDb clinic;
+    clinic.exec(QStringLiteral("CREATE TABLE runs (session BIGINT)"));
+    auto c = clinic.connection();
+    const qlonglong first = one(*c, QStringLiteral("SELECT connection_id()")).toLongLong();
+
+    // the administrator kills the session while its statement runs
+    std::thread admin([&] {
+        QThread::msleep(1000);
+        auto killer = clinic.connection();
+        killer->execute(QStringLiteral("KILL %1").arg(first));
+    });
+    const QString killed =
+        testdb::errorOf([&] { c->execute(QStringLiteral("INSERT INTO runs VALUES (connection_id()); DO SLEEP(4)")); });
+    admin.join();
+    EXPECT_NE(killed, QStringLiteral("<no error>"));
+    QThread::msleep(500);
+    EXPECT_EQ(one(*c, QStringLiteral("SELECT COUNT(*) FROM runs")).toLongLong(), 1) << killed.toStdString();
+
+    // ended while idle: the next statement runs on a new session, and ยกเลิก reaches that one
+    const qlonglong second = one(*c, QStringLiteral("SELECT connection_id()")).toLongLong();
+    EXPECT_NE(second, first);
+    clinic.exec(QStringLiteral("KILL %1").arg(second));
+    std::thread hand([&] {
+        QThread::msleep(1500);
+        c->killRunningStatement();
+    });
+    QElapsedTimer t;
+    t.start();
+    const QString stopped = testdb::errorOf([&] { one(*c, QStringLiteral("SELECT SLEEP(6)")); });
+    hand.join();
+    EXPECT_LT(t.elapsed(), 5000) << "ยกเลิก went to the old session";
+    EXPECT_NE(one(*c, QStringLiteral("SELECT connection_id()")).toLongLong(), second);
 }
 
 // A statement that gets no answer within the read timeout fails with a message, is not sent

@@ -4,10 +4,14 @@
 #include "platform/db/query.h"
 #include "platform/db/tis620.h"
 #include <QDateTime>
+#include <cerrno>
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
 #include <vector>
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 namespace db {
 
@@ -108,22 +112,33 @@ void Connection::raise()
 bool Connection::send(const QByteArray& bytes, bool readOnly)
 {
     open();
-    sentAt_ = QDateTime::currentMSecsSinceEpoch();
-    if (setReadOnlySession(readOnly)
-        && mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0)
-        return true;
-    if (!sessionGone(mysql_errno(mysql_)))
-        return false;
-    // only a session that went away at once (not one the server kept busy) is tried again
-    if (readTimeout_ > 0 && QDateTime::currentMSecsSinceEpoch() - sentAt_ >= qint64(readTimeout_) * 1000 - 250)
-        return false;
-    // closed without telling the queries: their rows were read and stay
-    mysql_close(mysql_);
-    mysql_ = nullptr;
-    open();
+    if (endedWhileIdle()) {
+        // nothing was sent on it: a new session takes the statement
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+        open();
+        if (running_)
+            runningThread_ = mysql_thread_id(mysql_);   // what ยกเลิก stops now
+    }
     sentAt_ = QDateTime::currentMSecsSinceEpoch();
     return setReadOnlySession(readOnly)
         && mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
+}
+
+bool Connection::endedWhileIdle() const
+{
+#ifdef Q_OS_UNIX
+    const my_socket fd = mysql_get_socket(mysql_);
+    if (fd < 0)
+        return true;
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n >= 0)
+        return true;   // end of stream, or the server's goodbye
+    return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+#else
+    return false;
+#endif
 }
 
 bool Connection::setReadOnlySession(bool readOnly)

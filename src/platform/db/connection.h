@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 typedef struct st_mysql MYSQL;
@@ -90,12 +91,16 @@ private:
     // Runs the exchange with the server through the waiter; one statement at a time.
     void waitFor(QObject* origin, const std::function<void()>& work);
     void executeNow(const QString& sql);
-    // Sends a statement text; when the session turns out to be gone (server restarted, session
-    // killed) before anything came back, connects again once and sends it again.
+    // Sends a statement text. A session the server ended while it stood idle (restarted,
+    // killed, timed out) is made again first; once sent, a statement is never sent again,
+    // since it may have run or been killed on purpose.
     // False on failure, with the error left on the handle for raise(). `readOnly`: the session
     // takes it read-only and one statement at a time, and stays so until a statement that is not.
     bool send(const QByteArray& bytes, bool readOnly = false);
     bool setReadOnlySession(bool readOnly);
+    // True when the server has ended this idle session: it closed the socket, or left its last
+    // word (the error of a kill) unread. An idle session has nothing to say.
+    bool endedWhileIdle() const;
     QString hostToConnect() const;
     void relaxGroupBy();
 
@@ -110,7 +115,8 @@ private:
     MYSQL* mysql_ = nullptr;
     QSet<Query*> queries_;
     bool running_ = false;
-    unsigned long runningThread_ = 0;   // the server's id of the session that runs it
+    // the server's id of the session that runs it (read by cancel on another thread)
+    std::atomic<unsigned long> runningThread_{0};
     MYSQL* connecting_ = nullptr;   // the handle of a connection being made
     bool sessionReadOnly_ = false;   // as the session was last set (a new one is not)
 };
