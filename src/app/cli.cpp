@@ -1,8 +1,10 @@
 #include "app/cli.h"
+#include "app/history_mode.h"
 #include "app/options.h"
 #include "app/summary.h"
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
+#include "history/configured_store.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/files/safe_file.h"
@@ -207,6 +209,40 @@ int auditSample(const Options& o)
     return 0;
 }
 
+history::StoreChoice storeChoice(const Options& o)
+{
+    return {o.historyStore, o.historyPasswordFile};
+}
+
+// Keeps the runs; a store that cannot take them is one warning, and the checks' results and
+// the exit status stay as they are.
+void recordRuns(const Options& o, const QList<history::Run>& runs)
+{
+    if (runs.isEmpty())
+        return;
+    const std::unique_ptr<history::Store> store = history::configuredStore(storeChoice(o));
+    try {
+        store->record(runs);
+    } catch (const history::StoreError& e) {
+        printErr(e.message());
+    }
+}
+
+int historyMode(const Options& o, const catalog::Catalog& checks)
+{
+    QStringList names;
+    for (const catalog::Check& c : checks.checks)
+        names << c.name;
+    const std::unique_ptr<history::Store> store = history::configuredStore(storeChoice(o));
+    try {
+        printHistory(o, *store, names);
+    } catch (const history::StoreError& e) {
+        printErr(e.message());
+        return 1;
+    }
+    return 0;
+}
+
 int runMode(const Options& o, const catalog::Catalog& checks)
 {
     switch (o.mode) {
@@ -218,9 +254,13 @@ int runMode(const Options& o, const catalog::Catalog& checks)
     case Options::Mode::Check:
         return runCheck(o, checks);
     case Options::Mode::Summary:
-        return runSummary(o, checks.reports(), [&o](db::Connection& c) { configure(c, o.connection); });
+        return runSummary(
+            o, checks.reports(), [&o](db::Connection& c) { configure(c, o.connection); },
+            [&o](const QList<history::Run>& runs) { recordRuns(o, runs); });
     case Options::Mode::AuditSample:
         return auditSample(o);
+    case Options::Mode::History:
+        return historyMode(o, checks);
     }
     return 2;
 }

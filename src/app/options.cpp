@@ -1,7 +1,10 @@
 #include "app/options.h"
 #include "audit/opd_audit.h"
+#include "history/history.h"
+#include "history/store_address.h"
 #include <QCommandLineParser>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -87,6 +90,18 @@ Options parseOptions(const QStringList& arguments)
          QStringLiteral("FILE")},
         {QStringLiteral("jobs"), QStringLiteral("With --servers: clinics counted at once (default 4)."),
          QStringLiteral("N")},
+        {QStringLiteral("history"),
+         QStringLiteral("Print the runs kept by --summary and the overview (csv or tsv), oldest first.")},
+        {QStringLiteral("clinic"),
+         QStringLiteral("With --history: only this clinic (its --servers section name, or server/database)."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("history-store"),
+         QStringLiteral("Where runs are kept: an SQLite file, or mysql://USER@HOST:PORT/DATABASE (default: "
+                        "[history] store= in config.ini, else history.sqlite beside it)."),
+         QStringLiteral("STORE")},
+        {QStringLiteral("history-password-file"),
+         QStringLiteral("File holding the password of a mysql:// store, readable by its owner only."),
+         QStringLiteral("FILE")},
     });
     if (!p.parse(arguments))
         throw UsageError(p.errorText().toStdString());
@@ -105,12 +120,29 @@ Options parseOptions(const QStringList& arguments)
     const bool check = p.isSet(QStringLiteral("check"));
     const bool summary = p.isSet(QStringLiteral("summary"));
     const bool audit = p.isSet(QStringLiteral("audit-sample"));
-    if (int(list) + int(check) + int(summary) + int(audit) != 1)
-        throw UsageError("give one of --list, --check NAME, --summary or --audit-sample (see --help)");
-    o.mode = list ? Options::Mode::List
-        : check   ? Options::Mode::Check
-        : summary ? Options::Mode::Summary
-                  : Options::Mode::AuditSample;
+    const bool history = p.isSet(QStringLiteral("history"));
+    // with --history, --check is a filter rather than a mode
+    if (int(list) + int(check && !history) + int(summary) + int(audit) + int(history) != 1)
+        throw UsageError("give one of --list, --check NAME, --summary, --audit-sample or --history (see --help)");
+    o.mode = history ? Options::Mode::History
+        : list       ? Options::Mode::List
+        : check      ? Options::Mode::Check
+        : summary    ? Options::Mode::Summary
+                     : Options::Mode::AuditSample;
+    if (history) {
+        for (const char* option :
+             {"from", "to", "out", "server", "port", "database", "user", "password-file", "timeout", "servers", "jobs"})
+            if (p.isSet(QString::fromLatin1(option)))
+                throw UsageError(QStringLiteral("--%1 does not go with --history: it reads the runs kept, "
+                                                "--check NAME and --clinic NAME choose which")
+                                     .arg(QLatin1String(option))
+                                     .toStdString());
+    } else if (p.isSet(QStringLiteral("clinic"))) {
+        throw UsageError("--clinic goes with --history");
+    }
+    if (!summary && !history
+        && (p.isSet(QStringLiteral("history-store")) || p.isSet(QStringLiteral("history-password-file"))))
+        throw UsageError("--history-store and --history-password-file go with --summary or --history");
     if (p.isSet(QStringLiteral("fiscal-year")) && !audit)
         throw UsageError("--fiscal-year goes with --audit-sample");
     if (!summary && (p.isSet(QStringLiteral("servers")) || p.isSet(QStringLiteral("jobs"))))
@@ -159,6 +191,22 @@ Options parseOptions(const QStringList& arguments)
     }
     if (const auto y = valueOf(p, "fiscal-year"))
         o.fiscalYear = fiscalYearOption(*y);
+    o.clinic = valueOf(p, "clinic");
+    o.historyStore = valueOf(p, "history-store");
+    o.historyPasswordFile = valueOf(p, "history-password-file");
+    if (o.historyStore) {
+        // the address is read here so that a mistyped one stops the run before anything is counted
+        history::StoreAddress address;
+        try {
+            address = history::parseStoreAddress(*o.historyStore, QDir::currentPath());
+        } catch (const history::StoreError& e) {
+            throw UsageError(e.what());
+        }
+        if (o.historyPasswordFile && address.kind == history::StoreAddress::Kind::File)
+            throw UsageError("--history-password-file goes with a mysql:// history store");
+    }
+    if (history && o.format && o.format != OutputFormat::Csv && o.format != OutputFormat::Tsv)
+        throw UsageError(QStringLiteral("--history writes csv or tsv, not '%1'").arg(o.formatName).toStdString());
     return o;
 }
 

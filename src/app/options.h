@@ -28,11 +28,11 @@ struct ConnectionOptions {
 
 // The command line, parsed once before anything runs; every mode reads this value.
 struct Options {
-    enum class Mode { Help, List, Check, Summary, AuditSample };
+    enum class Mode { Help, List, Check, Summary, AuditSample, History };
     Mode mode = Mode::Help;
     QString helpText;
 
-    QString check;   // --check NAME ("all": every check into one workbook)
+    QString check;   // --check NAME ("all": every check into one workbook); with --history, a filter
     std::optional<OutputFormat> format;   // --format, when given
     QString formatName;   // as typed, for messages
     std::optional<QString> out;   // --out, when given
@@ -42,6 +42,9 @@ struct Options {
     std::optional<QString> servers;   // --servers FILE (with --summary)
     std::optional<int> jobs;   // --jobs N (with --servers)
     std::optional<int> fiscalYear;   // --fiscal-year (with --audit-sample), Buddhist era
+    std::optional<QString> clinic;   // --clinic NAME (with --history)
+    std::optional<QString> historyStore;   // --history-store (with --summary or --history)
+    std::optional<QString> historyPasswordFile;   // --history-password-file (a server store)
 
     // --from and --to, or nothing when neither was given.
     QStringList dates() const;

@@ -73,12 +73,23 @@ QString countText(const report::CheckCount& c)
     return c.failed() ? QString() : QString::number(c.rows);
 }
 
-// The counts of one clinic, each failure kept as a line; never throws.
+// A clinic that could not be counted, as the history keeps it.
+history::Run unreachable(const QString& clinic, const QDateTime& ranAt, const QString& error)
+{
+    history::Run r;
+    r.clinic = clinic;
+    r.ranAt = ranAt;
+    r.error = error;
+    return r;
+}
+
+// The counts of one clinic, each failure kept as a line and in `runs`; never throws.
 QList<QVariantList> clinicLines(const Clinic& clinic, const QList<report::ReportDef>& reports, const QStringList& dates,
-                                int readTimeout, bool& failed)
+                                int readTimeout, const QDateTime& ranAt, QList<history::Run>& runs, bool& failed)
 {
     const auto errorLine = [&](const QString& error) {
         failed = true;
+        runs = {unreachable(clinic.label, ranAt, error)};
         return QList<QVariantList>{{clinic.label, QString(), QString(), QString(), error}};
     };
     if (!clinic.problem.isEmpty())
@@ -99,17 +110,20 @@ QList<QVariantList> clinicLines(const Clinic& clinic, const QList<report::Report
         return errorLine(QString::fromUtf8(e.what()));
     }
     QList<QVariantList> lines;
-    for (const report::CheckCount& r : report::countAll(c, reports, dates)) {
+    const QList<report::CheckCount> counts = report::countAll(c, reports, dates);
+    for (const report::CheckCount& r : counts) {
         failed = failed || r.failed();
         lines << QVariantList{clinic.label, r.cliName, r.title, countText(r), r.error};
     }
+    runs = history::runsOf(clinic.label, ranAt, counts);
     return lines;
 }
 
 }   // namespace
 
 int runSummary(const Options& o, const QList<report::ReportDef>& reports,
-               const std::function<void(db::Connection&)>& configure)
+               const std::function<void(db::Connection&)>& configure,
+               const std::function<void(const QList<history::Run>&)>& record)
 {
     const OutputFormat format = o.format.value_or(OutputFormat::Csv);
     if (format != OutputFormat::Csv && format != OutputFormat::Tsv)
@@ -120,8 +134,11 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
     if (o.from.has_value() != o.to.has_value())
         throw UsageError("--from and --to go together");
     const QStringList dates = o.dates();
+    // one time for the whole run, every clinic's included, so that a run reads as one
+    const QDateTime ranAt = QDateTime::currentDateTime();
 
     bool failed = false;
+    QList<history::Run> runs;
     QStringList header;
     QList<QVariantList> lines;
     if (o.servers) {
@@ -142,12 +159,14 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
         const QList<Clinic> clinics = readClinics(*o.servers);
         // each clinic on its own connection and thread; the lines keep the file's order
         std::vector<QList<QVariantList>> perClinic(size_t(clinics.size()));
+        std::vector<QList<history::Run>> clinicRuns(size_t(clinics.size()));
         std::vector<char> clinicFailed(size_t(clinics.size()), 0);
         std::atomic<int> next{0};
         const auto work = [&] {
             for (int i = next++; i < clinics.size(); i = next++) {
                 bool f = false;
-                perClinic[size_t(i)] = clinicLines(clinics[i], reports, dates, readTimeout, f);
+                perClinic[size_t(i)] =
+                    clinicLines(clinics[i], reports, dates, readTimeout, ranAt, clinicRuns[size_t(i)], f);
                 clinicFailed[size_t(i)] = f;
             }
         };
@@ -158,6 +177,7 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
             t.join();
         for (size_t i = 0; i < perClinic.size(); ++i) {
             lines << perClinic[i];
+            runs << clinicRuns[i];
             failed = failed || clinicFailed[i];
         }
         header = QStringList{QStringLiteral("clinic"), QStringLiteral("check"), QStringLiteral("title"),
@@ -167,8 +187,15 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
             throw UsageError("--jobs goes with --servers FILE");
         db::Connection c;
         configure(c);
-        c.open();   // an unreachable server fails the run once, not each check
+        const QString clinic = history::clinicName(c);
+        try {
+            c.open();   // an unreachable server fails the run once, not each check
+        } catch (const db::DbError& e) {
+            record({unreachable(clinic, ranAt, e.message())});
+            throw;
+        }
         const QList<report::CheckCount> counts = report::countAll(c, reports, dates);
+        runs = history::runsOf(clinic, ranAt, counts);
         for (const report::CheckCount& r : counts)
             failed = failed || r.failed();
         header = QStringList{QStringLiteral("check"), QStringLiteral("title"), QStringLiteral("rows")};
@@ -181,6 +208,8 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
             lines << line;
         }
     }
+    // kept first: a reader that stops early (| head) does not lose the run
+    record(runs);
     settings::writeStandardOutput(xls::toDelimited(header, lines, sep, true));
     return failed ? 1 : 0;
 }

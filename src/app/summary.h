@@ -1,5 +1,6 @@
 #pragma once
 #include "app/options.h"
+#include "history/history.h"
 #include "report/report_def.h"
 #include <QString>
 #include <QStringList>
@@ -27,9 +28,12 @@ struct Clinic {
 QList<Clinic> readClinics(const QString& path);
 
 // --summary: the table of counts of `reports` on standard output. `configure` sets up the one
-// connection as --check does; with --servers FILE each clinic has its own. Returns the exit
-// status; throws UsageError for wrong use.
+// connection as --check does; with --servers FILE each clinic has its own. Every count goes to
+// `record` before the table is written, all with the time the run began (a clinic that could
+// not be counted as one run with no check and the reason). Returns the exit status; throws
+// UsageError for wrong use.
 int runSummary(const Options& options, const QList<report::ReportDef>& reports,
-               const std::function<void(db::Connection&)>& configure);
+               const std::function<void(db::Connection&)>& configure,
+               const std::function<void(const QList<history::Run>&)>& record);
 
 }   // namespace app

@@ -5,6 +5,13 @@
 #include <memory>
 #include <stdexcept>
 
+namespace db {
+class Connection;
+}
+namespace report {
+struct CheckCount;
+}
+
 namespace history {
 
 // One check's result in one run at one clinic, as the store keeps it.
@@ -43,8 +50,16 @@ public:
     virtual QString name() const = 0;
     // Adds the runs at once; throws StoreError naming the store.
     virtual void record(const QList<Run>& runs) = 0;
-    // The runs that match, oldest first (by ranAt, then clinic, then check); throws StoreError.
+    // The runs that match, oldest first (by ranAt, then clinic, then the order they were
+    // recorded in); throws StoreError. A store not yet written reads as no runs.
     virtual QList<Run> read(const Filter& filter = {}) = 0;
 };
+
+// The name one clinic is recorded under when no --servers section names it: "server/database",
+// the server as the connection reaches it, with ":port" when the port is not 3306.
+QString clinicName(const db::Connection& clinic);
+
+// One run of one clinic: every count with the run's clinic and ranAt.
+QList<Run> runsOf(const QString& clinic, const QDateTime& ranAt, const QList<report::CheckCount>& counts);
 
 }   // namespace history

@@ -97,7 +97,9 @@ TEST_F(Catalogue, OneRowPutsACheckOnTheRibbonTheOverviewTheListAndTheSummary)
     const CliRun summary =
         runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(), QStringLiteral("--port"),
                 QString::number(testdb::port()), QStringLiteral("--database"), clinic->name(), QStringLiteral("--user"),
-                testdb::user(), QStringLiteral("--password-file"), pw},
+                testdb::user(), QStringLiteral("--password-file"), pw,
+                // the counts are kept here rather than in the settings folder of whoever runs the test
+                QStringLiteral("--history-store"), folder.filePath(QStringLiteral("history.sqlite"))},
                checks, folder.path());
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys,เด็กชาย,1"))) << summary.out.toStdString();
 }

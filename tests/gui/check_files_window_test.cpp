@@ -209,8 +209,10 @@ TEST_F(CheckFileWindows, TheCommandLineListsRunsAndCountsFileChecks)
     EXPECT_EQ(broken.status, 2);
     EXPECT_TRUE(broken.err.contains(QStringLiteral("broken.sql:2: a header line"))) << broken.err.toStdString();
 
+    // the counts are kept here rather than in the settings folder of whoever runs the test
+    const QStringList store{QStringLiteral("--history-store"), folder.filePath(QStringLiteral("history.sqlite"))};
     const testsupport::CliRun summary =
-        testsupport::runCli(QStringList{QStringLiteral("--summary")} + connect, checks, folder.path());
+        testsupport::runCli(QStringList{QStringLiteral("--summary")} + connect + store, checks, folder.path());
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys,เด็กชายในทะเบียน,2"))) << summary.out.toStdString();
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nvisits,การมารับบริการ,"))) << summary.out.toStdString();
 }

@@ -17,10 +17,10 @@ QString readFile(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
-void configureServer(db::Connection& c)
+void configureServer(db::Connection& c, int serverPort = 0)
 {
     c.setServer(host());
-    c.setPort(port());
+    c.setPort(serverPort ? serverPort : port());
     c.setUserName(user());
     c.setPassword(QString());
 }
@@ -51,6 +51,21 @@ int port()
     return p;
 }
 
+QList<int> serverPorts()
+{
+    bool ok = false;
+    int first = qEnvironmentVariable("MIDRAS_TEST_PORT").toInt(&ok);
+    if (!ok)
+        first = 33306;
+    int strict = qEnvironmentVariable("MIDRAS_TEST_STRICT_PORT").toInt(&ok);
+    if (!ok)
+        strict = first + 10;
+    int third = qEnvironmentVariable("MIDRAS_TEST_THIRD_PORT").toInt(&ok);
+    if (!ok)
+        third = first + 20;
+    return {first, strict, third};
+}
+
 QString user()
 {
     const QString u = qEnvironmentVariable("MIDRAS_TEST_USER");
@@ -75,12 +90,13 @@ QString pinClock(const QString& when)
     return QStringLiteral("SET timestamp = UNIX_TIMESTAMP('%1')").arg(when);
 }
 
-ClinicDb::ClinicDb(bool withCodes) : admin_(std::make_unique<db::Connection>())
+ClinicDb::ClinicDb(bool withCodes, int serverPort)
+    : port_(serverPort ? serverPort : port()), admin_(std::make_unique<db::Connection>())
 {
     name_ = QStringLiteral("t_%1_%2")
                 .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
                 .arg(QRandomGenerator::global()->bounded(1000000));
-    configureServer(*admin_);
+    configureServer(*admin_, port_);
     // The clinic's rows load as on a server in MariaDB's default mode, whatever the test
     // server's mode: only the program's own sessions meet the stricter one.
     admin_->execute(QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
@@ -109,7 +125,7 @@ void ClinicDb::exec(const QString& sql)
 
 void ClinicDb::configure(db::Connection& c, const QString& pinnedNow) const
 {
-    configureServer(c);
+    configureServer(c, port_);
     c.setDatabase(name_);
     c.setInitStatement(pinnedNow.isEmpty() ? QString() : pinClock(pinnedNow));
 }

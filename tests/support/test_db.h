@@ -1,5 +1,6 @@
 #pragma once
 #include "support/qt_print.h"
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,21 +19,26 @@ namespace testdb {
 QString host();
 int port();
 bool strictServer();
+// The ports of the three servers scripts/test starts, for tests that count clinics on several
+// servers: the first (MIDRAS_TEST_PORT), the strict one, and a third in MariaDB's default mode
+// (MIDRAS_TEST_THIRD_PORT; default the first port + 20).
+QList<int> serverPorts();
 QString user();
 // True when the server answers; db tests call GTEST_SKIP() otherwise only if
 // MIDRAS_TEST_ALLOW_NO_SERVER is set, else they fail.
 bool serverAvailable();
 
 // A fresh clinic database (clinic/schema.sql, optionally clinic/codes.sql) under a unique name,
-// dropped when the object dies.
+// dropped when the object dies; on the test server, or on the server at `serverPort`.
 class ClinicDb {
 public:
-    explicit ClinicDb(bool withCodes = true);
+    explicit ClinicDb(bool withCodes = true, int serverPort = 0);
     ~ClinicDb();
     ClinicDb(const ClinicDb&) = delete;
     ClinicDb& operator=(const ClinicDb&) = delete;
 
     const QString& name() const { return name_; }
+    int serverPort() const { return port_; }
     // Runs statements (Thai in UTF-8 source is fine: sent as TIS-620) on an admin connection.
     void exec(const QString& sql);
     // Sets the connection's server, port, user, empty password and database to this one.
@@ -43,6 +49,7 @@ public:
 
 private:
     QString name_;
+    int port_;
     std::unique_ptr<db::Connection> admin_;
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+#include "history/history.h"
+#include "history/store_address.h"
+#include <memory>
+
+namespace db {
+class Connection;
+}
+
+namespace history {
+
+// Runs in the table midras_history of a MySQL/MariaDB database that a district shares. The
+// table is created when missing (the database must exist); a database that holds a clinic's
+// tables is refused, so that the clinic's own database is never written.
+class ServerStore : public Store {
+public:
+    ServerStore(StoreAddress address, QString password);
+    ~ServerStore() override;
+    QString name() const override;
+    void record(const QList<Run>& runs) override;
+    QList<Run> read(const Filter& filter = {}) override;
+
+private:
+    db::Connection& connection(bool write);
+    [[noreturn]] void fail(bool write, const QString& reason) const;
+    void insert(const QList<Run>& runs);
+
+    StoreAddress address_;
+    std::unique_ptr<db::Connection> connection_;
+    bool checkedNotClinic_ = false;
+};
+
+}   // namespace history

@@ -1,0 +1,205 @@
+#include "history/sqlite_store.h"
+#include "history/table_layout.h"
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace history {
+
+namespace {
+
+const QString CreateTable =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
+                   "id INTEGER PRIMARY KEY, clinic TEXT NOT NULL, ran_at TEXT NOT NULL, check_name TEXT NOT NULL, "
+                   "title TEXT NOT NULL, row_count INTEGER, error TEXT, seconds REAL NOT NULL);"
+                   "CREATE INDEX IF NOT EXISTS ix_%1_clinic ON %1 (clinic, check_name, ran_at);"
+                   "CREATE INDEX IF NOT EXISTS ix_%1_check ON %1 (check_name, ran_at);"
+                   "CREATE INDEX IF NOT EXISTS ix_%1_time ON %1 (ran_at)");
+
+// Two programs may write at once (the overview and a nightly --summary): the second waits.
+constexpr int BusyWaitMs = 10000;
+
+// One open file; every failure throws StoreError naming the file and SQLite's reason.
+class Database {
+public:
+    Database(const QString& path, bool write) : path_(path)
+    {
+        const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+        const int rc =
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            fail(write);
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, BusyWaitMs);
+    }
+    ~Database() { sqlite3_close_v2(db_); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    [[noreturn]] void fail(bool write) const
+    {
+        const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        throw StoreError(QStringLiteral("the history store %1 could not be %2: %3")
+                             .arg(QDir::toNativeSeparators(path_),
+                                  write ? QStringLiteral("written") : QStringLiteral("read"), reason));
+    }
+
+    void exec(const QString& sql, bool write)
+    {
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(write);
+    }
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    QString path_;
+    sqlite3* db_ = nullptr;
+};
+
+// A prepared statement, finalized when it goes.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql, bool write) : db_(db), write_(write)
+    {
+        if (sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &stmt_, nullptr) != SQLITE_OK)
+            db.fail(write);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int at, const QString& text)
+    {
+        const QByteArray b = text.toUtf8();
+        check(sqlite3_bind_text(stmt_, at, b.constData(), int(b.size()), SQLITE_TRANSIENT));
+    }
+    void bindNull(int at) { check(sqlite3_bind_null(stmt_, at)); }
+    void bind(int at, qint64 v) { check(sqlite3_bind_int64(stmt_, at, v)); }
+    void bind(int at, double v) { check(sqlite3_bind_double(stmt_, at, v)); }
+
+    // True while there is a row.
+    bool step()
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            db_.fail(write_);
+        return false;
+    }
+    void reset()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    QString text(int column) const
+    {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt_, column)) : QString();
+    }
+    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    double real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            db_.fail(write_);
+    }
+    Database& db_;
+    bool write_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+}   // namespace
+
+SqliteStore::SqliteStore(QString path) : path_(std::move(path)) { }
+
+QString SqliteStore::name() const
+{
+    return QDir::toNativeSeparators(path_);
+}
+
+void SqliteStore::record(const QList<Run>& runs)
+{
+    if (runs.isEmpty())
+        return;
+    Database db(path_, true);
+    db.exec(CreateTable.arg(TableName), true);
+    db.exec(QStringLiteral("BEGIN IMMEDIATE"), true);
+    try {
+        Statement insert(db,
+                         QStringLiteral("INSERT INTO %1 (clinic, ran_at, check_name, title, row_count, error, seconds) "
+                                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                             .arg(TableName),
+                         true);
+        for (const Run& r : runs) {
+            insert.bind(1, r.clinic);
+            insert.bind(2, r.ranAt.toLocalTime().toString(RanAtFormat));
+            insert.bind(3, r.check);
+            insert.bind(4, r.title);
+            if (r.failed())
+                insert.bindNull(5);
+            else
+                insert.bind(5, qint64(r.rows));
+            if (r.error.isEmpty())
+                insert.bindNull(6);
+            else
+                insert.bind(6, r.error);
+            insert.bind(7, r.seconds);
+            insert.step();
+            insert.reset();
+        }
+        db.exec(QStringLiteral("COMMIT"), true);
+    } catch (const StoreError&) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+QList<Run> SqliteStore::read(const Filter& filter)
+{
+    // reading never creates the file
+    if (!QFileInfo::exists(path_))
+        return {};
+    Database db(path_, false);
+    {
+        Statement table(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"), false);
+        table.bind(1, TableName);
+        if (!table.step())
+            return {};
+    }
+    QStringList where;
+    if (!filter.check.isEmpty())
+        where << QStringLiteral("check_name = ?1");
+    if (!filter.clinic.isEmpty())
+        where << QStringLiteral("clinic = ?2");
+    Statement select(
+        db,
+        QStringLiteral("SELECT clinic, ran_at, check_name, title, row_count, error, seconds FROM %1%2 "
+                       "ORDER BY ran_at, clinic, id")
+            .arg(TableName,
+                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
+        false);
+    if (!filter.check.isEmpty())
+        select.bind(1, filter.check);
+    if (!filter.clinic.isEmpty())
+        select.bind(2, filter.clinic);
+    QList<Run> out;
+    while (select.step()) {
+        Run r;
+        r.clinic = select.text(0);
+        r.ranAt = QDateTime::fromString(select.text(1), RanAtFormat);
+        r.check = select.text(2);
+        r.title = select.text(3);
+        r.rows = select.isNull(4) ? -1 : int(select.integer(4));
+        r.error = select.text(5);
+        r.seconds = select.real(6);
+        out << r;
+    }
+    return out;
+}
+
+}   // namespace history
