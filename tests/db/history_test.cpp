@@ -430,9 +430,9 @@ TEST(HistoryStoreFailure, LeavesEveryResultAndWarnsOnce)
     EXPECT_EQ(q.recordCount(), 0);
 }
 
-// Three clinics on three servers, counted in one --summary --servers run into one MariaDB store
-// and in another into the default SQLite file: the two histories are the same but for the
-// times, and one run has one time for all its clinics.
+// Three clinics on three servers (and one that does not answer), counted in one --summary
+// --servers run into one MariaDB store and in another into the default SQLite file: the two
+// histories are the same but for the times, and one run has one time for all its clinics.
 TEST(HistoryOfManyClinics, TheSameInAServerStoreAndInTheSqliteFile)
 {
     const QList<int> ports = testdb::serverPorts();
@@ -456,6 +456,11 @@ TEST(HistoryOfManyClinics, TheSameInAServerStoreAndInTheSqliteFile)
                     .arg(ports[i])
                     .arg(clinics.back()->clinic.name(), testdb::user(), pw);
     }
+    // and one that does not answer: kept as one entry with no check and the reason
+    list += QStringLiteral("[closed]\nserver=%1\nport=%2\ndatabase=x\nusername=%3\npassword-file=%4\n")
+                .arg(testdb::host())
+                .arg(closedPort())
+                .arg(testdb::user(), pw);
     const QString servers = writeFile(home.filePath(QStringLiteral("clinics.ini")), list.toUtf8(), OwnerOnly);
     StoreDatabase database;
     const QStringList toServer{QStringLiteral("--history-store"), database.address()};
@@ -474,9 +479,9 @@ TEST(HistoryOfManyClinics, TheSameInAServerStoreAndInTheSqliteFile)
         return parseDelimited(r.out);
     };
     const QList<QStringList> fromServer = history(toServer), fromFile = history({});
-    const qsizetype checks = parseDelimited(intoFile.out).size() - 1;
-    ASSERT_EQ(checks % 3, 0);
-    ASSERT_EQ(fromServer.size(), 1 + checks);
+    const qsizetype lines = parseDelimited(intoFile.out).size() - 1;
+    ASSERT_EQ((lines - 1) % 3, 0);
+    ASSERT_EQ(fromServer.size(), 1 + lines);
     QList<QStringList> untimedServer, untimedFile;
     for (qsizetype i = 1; i < fromServer.size(); ++i) {
         EXPECT_EQ(fromServer[i][1], fromServer[1][1]);
@@ -486,6 +491,8 @@ TEST(HistoryOfManyClinics, TheSameInAServerStoreAndInTheSqliteFile)
         untimedFile << QStringList{fromFile[i][0], fromFile[i][2], fromFile[i][3], fromFile[i][4], fromFile[i][5]};
     }
     EXPECT_EQ(untimedServer, untimedFile);
+    ASSERT_EQ(untimedFile[0].mid(0, 4), (QStringList{"closed", "", "", ""}));
+    EXPECT_TRUE(untimedFile[0][4].contains(QLatin1String("127.0.0.1"))) << untimedFile[0][4].toStdString();
     // each clinic's own count, in the order of their names
     QStringList cid;
     for (const QStringList& l : untimedFile)
