@@ -1,0 +1,31 @@
+#pragma once
+#include "history/history.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace history {
+
+// A check as the page lists it: a column of the table and an entry of the explanations.
+struct PageCheck {
+    QString name;   // the command-line name, as in Run::check
+    QString title;
+    QString explanation;
+};
+
+// One self-contained HTML page (UTF-8, no script, nothing fetched) for a district or one clinic:
+// a row per clinic (in the order given) and a column per check, each cell the count of the
+// clinic's latest run, coloured by how far it is from zero, with the change since the clinic's
+// previous count of that check; the total of all clinics with a trend line per check; the
+// explanation of each check; the heading and when the page was made, in Thai. Runs of other
+// clinics or checks are left out. Printed, it fills A4 landscape pages, the header on each.
+QString districtPage(const QString& heading, const QList<PageCheck>& checks, const QStringList& clinics,
+                     const QList<Run>& runs, const QDateTime& madeAt);
+
+// "5 มกราคม 2570", or "5 ม.ค. 2570" with shortMonth: the Thai month and the Buddhist year.
+QString thaiDate(const QDate& day, bool shortMonth = false);
+
+}   // namespace history
