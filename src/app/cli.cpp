@@ -5,6 +5,7 @@
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
 #include "history/configured_store.h"
+#include "history/district_page.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/files/safe_file.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -228,6 +230,34 @@ void recordRuns(const Options& o, const QList<history::Run>& runs)
     }
 }
 
+// The district's page of this run: each clinic's latest counts, the change since its run
+// before and the trend, from the store; a store that cannot be read leaves this run alone.
+void writeDistrictPage(const Options& o, const catalog::Catalog& checks, const QStringList& clinics,
+                       const QList<history::Run>& thisRun)
+{
+    QList<history::Run> runs;
+    try {
+        const std::unique_ptr<history::Store> store = history::configuredStore(storeChoice(o));
+        runs = store->read();
+    } catch (const history::StoreError& e) {
+        printErr(e.message());
+    }
+    const auto kept = [&runs](const history::Run& r) {
+        return std::any_of(runs.begin(), runs.end(), [&](const history::Run& k) {
+            return k.clinic == r.clinic && k.check == r.check && k.ranAt == r.ranAt;
+        });
+    };
+    for (const history::Run& r : thisRun)
+        if (!kept(r))
+            runs << r;   // the store did not take it: the page still shows it
+    QList<history::PageCheck> pageChecks;
+    for (const catalog::Check& c : checks.checks)
+        pageChecks << history::PageCheck{c.name, c.report.title, c.explanation};
+    const QString html = history::districtPage(QStringLiteral("ผลการตรวจคุณภาพข้อมูล"), pageChecks, clinics, runs,
+                                               QDateTime::currentDateTime());
+    settings::writeFile(*o.out, html.toUtf8());
+}
+
 int historyMode(const Options& o, const catalog::Catalog& checks)
 {
     QStringList names;
@@ -256,7 +286,10 @@ int runMode(const Options& o, const catalog::Catalog& checks)
     case Options::Mode::Summary:
         return runSummary(
             o, checks.reports(), [&o](db::Connection& c) { configure(c, o.connection); },
-            [&o](const QList<history::Run>& runs) { recordRuns(o, runs); });
+            [&o](const QList<history::Run>& runs) { recordRuns(o, runs); },
+            [&o, &checks](const QStringList& clinics, const QList<history::Run>& runs) {
+                writeDistrictPage(o, checks, clinics, runs);
+            });
     case Options::Mode::AuditSample:
         return auditSample(o);
     case Options::Mode::History:

@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "catalog/catalog.h"
 #include "catalog/check_files.h"
+#include "history/configured_store.h"
 #include "platform/gridtools/grid_menu.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/working_note.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     // The main window carries the task-bar button: it is the one top-level window, and the
     // report windows live inside it.
     new Tindex_f(catalog::installed(catalog::builtIn()));   // sets index_f
+    // every run of the overview is kept (history.sqlite beside config.ini, or [history])
+    index_f->setHistoryStore(history::configuredStore());
     index_f->show();
     const int rc = app.exec();
     delete index_f;

@@ -159,8 +159,11 @@ Options parseOptions(const QStringList& arguments)
             o.format = OutputFormat::Xls;
         else if (sameName(*f, QStringLiteral("pdf")))
             o.format = OutputFormat::Pdf;
+        else if (sameName(*f, QStringLiteral("html")))
+            o.format = OutputFormat::Html;
         else
-            throw UsageError(QStringLiteral("--format takes csv, tsv, xls or pdf, not '%1'").arg(*f).toStdString());
+            throw UsageError(
+                QStringLiteral("--format takes csv, tsv, xls, pdf or html, not '%1'").arg(*f).toStdString());
     }
     o.out = valueOf(p, "out");
     if (p.isSet(QStringLiteral("from")))

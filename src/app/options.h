@@ -11,7 +11,7 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class OutputFormat { Csv, Tsv, Xls, Pdf };
+enum class OutputFormat { Csv, Tsv, Xls, Pdf, Html };
 
 // Names the user types (formats, check names) match whatever their case.
 bool sameName(const QString& a, const QString& b);

@@ -123,14 +123,22 @@ QList<QVariantList> clinicLines(const Clinic& clinic, const QList<report::Report
 
 int runSummary(const Options& o, const QList<report::ReportDef>& reports,
                const std::function<void(db::Connection&)>& configure,
-               const std::function<void(const QList<history::Run>&)>& record)
+               const std::function<void(const QList<history::Run>&)>& record,
+               const std::function<void(const QStringList& clinics, const QList<history::Run>&)>& page)
 {
     const OutputFormat format = o.format.value_or(OutputFormat::Csv);
-    if (format != OutputFormat::Csv && format != OutputFormat::Tsv)
-        throw UsageError(QStringLiteral("--summary writes csv or tsv, not '%1'").arg(o.formatName).toStdString());
+    const bool html = format == OutputFormat::Html && page;
+    if (format != OutputFormat::Csv && format != OutputFormat::Tsv && !html)
+        throw UsageError(QStringLiteral("--summary writes csv, tsv or html, not '%1'").arg(o.formatName).toStdString());
     const QChar sep = format == OutputFormat::Csv ? QLatin1Char(',') : QLatin1Char('\t');
-    if (o.out)
+    if (html) {
+        if (!o.out || o.out->isEmpty() || *o.out == QLatin1String("-"))
+            throw UsageError("--format html needs --out FILE");
+        settings::checkTarget(*o.out);   // a wrong name fails before the checks run
+    } else if (o.out) {
         throw UsageError("--summary writes to standard output (redirect it to a file)");
+    }
+    QStringList clinicNames;
     if (o.from.has_value() != o.to.has_value())
         throw UsageError("--from and --to go together");
     const QStringList dates = o.dates();
@@ -157,6 +165,8 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
         const int jobs = o.jobs.value_or(4);
         const int readTimeout = o.connection.timeoutSeconds.value_or(0);
         const QList<Clinic> clinics = readClinics(*o.servers);
+        for (const Clinic& k : clinics)
+            clinicNames << k.label;
         // each clinic on its own connection and thread; the lines keep the file's order
         std::vector<QList<QVariantList>> perClinic(size_t(clinics.size()));
         std::vector<QList<history::Run>> clinicRuns(size_t(clinics.size()));
@@ -188,6 +198,7 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
         db::Connection c;
         configure(c);
         const QString clinic = history::clinicName(c);
+        clinicNames << clinic;
         try {
             c.open();   // an unreachable server fails the run once, not each check
         } catch (const db::DbError& e) {
@@ -210,6 +221,10 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
     }
     // kept first: a reader that stops early (| head) does not lose the run
     record(runs);
+    if (html) {
+        page(clinicNames, runs);
+        return failed ? 1 : 0;
+    }
     settings::writeStandardOutput(xls::toDelimited(header, lines, sep, true));
     return failed ? 1 : 0;
 }

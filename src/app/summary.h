@@ -32,8 +32,11 @@ QList<Clinic> readClinics(const QString& path);
 // `record` before the table is written, all with the time the run began (a clinic that could
 // not be counted as one run with no check and the reason). Returns the exit status; throws
 // UsageError for wrong use.
+// With --format html, `page` writes the page of the clinics (in order) from this run's results
+// instead of the table.
 int runSummary(const Options& options, const QList<report::ReportDef>& reports,
                const std::function<void(db::Connection&)>& configure,
-               const std::function<void(const QList<history::Run>&)>& record);
+               const std::function<void(const QList<history::Run>&)>& record,
+               const std::function<void(const QStringList& clinics, const QList<history::Run>&)>& page = {});
 
 }   // namespace app

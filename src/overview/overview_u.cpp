@@ -184,7 +184,8 @@ void Toverview_f::runChecks()
 
 QString Toverview_f::clinicName(const db::Connection& connection)
 {
-    return connection.server() + QLatin1Char('/') + connection.database();
+    // as the command line names it, so both keep one clinic under one name
+    return history::clinicName(connection);
 }
 
 void Toverview_f::recordAndCompare(const QList<history::Run>& done)

@@ -508,3 +508,37 @@ TEST_F(CommandLine, FindsCheckFilesBesideTheProgramAndInTheSettingsFolder)
     ASSERT_EQ(rule.status, 0) << rule.err.toStdString();
     EXPECT_EQ(rule.out, QByteArray("cid\r\n0123456789012\r\n0555555555555\r\n1234567890123\r\n"));
 }
+
+// The district's page of a run: written whole to --out, with the change since the run before
+// read from the history store.
+TEST_F(CommandLine, SummaryAsHtmlShowsTheChangeSinceTheRunBefore)
+{
+    const QString page = home.filePath(QStringLiteral("report.html"));
+    const QStringList args{QStringLiteral("--summary"),
+                           QStringLiteral("--format"),
+                           QStringLiteral("html"),
+                           QStringLiteral("--out"),
+                           page,
+                           QStringLiteral("--history-store"),
+                           home.filePath(QStringLiteral("h.sqlite"))};
+    Outcome r = midras(args);
+    ASSERT_EQ(r.status, 1) << r.err.toStdString();   // the audit sheets fail without a sample
+    EXPECT_TRUE(r.out.isEmpty());
+    clinic->exec(QStringLiteral("UPDATE person SET cid = '3100000000011' WHERE person_id = 1"));
+    r = midras(args);
+    ASSERT_EQ(r.status, 1) << r.err.toStdString();
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE html>"))) << html.left(80).toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง")));
+    EXPECT_TRUE(html.contains(QStringLiteral("%1:%2/%3").arg(testdb::host()).arg(testdb::port()).arg(clinic->name())))
+        << "the clinic's name";
+    EXPECT_TRUE(html.contains(QStringLiteral("▼"))) << "one fewer invalid identity number";
+    EXPECT_FALSE(html.contains(QStringLiteral("<script")));
+
+    // without --out it is wrong usage, and nothing runs
+    const Outcome noOut = midras({QStringLiteral("--summary"), QStringLiteral("--format"), QStringLiteral("html")});
+    EXPECT_EQ(noOut.status, 2);
+    EXPECT_TRUE(noOut.err.contains(QStringLiteral("--format html needs --out FILE"))) << noOut.err.toStdString();
+}
