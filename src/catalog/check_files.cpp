@@ -1,13 +1,12 @@
 #include "catalog/check_files.h"
 #include "platform/db/sql_text.h"
-#include "platform/db/tis620.h"
 #include "platform/settings/folders.h"
+#include "platform/settings/ini_file.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <optional>
 
 namespace catalog {
@@ -29,14 +28,9 @@ struct Problem {
 };
 
 // The file's text: UTF-8, or else TIS-620 (the clinic's own code page).
-std::optional<QString> decodeText(QByteArray bytes)
+std::optional<QString> decodeText(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = db::tis620::decode(bytes);
+    const QString text = settings::decodeLocalText(bytes);
     for (const QChar c : std::as_const(text))
         if (c == QChar::ReplacementCharacter || (c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t'))
             return std::nullopt;

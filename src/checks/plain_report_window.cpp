@@ -9,19 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString dayText(const QDate& d)
-{
-    // numeric pattern only: no locale enters the text
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
-}
-
-}   // namespace
-
 Tcheck_f::Tcheck_f(db::Connection& connection, const report::ReportDef& def, const QString& explanation,
                    QWidget* parent)
     : widgets::Form(parent), connection_(connection)
@@ -92,7 +79,7 @@ void Tcheck_f::search()
     // a date the box cannot read stops the search with a word, before anything changes
     startDate_->requireDate(startLabel_->text());
     endDate_->requireDate(endLabel_->text());
-    pane_->open({dayText(startDate_->date()), dayText(endDate_->date())});
+    pane_->open(report::DateRange{startDate_->date(), endDate_->date()}.texts());
 }
 
 bool Tcheck_f::showRange(const QDate& first, const QDate& last)

@@ -182,17 +182,12 @@ void Toverview_f::runChecks()
     fitColumns();
 }
 
-QString Toverview_f::clinicName(const db::Connection& connection)
-{
-    // as the command line names it, so both keep one clinic under one name
-    return history::clinicName(connection);
-}
-
 void Toverview_f::recordAndCompare(const QList<history::Run>& done)
 {
     if (!store_ || done.isEmpty())
         return;
-    const QString clinic = clinicName(connection_);
+    // named as the command line names it: one clinic, one name in the store
+    const QString clinic = history::clinicName(connection_);
     QList<history::Run> earlier;
     QString warning;
     try {

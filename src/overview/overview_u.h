@@ -36,8 +36,6 @@ public:
 
     // How many runs the trend line of a row shows, this one included.
     static constexpr int TrendRuns = 12;
-    // The name the store tells this clinic by: its server and database.
-    static QString clinicName(const db::Connection& connection);
 
 signals:
     // A row was chosen: the window of that check, by the class name the opener knows, and the

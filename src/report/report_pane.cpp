@@ -17,21 +17,16 @@ db::Query* reportQuery(const QString& name, db::Connection& connection, QObject*
 
 void openReport(db::Query& query, const ReportDef& def, const QStringList& values)
 {
-    if (!def.readOnly()) {
+    query.setReadOnly(def.readOnly());
+    try {
         query.setSql(boundStatement(*query.connection(), def, values));
         query.open();
-        return;
+    } catch (const db::DbError& e) {
+        if (!def.readOnly())
+            throw;
+        throw db::DbError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(def.checkFile), e.message()), e.code());
     }
     const QString file = QDir::toNativeSeparators(def.checkFile);
-    try {
-        query.setReadOnly(true);
-        query.setSql(boundStatement(*query.connection(), def, values));
-        query.open();
-    } catch (const db::Cancelled&) {
-        throw;
-    } catch (const db::DbError& e) {
-        throw db::DbError(QStringLiteral("%1: %2").arg(file, e.message()), e.code());
-    }
     if (!def.keyField.isEmpty() && query.fieldIndex(def.keyField) < 0) {
         query.close();
         throw db::DbError(QStringLiteral("%1: the key column %2 is not among the columns of the result (%3)")

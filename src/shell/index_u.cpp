@@ -190,7 +190,7 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
         const catalog::Check* c = catalog_.find(check);
         history::Filter f;
         f.check = check;
-        f.clinic = Toverview_f::clinicName(*connection_);
+        f.clinic = history::clinicName(*connection_);
         QList<history::Run> runs;
         try {
             runs = history_->read(f);

@@ -7,6 +7,7 @@
 #include "platform/db/sql_text.h"
 #include "report/counting.h"
 #include "report/report_pane.h"
+#include "support/files.h"
 #include "support/test_db.h"
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,7 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using testsupport::writeFile;
 
 class CheckFiles : public ::testing::Test {
 protected:

@@ -1,3 +1,4 @@
+#include "support/files.h"
 #include "support/test_db.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -475,11 +476,7 @@ TEST_F(CommandLine, FindsCheckFilesBesideTheProgramAndInTheSettingsFolder)
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("checks"))));
     const QString program = bin + QStringLiteral("/midras");
     ASSERT_TRUE(QFile::copy(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), program));
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
+    const auto write = testsupport::writeFile;
     write(bin + QStringLiteral("/checks/province-rule.sql"),
           "-- title: กฎของจังหวัด\n-- key: cid\nSELECT cid FROM person WHERE sex = '1' ORDER BY cid\n");
     write(home.filePath(QStringLiteral("checks/my-rule.sql")),

@@ -13,10 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using testsupport::parseDelimited;
@@ -91,21 +88,6 @@ QList<QVariantList> sqliteRows(const QString& file)
     for (const QJsonValue& row : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
         out << row.toArray().toVariantList();
     return out;
-}
-
-// A local port where nothing listens: one the system just gave out and took back.
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return 1;
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 history::Run run(const QString& clinic, const QDateTime& ranAt, const QString& check, int rows,
@@ -377,7 +359,7 @@ TEST(HistoryStoreFailure, LeavesEveryResultAndWarnsOnce)
     ASSERT_TRUE(QDir().mkdir(readOnlyFolder));
     ASSERT_TRUE(QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::ExeOwner));
     const QString closed =
-        QStringLiteral("mysql://%1@%2:%3/midras_runs").arg(testdb::user(), testdb::host()).arg(closedPort());
+        QStringLiteral("mysql://%1@%2:%3/midras_runs").arg(testdb::user(), testdb::host()).arg(testdb::closedPort());
     const QString clinicItself = QStringLiteral("mysql://%1@%2:%3/%4")
                                      .arg(testdb::user(), testdb::host())
                                      .arg(testdb::port())
@@ -459,7 +441,7 @@ TEST(HistoryOfManyClinics, TheSameInAServerStoreAndInTheSqliteFile)
     // and one that does not answer: kept as one entry with no check and the reason
     list += QStringLiteral("[closed]\nserver=%1\nport=%2\ndatabase=x\nusername=%3\npassword-file=%4\n")
                 .arg(testdb::host())
-                .arg(closedPort())
+                .arg(testdb::closedPort())
                 .arg(testdb::user(), pw);
     const QString servers = writeFile(home.filePath(QStringLiteral("clinics.ini")), list.toUtf8(), OwnerOnly);
     StoreDatabase database;

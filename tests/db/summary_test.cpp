@@ -1,73 +1,19 @@
 #include "catalog/check_files.h"
+#include "support/delimited_text.h"
 #include "support/test_db.h"
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// A local port where nothing listens: one the system just gave out and took back.
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return 1;
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct Outcome {
     int status = -1;
     QByteArray out;
     QString err;
 };
-
-// Fields of a delimited text with CR LF line ends and quoted fields, after the BOM.
-QList<QStringList> parseDelimited(const QByteArray& bytes, QChar sep = QLatin1Char(','))
-{
-    QString text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-    QList<QStringList> lines;
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (quoted) {
-            if (ch == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
-                field += ch, ++i;
-            else if (ch == u'"')
-                quoted = false;
-            else
-                field += ch;
-        } else if (ch == u'"') {
-            quoted = true;
-        } else if (ch == sep) {
-            fields << field;
-            field.clear();
-        } else if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            fields << field;
-            lines << fields;
-            fields.clear();
-            field.clear();
-            ++i;
-        } else {
-            field += ch;
-        }
-    }
-    if (!field.isEmpty() || !fields.isEmpty())
-        lines << (fields << field);
-    return lines;
-}
 
 class Summary : public ::testing::Test {
 protected:
@@ -137,7 +83,7 @@ TEST_F(Summary, AFailedCheckKeepsItsErrorAndTheOthersRun)
 {
     const Outcome r = midras({QStringLiteral("--summary")});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    const QList<QStringList> lines = parseDelimited(r.out);
+    const QList<QStringList> lines = testsupport::parseDelimited(r.out);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines[0], (QStringList{"check", "title", "rows", "error"}));
     const QStringList names = checkNames();
@@ -172,7 +118,7 @@ TEST_F(Summary, CountsEqualTheRowsOfEachCheck)
     const Outcome r =
         midras(QStringList{QStringLiteral("--summary"), QStringLiteral("--format"), QStringLiteral("tsv")} + dates);
     ASSERT_EQ(r.status, 0) << r.err.toStdString() << r.out.toStdString();
-    const QList<QStringList> lines = parseDelimited(r.out, QLatin1Char('\t'));
+    const QList<QStringList> lines = testsupport::parseDelimited(r.out, QLatin1Char('\t'));
     ASSERT_EQ(lines[0], (QStringList{"check", "title", "rows"}));
     const QStringList names = checkNames();
     ASSERT_EQ(lines.size(), names.size() + 1);
@@ -183,7 +129,7 @@ TEST_F(Summary, CountsEqualTheRowsOfEachCheck)
             args += dates;
         const Outcome one = midras(args);
         ASSERT_EQ(one.status, 0) << names[i].toStdString() << one.err.toStdString();
-        EXPECT_EQ(lines[i + 1][2].toInt(), parseDelimited(one.out).size() - 1) << names[i].toStdString();
+        EXPECT_EQ(lines[i + 1][2].toInt(), testsupport::parseDelimited(one.out).size() - 1) << names[i].toStdString();
     }
 }
 
@@ -193,7 +139,7 @@ TEST_F(Summary, CountsEqualTheRowsOfEachCheck)
 TEST_F(Summary, ManyClinicsEachOnItsOwnConnection)
 {
     ASSERT_EQ(midras({QStringLiteral("--audit-sample")}).status, 0);
-    const int closed = closedPort();
+    const int closed = testdb::closedPort();
     const QString open = writeFile(QStringLiteral("open-pw"), "\n",
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     const auto section = [&](const QString& label, int port, const QString& pw) {
@@ -215,7 +161,7 @@ TEST_F(Summary, ManyClinicsEachOnItsOwnConnection)
         {QStringLiteral("--summary"), QStringLiteral("--servers"), list, QStringLiteral("--jobs"), QStringLiteral("2")},
         false);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    const QList<QStringList> lines = parseDelimited(r.out);
+    const QList<QStringList> lines = testsupport::parseDelimited(r.out);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines[0], (QStringList{"clinic", "check", "title", "rows", "error"}));
     const QStringList names = checkNames();

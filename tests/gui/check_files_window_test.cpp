@@ -7,6 +7,7 @@
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/ribbon.h"
 #include "support/cli_run.h"
+#include "support/files.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
@@ -24,12 +25,7 @@ namespace {
 
 using testsupport::child;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using testsupport::writeFile;
 
 class CheckFileWindows : public testsupport::MainWindowTest {
 protected:

@@ -4,7 +4,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace testdb {
 namespace {
@@ -135,6 +139,20 @@ std::unique_ptr<db::Connection> ClinicDb::connection(const QString& pinnedNow) c
     auto c = std::make_unique<db::Connection>();
     configure(*c, pinnedNow);
     return c;
+}
+
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 1;
+    close(fd);
+    return ntohs(a.sin_port);
 }
 
 QString errorOf(const std::function<void()>& f)

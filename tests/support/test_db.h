@@ -53,6 +53,9 @@ private:
     std::unique_ptr<db::Connection> admin_;
 };
 
+// A local port where nothing listens: one the system just gave out and took back.
+int closedPort();
+
 // The message of the DbError that `f` throws, or "<no error>".
 QString errorOf(const std::function<void()>& f);
 

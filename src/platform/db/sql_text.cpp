@@ -28,6 +28,17 @@ qsizetype quoteEnd(const QString& t, qsizetype from, QChar quote, bool backslash
     return -1;
 }
 
+// Where the name of a bare parameter (":startdate") that starts at `i` ends; `i` when none does.
+qsizetype parameterEnd(QStringView code, qsizetype i)
+{
+    if (code[i] != QLatin1Char(':') || i + 1 >= code.size() || !isWordChar(code[i + 1]))
+        return i;
+    qsizetype e = i + 1;
+    while (e < code.size() && isWordChar(code[e]))
+        ++e;
+    return e;
+}
+
 // A code word of the text: where it is and its letters in upper case.
 struct Word {
     qsizetype at;
@@ -152,10 +163,7 @@ ReadStatement readStatement(const QString& text, const QStringList& parameters)
                 ++depth;
             } else if (c == QLatin1Char(')')) {
                 --depth;
-            } else if (c == QLatin1Char(':') && i + 1 < piece.size() && isWordChar(piece[i + 1])) {
-                qsizetype e = i + 1;
-                while (e < piece.size() && isWordChar(piece[e]))
-                    ++e;
+            } else if (const qsizetype e = parameterEnd(piece, i); e > i) {
                 const QString name = piece.mid(i, e - i).toString();
                 if (!parameters.contains(name))
                     return fail(QStringLiteral("unknown parameter %1 (a check may use %2)")
@@ -222,10 +230,7 @@ QString bindBareParameters(Connection& connection, const QString& text, const QS
             continue;
         }
         for (qsizetype i = 0; i < piece.size(); ++i) {
-            if (piece[i] == QLatin1Char(':') && i + 1 < piece.size() && isWordChar(piece[i + 1])) {
-                qsizetype e = i + 1;
-                while (e < piece.size() && isWordChar(piece[e]))
-                    ++e;
+            if (const qsizetype e = parameterEnd(piece, i); e > i) {
                 const qsizetype k = names.indexOf(piece.mid(i, e - i).toString());
                 if (k >= 0) {
                     out += quoted[k];

@@ -16,6 +16,17 @@ IniWriteError::IniWriteError(const QString& path, const QString& reason)
       path_(path)
 { }
 
+QString decodeLocalText(const QByteArray& bytes)
+{
+    const QByteArray body =
+        bytes.startsWith("\xEF\xBB\xBF") ? QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3) : bytes;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(body);
+    if (utf8.hasError())
+        text = db::tis620::decode(body);
+    return text;
+}
+
 using Range = IniFile::Range;
 
 namespace {
@@ -160,10 +171,7 @@ void IniFile::load() const
         return;
     }
     state_ = State::Read;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text_ = utf8(bytes);
-    if (utf8.hasError())
-        text_ = db::tis620::decode(bytes);
+    text_ = decodeLocalText(bytes);
     bytes = QByteArray();
     f.close();   // unmaps
     // lines are views into the one text: no copy per line of a large file. The first line

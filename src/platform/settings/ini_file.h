@@ -29,6 +29,9 @@ private:
 // The file is read once, at the first call, and kept in memory; every write goes out whole
 // through a temporary file and a rename (UTF-8), each step checked. A file that is not valid
 // UTF-8 is read as Windows code page 874 (Thai ANSI).
+// A text file of the clinic's machines: UTF-8 (a byte-order mark dropped), or else TIS-620.
+QString decodeLocalText(const QByteArray& bytes);
+
 class IniFile {
 public:
     static constexpr int MaxValueLength = 2047;
