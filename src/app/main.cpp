@@ -3,6 +3,7 @@
 #include "catalog/check_files.h"
 #include "history/configured_store.h"
 #include "platform/gridtools/grid_menu.h"
+#include "platform/settings/core_dumps.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    settings::keepPasswordsOutOfCoreDumps();
     // Options ask for the command line: the checks run without a window.
     if (app::isCommandLine(argc, argv))
         return app::runCommandLine(argc, argv, [] { return catalog::installed(catalog::builtIn()); });

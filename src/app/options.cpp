@@ -27,7 +27,9 @@ namespace {
 QString checkedDate(const QCommandLineParser& p, const QString& option)
 {
     const QString v = p.value(option);
-    const QDate d = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
+    // four digits of year: the date parser would also take a year before 1 ("-2024-01-01")
+    static const QRegularExpression plain(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QDate d = plain.match(v).hasMatch() ? QDate::fromString(v, QStringLiteral("yyyy-MM-dd")) : QDate();
     if (!d.isValid())
         throw UsageError(QStringLiteral("--%1 takes a date written YYYY-MM-DD, not '%2'").arg(option, v).toStdString());
     return d.toString(QStringLiteral("yyyy-MM-dd"));
@@ -166,10 +168,14 @@ Options parseOptions(const QStringList& arguments)
                 QStringLiteral("--format takes csv, tsv, xls, pdf or html, not '%1'").arg(*f).toStdString());
     }
     o.out = valueOf(p, "out");
+    if (o.out && o.out->isEmpty())
+        throw UsageError("--out takes a file name, or - for standard output");
     if (p.isSet(QStringLiteral("from")))
         o.from = checkedDate(p, QStringLiteral("from"));
     if (p.isSet(QStringLiteral("to")))
         o.to = checkedDate(p, QStringLiteral("to"));
+    if (o.from && o.to && *o.from > *o.to)   // the same digits in the same places: text order is date order
+        throw UsageError(QStringLiteral("--from %1 is after --to %2").arg(*o.from, *o.to).toStdString());
 
     o.connection.server = valueOf(p, "server");
     o.connection.port = valueOf(p, "port");

@@ -7,8 +7,7 @@
 #include "platform/settings/str_to_int.h"
 #include "platform/xls/text_export.h"
 #include "report/counting.h"
-#include <QFile>
-#include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -17,17 +16,21 @@ namespace app {
 
 QList<Clinic> readClinics(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw UsageError(QStringLiteral("cannot read the clinic list %1: %2").arg(path, f.errorString()).toStdString());
-    // the section names in file order (the INI reader answers by name only)
-    QStringList labels;
-    static const QRegularExpression header(QStringLiteral("^\\s*\\[([^\\]]+)\\]\\s*$"));
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        const auto m = header.match(line.trimmed());
-        if (m.hasMatch() && !labels.contains(m.captured(1).trimmed(), Qt::CaseInsensitive))
-            labels << m.captured(1).trimmed();
+    // one reading and one decoding of the whole file (UTF-8, else TIS-620), section names
+    // included, so that a clinic's name finds its keys
+    const settings::IniFile ini(path);
+    switch (ini.state()) {
+    case settings::IniFile::State::Read:
+        break;
+    case settings::IniFile::State::Missing:
+        throw UsageError(
+            QStringLiteral("cannot read the clinic list %1: No such file or directory").arg(path).toStdString());
+    case settings::IniFile::State::Unreadable:
+    case settings::IniFile::State::NotText:
+        throw UsageError(QStringLiteral("cannot read the clinic list %1: %2").arg(path, ini.problem()).toStdString());
     }
+    QStringList labels = ini.sections();
+    labels.removeAll(QString());
     if (labels.isEmpty())
         throw UsageError(
             QStringLiteral("the clinic list %1 has no [section]: one section per clinic, with server, port, "
@@ -35,11 +38,23 @@ QList<Clinic> readClinics(const QString& path)
                 .arg(path)
                 .toStdString());
 
-    settings::IniFile ini(path);
     QList<Clinic> out;
-    for (const QString& label : labels) {
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const QString& label = labels[i];
         Clinic c;
         c.label = label;
+        // names match whatever their case, so a second [ok] or [OK] would read the first's keys
+        const auto first = std::find_if(labels.cbegin(), labels.cbegin() + i, [&](const QString& earlier) {
+            return earlier.compare(label, Qt::CaseInsensitive) == 0;
+        });
+        if (first != labels.cbegin() + i) {
+            c.problem = *first == label
+                ? QStringLiteral("%1 names [%2] twice: each clinic needs a section of its own").arg(path, label)
+                : QStringLiteral("%1 names [%2] and [%3]: clinic names must differ in more than their case")
+                      .arg(path, *first, label);
+            out << c;
+            continue;
+        }
         QStringList missing;
         const auto key = [&](const char* name) {
             const QString k = QString::fromLatin1(name);

@@ -76,9 +76,9 @@ void Tcheck_f::search()
         pane_->open();
         return;
     }
-    // a date the box cannot read stops the search with a word, before anything changes
-    startDate_->requireDate(startLabel_->text());
-    endDate_->requireDate(endLabel_->text());
+    // a date the box cannot read, or a range that ends before it begins, stops the search
+    // with a word before anything changes
+    widgets::DateEdit::requireRange(*startDate_, startLabel_->text(), *endDate_, endLabel_->text());
     pane_->open(report::DateRange{startDate_->date(), endDate_->date()}.texts());
 }
 

@@ -92,9 +92,9 @@ void Tservicedeath_f::FormShow()
 
 void Tservicedeath_f::search()
 {
-    // a date the editor cannot read stops the search with a word, before anything changes
-    startDate_->requireDate(startLabel_->text());
-    endDate_->requireDate(endLabel_->text());
+    // a date the editor cannot read, or a range that ends before it begins, stops the search
+    // with a word before anything changes
+    widgets::DateEdit::requireRange(*startDate_, startLabel_->text(), *endDate_, endLabel_->text());
     // the dates reach the server escaped by the data layer, never as raw editor text; a search
     // that fails leaves an empty grid, not the last result
     pane_->openStatement({servicedeath_u::dateText(startDate_->date()), servicedeath_u::dateText(endDate_->date())});

@@ -1,7 +1,9 @@
 #include "catalog/check_files.h"
 #include "support/delimited_text.h"
 #include "support/test_db.h"
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -212,4 +214,53 @@ TEST_F(Summary, WrongUseIsToldBeforeAnythingRuns)
         EXPECT_TRUE(r.out.isEmpty()) << args.join(u' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
+}
+
+// A clinic list in TIS-620 byte for byte, a password file that is a named pipe, two names
+// that differ only in case, and a server that keeps a statement waiting: the Thai-named
+// clinic is counted under its name, the pipe and the second name are error lines, and
+// --timeout ends the waiting statement.
+TEST_F(Summary, AClinicListWithFaultsAndAServerThatDoesNotAnswer)
+{
+    const QString pipe = home.filePath(QStringLiteral("pipe-pw"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto section = [&](const QByteArray& label, const QString& pw) {
+        return "[" + label + "]\n"
+            + QStringLiteral("server=%1\nport=%2\ndatabase=%3\nusername=%4\npassword-file=%5\n")
+                  .arg(testdb::host())
+                  .arg(testdb::port())
+                  .arg(clinic->name(), testdb::user(), pw)
+                  .toUtf8();
+    };
+    // "รพ.สต.บ้านหนึ่ง" in TIS-620
+    const QByteArray thai("\xC3\xBE.\xCA\xB5.\xBA\xE9\xD2\xB9\xCB\xB9\xD6\xE8\xA7");
+    const QString list =
+        writeFile(QStringLiteral("clinics.ini"),
+                  section(thai, password) + section("pipe", pipe) + section("ok", password) + section("OK", password),
+                  QFile::ReadOwner | QFile::WriteOwner);
+
+    clinic->exec(QStringLiteral("LOCK TABLES doctor WRITE"));
+    QElapsedTimer t;
+    t.start();
+    const Outcome r = midras({QStringLiteral("--summary"), QStringLiteral("--servers"), list,
+                              QStringLiteral("--timeout"), QStringLiteral("2")},
+                             false);
+    const qint64 took = t.elapsed();
+    clinic->exec(QStringLiteral("UNLOCK TABLES"));
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_LT(took, 60000);
+    QHash<QString, QStringList> byClinicAndCheck;
+    for (const QStringList& l : testsupport::parseDelimited(r.out).mid(1))
+        if (l.size() == 5)
+            byClinicAndCheck.insert(l[0] + u'|' + l[1], l);
+    const QStringList thaiProviders = byClinicAndCheck.value(QStringLiteral("รพ.สต.บ้านหนึ่ง|providers"));
+    ASSERT_EQ(thaiProviders.size(), 5) << r.out.toStdString();
+    EXPECT_TRUE(thaiProviders[4].contains(QStringLiteral("did not answer for 2 seconds")))
+        << thaiProviders[4].toStdString();
+    EXPECT_EQ(byClinicAndCheck.value(QStringLiteral("รพ.สต.บ้านหนึ่ง|invalid-cid")).value(3), QStringLiteral("2"));
+    EXPECT_TRUE(byClinicAndCheck.value(QStringLiteral("pipe|")).value(4).contains(QStringLiteral("named pipe")))
+        << r.out.toStdString();
+    EXPECT_EQ(byClinicAndCheck.value(QStringLiteral("ok|invalid-cid")).value(3), QStringLiteral("2"));
+    EXPECT_TRUE(byClinicAndCheck.value(QStringLiteral("OK|")).value(4).contains(QStringLiteral("[ok] and [OK]")))
+        << r.out.toStdString();
 }

@@ -146,6 +146,16 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
     EXPECT_EQ(testsupport::columnTexts(visitsGrid, 0),
               (QStringList{QStringLiteral("600930001"), QStringLiteral("601001001")}));
 
+    // a range that ends before it begins stops the search with a word; the rows stay
+    child<widgets::DateEdit>(visits, "startdate")->setDate(QDate(2017, 11, 1));
+    testsupport::clickAsUser(child<QPushButton>(visits, "searchButton"));
+    ASSERT_TRUE(watcher.waitForBoxes(1));
+    EXPECT_TRUE(watcher.boxes()[0].text.startsWith(QStringLiteral("วันเริ่มต้น 2017-11-01 อยู่หลังวันสิ้นสุด 2017-10-31")))
+        << watcher.boxes()[0].text.toStdString();
+    EXPECT_EQ(testsupport::columnTexts(visitsGrid, 0),
+              (QStringList{QStringLiteral("600930001"), QStringLiteral("601001001")}));
+    watcher.clear();
+
     // the overview: a row each, and the files it could not use with their reasons
     press("dxBarLargeButton7");
     auto* overview = window<Toverview_f>();

@@ -230,6 +230,15 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathTypedDatesAndDatesThatAreNot)
     ASSERT_TRUE(watcher.waitForBoxes(1));
     EXPECT_TRUE(watcher.boxes()[0].text.startsWith(QStringLiteral("วันสิ้นสุด"))) << watcher.boxes()[0].text.toStdString();
     EXPECT_EQ(services->shownRowCount(), 1) << "the search did not run";
+
+    // a range that ends before it begins: the Thai word names both dates, and nothing runs
+    type(endDate, QStringLiteral("2016-12-31"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(watcher.waitForBoxes(2));
+    EXPECT_EQ(watcher.boxes()[1].text,
+              QStringLiteral("วันเริ่มต้น 2017-01-01 อยู่หลังวันสิ้นสุด 2016-12-31 กรุณาแก้ให้วันเริ่มต้นไม่เกินวันสิ้นสุด."));
+    EXPECT_TRUE(endDate->lineEdit()->property("badDate").toBool());
+    EXPECT_EQ(services->shownRowCount(), 1) << "the search did not run";
 }
 
 TEST_F(DeathAndDeliveryWindows, UndeliveredWindowListsRecordsAndKeepsThemWhenMinimised)

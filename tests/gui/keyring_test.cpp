@@ -129,6 +129,24 @@ TEST_F(Keyring, OldConfigPasswordMovesIntoTheStoreAndLeavesTheFile)
     EXPECT_EQ(ConnectControls(*again).password->text(), pass);
 }
 
+// The store's password wins over a clear-text one still in an old config.ini (a copy of the
+// file from before, or a key typed in by hand).
+TEST_F(Keyring, TheStoredPasswordWinsOverAnOldConfigPassword)
+{
+    const QString port = QString::number(testdb::port());
+    writeConfig(config(port));
+    auto d = openDialog();
+    ConnectControls(*d).password->setText(pass);
+    connectWith(*d);
+    d.reset();
+    forgetSession();
+
+    writeConfig(config(port, QStringLiteral("an-old-password")));
+    auto again = openDialog();
+    EXPECT_EQ(ConnectControls(*again).password->text(), pass);
+    connectWith(*again);
+}
+
 // A daemon that takes the call and never answers (stopped): the dialog comes up within the
 // two seconds with its note, and the password is kept for the running program.
 TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)

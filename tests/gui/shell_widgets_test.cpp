@@ -49,6 +49,7 @@ TEST_F(ShellDateEditTest, TypedTextIsReadAsTheDateMeantAndBadTextIsKeptAndMarked
         {"2025-02-30", QDate(), "2025-02-30", true},   // no such day
         {"2025-13-01", QDate(), "2025-13-01", true},
         {"2025-1", QDate(), "2025-1", true},
+        {"0000-01-01", QDate(), "0000-01-01", true},   // there is no year 0
         {"", QDate(), "", false},
     };
     widgets::DateEdit e;

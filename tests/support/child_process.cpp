@@ -3,14 +3,33 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <csignal>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
-ChildOutcome runWithFileSizeLimit(long long limitBytes, const std::function<void()>& fn)
+namespace {
+#if defined(__x86_64__)
+constexpr __u32 ThisArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr __u32 ThisArch = AUDIT_ARCH_AARCH64;
+#else
+#error "the seccomp filter of the tests knows x86-64 and AArch64"
+#endif
+}   // namespace
+
+namespace {
+
+// fn in a forked child prepared by `prepare`; what it threw comes back through a pipe.
+ChildOutcome runInChild(const std::function<void()>& prepare, const std::function<void()>& fn)
 {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -20,11 +39,7 @@ ChildOutcome runWithFileSizeLimit(long long limitBytes, const std::function<void
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl { };
-        ::getrlimit(RLIMIT_FSIZE, &rl);
-        rl.rlim_cur = rlim_t(limitBytes);
-        ::setrlimit(RLIMIT_FSIZE, &rl);
+        prepare();
         QByteArray report;
         int status = 0;
         try {
@@ -34,7 +49,7 @@ ChildOutcome runWithFileSizeLimit(long long limitBytes, const std::function<void
             report = QByteArray("threw:") + e.what();
             status = 1;
         }
-        // a pipe is no file: the limit does not apply to it
+        // a pipe is no file: a file-size limit does not apply to it
         (void)!::write(fds[1], report.constData(), size_t(report.size()));
         ::_exit(status);
     }
@@ -56,10 +71,57 @@ ChildOutcome runWithFileSizeLimit(long long limitBytes, const std::function<void
     out.completed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == "ok";
     if (got.startsWith("threw:"))
         out.error = QString::fromUtf8(got.mid(6));
+    else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        out.error = QStringLiteral("the child did not end in time");
     else if (!out.completed)
         out.error =
             QStringLiteral("the child ended with status %1 and said '%2'").arg(status).arg(QString::fromUtf8(got));
     return out;
+}
+
+}   // namespace
+
+ChildOutcome runWithFileSizeLimit(long long limitBytes, const std::function<void()>& fn)
+{
+    return runInChild(
+        [limitBytes] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit rl { };
+            ::getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = rlim_t(limitBytes);
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        },
+        fn);
+}
+
+ChildOutcome runWithFailingCalls(std::initializer_list<long> calls, int error, const std::function<void()>& fn)
+{
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const long call : calls) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (__u32(error) & SECCOMP_RET_DATA)));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return runInChild(
+        [&filter] {
+            const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+                || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+                (void)!::write(STDERR_FILENO, "seccomp filter refused\n", 23);
+                ::_exit(3);
+            }
+        },
+        fn);
+}
+
+ChildOutcome runWithin(int seconds, const std::function<void()>& fn)
+{
+    return runInChild([seconds] { ::alarm(unsigned(seconds)); }, fn);
 }
 
 FileSizeLimit::FileSizeLimit(long long limitBytes)

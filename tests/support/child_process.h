@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 namespace testsupport {
 
@@ -13,6 +14,14 @@ struct ChildOutcome {
 // SIGXFSZ ignored so that a write past the limit fails with "File too large", as a full
 // disk fails it. The limit binds root as well.
 ChildOutcome runWithFileSizeLimit(long long limitBytes, const std::function<void()>& fn);
+
+// Runs fn in a forked child where the kernel answers every call of `calls` (system call
+// numbers, SYS_fsync) with `error`, as a failing disk answers: a seccomp filter.
+ChildOutcome runWithFailingCalls(std::initializer_list<long> calls, int error, const std::function<void()>& fn);
+
+// Runs fn in a forked child that is killed when it takes more than `seconds` (a read that
+// waits for ever); the outcome's error then says so.
+ChildOutcome runWithin(int seconds, const std::function<void()>& fn);
 
 // Lowers this process's own file-size limit while it lives (SIGXFSZ ignored), for a test that
 // drives a window; the old limit and signal handling come back at the end.

@@ -9,10 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using testsupport::runWithFileSizeLimit;
 
@@ -143,6 +147,137 @@ TEST(SafeFile, AReplacedFileKeepsItsPermissionsAndALinkStays)
     struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The kind of file a name stands for decides, never its spelling: under /dev/shm a file is a
+// file, replaced whole or made anew; a link that points at nothing yet is written through, the
+// file made where it points and the link kept.
+TEST(SafeFile, WhatATargetIsDecidesHowItIsWritten)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/midras-XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    QTemporaryDir elsewhere;
+    const QByteArray data("ลำดับ,ชื่อ\r\n1,ก\r\n");
+    const auto link = [](const QString& target, const QString& name) { EXPECT_TRUE(QFile::link(target, name)); };
+    const struct {
+        const char* what;
+        std::function<void(const QDir&)> make;
+        const char* given;
+        QString written;   // relative to the folder, or absolute
+        QStringList links;   // names that must still be links afterwards
+    } cases[] = {
+        {"a larger old file",
+         [](const QDir& d) { put(d.filePath(QStringLiteral("x.csv")), QByteArray(5 << 20, 'o')); },
+         "x.csv",
+         QStringLiteral("x.csv"),
+         {}},
+        {"a new file", [](const QDir&) {}, "new.csv", QStringLiteral("new.csv"), {}},
+        {"a link to nothing yet",
+         [&](const QDir& d) { link(QStringLiteral("target.csv"), d.filePath(QStringLiteral("link.csv"))); },
+         "link.csv",
+         QStringLiteral("target.csv"),
+         {QStringLiteral("link.csv")}},
+        {"a chain of links ending at nothing",
+         [&](const QDir& d) {
+             link(QStringLiteral("b.csv"), d.filePath(QStringLiteral("a.csv")));
+             link(QStringLiteral("c.csv"), d.filePath(QStringLiteral("b.csv")));
+         },
+         "a.csv",
+         QStringLiteral("c.csv"),
+         {QStringLiteral("a.csv"), QStringLiteral("b.csv")}},
+        {"a link to nothing yet in another folder",
+         [&](const QDir& d) {
+             link(elsewhere.filePath(QStringLiteral("far.csv")), d.filePath(QStringLiteral("far-link.csv")));
+         },
+         "far-link.csv",
+         elsewhere.filePath(QStringLiteral("far.csv")),
+         {QStringLiteral("far-link.csv")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDir dir(shm.path());
+        c.make(dir);
+        settings::writeFile(dir.filePath(QString::fromUtf8(c.given)), data);
+        EXPECT_EQ(readAll(dir.filePath(c.written)), data);
+        for (const QString& name : c.links)
+            EXPECT_TRUE(QFileInfo(dir.filePath(name)).isSymLink()) << name.toStdString();
+        EXPECT_TRUE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QStringLiteral(".tmp")).isEmpty());
+    }
+}
+
+// /dev/stdout while standard output is a file (`>> log`): written where the descriptor stands,
+// after what is there, into the same file.
+TEST(SafeFile, StandardOutputUnderAnotherNameIsWrittenAtItsDescriptor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    put(path, "head\n");
+    struct stat before { };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const auto outcome = runWithFileSizeLimit(RLIM_INFINITY, [&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+            throw std::runtime_error("cannot redirect standard output");
+        settings::writeFile(QStringLiteral("/dev/stdout"), "rows\n");
+    });
+    EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
+    EXPECT_EQ(readAll(path), QByteArray("head\nrows\n"));
+    struct stat after { };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// The disk reports the failure only when the file is synced (write-back of a failing disk):
+// the kernel answers fsync with EIO. The new file is not put in place.
+TEST(SafeFile, AFailedSyncIsAFailureAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("target"));
+    put(path, "the old export");
+    const auto outcome = testsupport::runWithFailingCalls({SYS_fsync, SYS_fdatasync}, EIO,
+                                                          [&] { settings::writeFile(path, "the new export"); });
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(outcome.error.contains(QStringLiteral("Input/output error"))) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.error.contains(path)) << outcome.error.toStdString();
+    EXPECT_EQ(readAll(path), QByteArray("the old export"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target")});
+}
+
+// A password file or config.ini that is a named pipe with no writer: refused at once with
+// the reason, never waited on; the next save keeps the pipe aside and writes a file.
+TEST(SafeFile, ANamedPipeToReadIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("config.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        std::function<void()> read;
+    } cases[] = {
+        {"password file", [&] { settings::readPasswordFile(pipe); }},
+        {"config.ini",
+         [&] {
+             const auto loaded = settings::loadConnectionSettings(pipe);
+             if (loaded.unreadable)
+                 throw std::runtime_error(loaded.problem.toStdString());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto outcome = testsupport::runWithin(10, c.read);
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("named pipe"))) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.error.contains(pipe)) << outcome.error.toStdString();
+    }
+
+    const auto saved = testsupport::runWithin(10, [&] {
+        settings::saveConnectionSettings(pipe, {"10.0.0.1", "hosxp_pcu", "u", "pw", "3306"});
+    });
+    EXPECT_TRUE(saved.completed) << saved.error.toStdString();
+    EXPECT_EQ(settings::loadConnectionSettings(pipe).values.server, QStringLiteral("10.0.0.1"));
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(pipe + QStringLiteral(".bak")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Permissions bind only an ordinary user: as root the test runs again as "nobody".

@@ -65,6 +65,59 @@ QString systemReason(int errorNumber)
     return QStringLiteral("System error %1").arg(errorNumber);
 }
 
+namespace {
+
+#ifndef Q_OS_WIN
+QString notRegular(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a named pipe, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a regular file");
+    return QStringLiteral("it is a device, not a regular file");
+}
+#endif
+
+}   // namespace
+
+QString openToRead(QFile& file, const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return info.isDir() ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+#else
+    // opened without waiting (a pipe with no writer would hold the open), then looked at
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return systemReason(errno);
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) {
+        const QString reason = systemReason(errno);
+        ::close(fd);
+        return reason;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular(st.st_mode);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.setFileName(path);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    return QString();
+#endif
+}
+
 void checkTarget(const QString& path)
 {
     if (path.isEmpty())
@@ -177,37 +230,83 @@ struct OutputFile::Private {
     bool failed = false;
 };
 
+namespace {
+
+bool sameFile(const struct stat& a, int fd)
+{
+    struct stat b { };
+    return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name a chain of symbolic links ends at, when its last link points at nothing: the file
+// to create there. Empty when `path` is no dangling link.
+QString danglingLinkTarget(const QString& path)
+{
+    QString at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st { };
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0)
+            return hops == 0 ? QString() : at;
+        if (!S_ISLNK(st.st_mode))
+            return QString();
+        char buf[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(at).constData(), buf, sizeof buf);
+        if (n <= 0 || size_t(n) >= sizeof buf)
+            return QString();
+        const QString link = QFile::decodeName(QByteArray(buf, n));
+        at = QDir::isAbsolutePath(link) ? link : QFileInfo(at).absolutePath() + QLatin1Char('/') + link;
+    }
+    return QString();
+}
+
+}   // namespace
+
 OutputFile::OutputFile(const QString& givenPath) : d(std::make_unique<Private>())
 {
     checkTarget(givenPath);
-    // a link is followed: the file it points at is replaced, the link stays
-    const QFileInfo given(givenPath);
-    const QString path = given.isSymLink() && given.exists() ? given.canonicalFilePath() : givenPath;
-    d->path = path;
-    if (path == QLatin1String("-")) {
+    d->path = givenPath;
+    if (givenPath == QLatin1String("-")) {
         fflush(stdout);   // anything printed through stdio goes first
         d->kind = Private::StandardOutput;
         d->fd = STDOUT_FILENO;
         return;
     }
-    // /dev/stdout and its kind stand for a descriptor the caller already holds (a shell's
-    // redirection): written through, never replaced by what the link happens to point at
+    // What the name is decides, never how it is spelled: the system follows every link.
     struct stat st { };
-    const QByteArray name = QFile::encodeName(path);
-    const bool exists = ::stat(name.constData(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        throw cannotCreate(path, QStringLiteral("A folder of that name is in the way."));
-    if (givenPath.startsWith(QLatin1String("/dev/")) || (exists && !S_ISREG(st.st_mode))) {
-        // a device or pipe: written in place
-        d->kind = Private::Through;
-        d->path = givenPath.startsWith(QLatin1String("/dev/")) ? givenPath : path;
-        do
-            d->fd = ::open(QFile::encodeName(d->path).constData(), O_WRONLY | O_CLOEXEC);
-        while (d->fd < 0 && errno == EINTR);
-        if (d->fd < 0)
-            throw cannotCreate(d->path, systemReason(errno));
-        return;
+    const QByteArray given = QFile::encodeName(givenPath);
+    const bool exists = ::stat(given.constData(), &st) == 0;
+    QString path = givenPath;
+    if (exists) {
+        if (S_ISDIR(st.st_mode))
+            throw cannotCreate(givenPath, QStringLiteral("A folder of that name is in the way."));
+        // the program's own standard output or error under another name (/dev/stdout, a
+        // shell's redirection): written at the descriptor's place, never replaced
+        for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+            if (!sameFile(st, fd))
+                continue;
+            fflush(fd == STDOUT_FILENO ? stdout : stderr);
+            d->kind = Private::Through;
+            d->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (d->fd < 0)
+                throw cannotCreate(givenPath, systemReason(errno));
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            // a device, a named pipe or a socket: written in place
+            d->kind = Private::Through;
+            do
+                d->fd = ::open(given.constData(), O_WRONLY | O_CLOEXEC);
+            while (d->fd < 0 && errno == EINTR);
+            if (d->fd < 0)
+                throw cannotCreate(givenPath, systemReason(errno));
+            return;
+        }
+        // a link to a file: the file it points at is replaced, the link stays
+        path = QFileInfo(givenPath).canonicalFilePath();
+    } else if (const QString target = danglingLinkTarget(givenPath); !target.isEmpty()) {
+        path = target;   // a link to nothing yet: the file is made where it points
     }
+    d->path = path;
     const QFileInfo info(path);
     d->dir = info.absolutePath();
     const mode_t mode = exists ? (st.st_mode & 07777) : 0666;   // the umask trims a new one

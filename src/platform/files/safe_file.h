@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+class QFile;
+
 // Every writer of the program (settings, exports, PDF) uses these; they keep the settings::
 // names their callers know.
 namespace settings {
@@ -32,15 +34,23 @@ public:
 // The system's text for an error number, never empty.
 QString systemReason(int errorNumber);
 
+// Opens `path` to read when it is a regular file (links followed). A folder, a named pipe, a
+// device or a socket is refused without waiting on it. Returns why it could not be opened
+// ("it is a named pipe, not a regular file", or the system's reason), empty when it is open.
+QString openToRead(QFile& file, const QString& path);
+
 // What writeFile can tell before any work: no name, no folder, a folder in the way.
 void checkTarget(const QString& path);
 
-// Writes the whole of `data` to `path`, every write, flush and rename checked:
-// - "-": standard output;
+// Writes the whole of `data` to `path`, every write, flush and rename checked. What the name
+// is decides (links followed), never how it is spelled:
+// - "-", or another name of the program's standard output or error (/dev/stdout): written
+//   at that descriptor;
 // - a device, a named pipe or a socket: opened and written as it is, never replaced;
 // - a regular file or a new name: a temporary file beside it, synced, then renamed over
 //   it, so the old file stays exactly as it was unless the new one is complete. The new
-//   file keeps the old one's permissions (a new one gets the usual ones).
+//   file keeps the old one's permissions (a new one gets the usual ones). A link stays and
+//   the file it points at is replaced, or made when it points at nothing yet.
 // Throws FileError (BrokenPipe for a closed pipe on standard output).
 void writeFile(const QString& path, const QByteArray& data);
 

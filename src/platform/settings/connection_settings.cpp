@@ -1,4 +1,5 @@
 #include "platform/settings/connection_settings.h"
+#include "platform/files/safe_file.h"
 #include "platform/settings/credential_store.h"
 #include "platform/settings/folders.h"
 #include "platform/settings/ini_file.h"
@@ -114,13 +115,15 @@ void writeSetting(const QString& path, const QString& key, const QString& value)
 QString readPasswordFile(const QString& path)
 {
     const QString file = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        throw std::runtime_error(QStringLiteral("cannot read the password file %1").arg(file).toStdString());
+    // a named pipe or a device is refused as it is, never waited on
+    QFile f;
+    if (const QString reason = openToRead(f, path); !reason.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("cannot read the password file %1: %2").arg(file, reason).toStdString());
 #ifdef Q_OS_UNIX
     // group or others may read it: refused. The mode bits are what binds here.
     struct stat st { };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & 077) != 0)
+    if (::fstat(f.handle(), &st) != 0 || (st.st_mode & 077) != 0)
         throw std::runtime_error(QStringLiteral("the password file %1 may be read by others; "
                                                 "make it readable by its owner only (chmod 600)")
                                      .arg(file)
@@ -128,10 +131,6 @@ QString readPasswordFile(const QString& path)
 #endif
     // Elsewhere the file's rights are access lists that Qt's permission bits do not show (every
     // file would read as open to others); a file in the user's own profile is private there.
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("cannot read the password file %1: %2").arg(file, f.errorString()).toStdString());
     QByteArray line = f.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);

@@ -135,19 +135,15 @@ void IniFile::load() const
     if (loaded_)
         return;
     loaded_ = true;
-    QFile f(path_);
-    if (!f.exists()) {
+    QFile f;
+    if (!QFileInfo::exists(path_)) {
         state_ = State::Missing;
         return;
     }
-    if (QFileInfo(path_).isDir()) {
+    // a folder, a named pipe or a device is refused as it is, never waited on
+    if (const QString reason = openToRead(f, path_); !reason.isEmpty()) {
         state_ = State::Unreadable;
-        problem_ = QStringLiteral("it is a folder");
-        return;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        state_ = State::Unreadable;
-        problem_ = f.errorString();
+        problem_ = reason;
         return;
     }
     // a mapped file is decoded straight from the page cache, without a copy of its bytes
@@ -264,6 +260,16 @@ bool IniFile::valueExists(const QString& section, const QString& key) const
     load();
     const Range r = findSection(section);
     return r.begin >= 0 && findKey(lines_, r, key) >= 0;
+}
+
+QStringList IniFile::sections() const
+{
+    load();
+    QStringList names;
+    for (const QStringView line : std::as_const(lines_))
+        if (const auto name = sectionName(line))
+            names << name->toString();
+    return names;
 }
 
 QStringList IniFile::readSection(const QString& section) const

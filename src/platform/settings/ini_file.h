@@ -52,6 +52,8 @@ public:
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
     QStringList readSection(const QString& section) const;   // key names, in file order
+    // Every section header's name in file order, a repeated one as often as it appears.
+    QStringList sections() const;
 
     void writeString(const QString& section, const QString& key, const QString& value);
     // Removes a key; nothing happens (and nothing is written) when it is not there.

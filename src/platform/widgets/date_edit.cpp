@@ -72,6 +72,22 @@ void DateEdit::requireDate(const QString& fieldName) const
                                  .toStdString());
 }
 
+void DateEdit::requireRange(const DateEdit& start, const QString& startName, const DateEdit& end,
+                            const QString& endName)
+{
+    start.requireDate(startName);
+    end.requireDate(endName);
+    if (!start.date().isValid() || !end.date().isValid() || start.date() <= end.date())
+        return;
+    // the range reads backwards: nothing would be found, which would read as a clean result
+    const_cast<DateEdit&>(end).markBad(true);
+    end.edit_->setFocus();
+    end.edit_->selectAll();
+    throw std::runtime_error(QStringLiteral("%1 %2 อยู่หลัง%3 %4 กรุณาแก้ให้%1ไม่เกิน%3")
+                                 .arg(startName, start.date().toString(Format), endName, end.date().toString(Format))
+                                 .toStdString());
+}
+
 void DateEdit::markBad(bool bad)
 {
     edit_->setProperty("badDate", bad);

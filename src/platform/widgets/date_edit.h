@@ -24,6 +24,9 @@ public:
     bool hasBadText() const;   // text that is no date
     // Throws, naming the field in Thai, when the text is no date.
     void requireDate(const QString& fieldName) const;
+    // requireDate of both, then throws, naming both in Thai, when `start` is after `end`.
+    static void requireRange(const DateEdit& start, const QString& startName, const DateEdit& end,
+                             const QString& endName);
     void setDate(const QDate& d);   // a null date empties the editor
     void clear();
     QString text() const;
