@@ -2,11 +2,99 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_text.h"
 #include "report/fiscal_year.h"
 #include "report/report_pane.h"
+#include <QDir>
 #include <QElapsedTimer>
+#include <optional>
 
 namespace report {
+
+namespace {
+
+constexpr unsigned int DuplicateColumnName = 1060;
+
+// Errors that say nothing about the statement's text but about the server's time or the
+// session: running the statement again the other way would only wait as long again.
+bool worthAnotherWay(const db::DbError& e)
+{
+    const unsigned int code = e.code();
+    return code != 0 && code < 2000   // the client's own errors: no session, no answer
+        && code != 1205   // lock wait timeout
+        && code != 1317   // interrupted
+        && code != 1969   // max_statement_time (MariaDB)
+        && code != 3024;   // max_execution_time (MySQL)
+}
+
+// The row count the server gives for the report's statement; nullopt when it cannot count
+// that statement that way.
+std::optional<int> countOnServer(db::Connection& connection, const ReportDef& def, const QStringList& dates)
+{
+    const QString statement = boundStatement(connection, def, dates);
+    QString counting = countingStatement(statement, def.keyField);
+    if (counting.isEmpty())
+        return std::nullopt;
+    db::Query q(&connection);
+    q.setReadOnly(def.readOnly());
+    try {
+        try {
+            q.setSql(counting);
+            q.open();
+        } catch (const db::DbError& e) {
+            // two columns of one name (a lookup's name beside the table's own): renamed
+            if (e.code() != DuplicateColumnName || !def.keyField.isEmpty())
+                throw;
+            q.setSql(countingStatement(statement, {}, connection.columnCount(statement)));
+            q.open();
+        }
+    } catch (const db::DbError& e) {
+        if (worthAnotherWay(e))
+            return std::nullopt;
+        if (def.readOnly())   // named as its window names it
+            throw db::DbError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(def.checkFile), e.message()),
+                              e.code());
+        throw;
+    }
+    return q.value(0, 0).toInt();
+}
+
+}   // namespace
+
+QString countingStatement(const QString& statement, const QString& keyField, int columns)
+{
+    const QList<db::SqlSpan> spans = db::sqlSpans(statement, true);
+    // the end of the last code, less the semicolons that end it
+    qsizetype end = 0;
+    for (const db::SqlSpan& s : spans) {
+        if (s.kind == db::SqlSpan::Unclosed)
+            return {};
+        if (s.kind == db::SqlSpan::Comment)
+            continue;
+        qsizetype e = s.end;
+        if (s.kind == db::SqlSpan::Code)
+            while (e > s.begin && (statement[e - 1].isSpace() || statement[e - 1] == u';'))
+                --e;
+        if (e > s.begin)
+            end = e;
+    }
+    for (const db::SqlSpan& s : spans)
+        if (s.kind == db::SqlSpan::Code && s.begin < end
+            && statement.mid(s.begin, std::min(s.end, end) - s.begin).contains(u';'))
+            return {};
+    QString key;
+    if (!keyField.isEmpty())
+        key = QStringLiteral(", MIN(counted.`%1` IS NULL)").arg(QString(keyField).replace(u'`', QLatin1String("``")));
+    // the statement on lines of its own, so nothing of it can reach past them
+    if (columns > 0) {
+        QStringList names;
+        for (int i = 1; i <= columns; ++i)
+            names << QStringLiteral("c%1").arg(i);
+        return QStringLiteral("WITH counted (%1) AS (\n%2\n) SELECT COUNT(*) FROM counted")
+            .arg(names.join(u','), statement.left(end));
+    }
+    return QStringLiteral("SELECT COUNT(*)%1 FROM (\n%2\n) AS counted").arg(key, statement.left(end));
+}
 
 CheckCount countRows(db::Connection& connection, const ReportDef& def, const QStringList& dates)
 {
@@ -17,9 +105,13 @@ CheckCount countRows(db::Connection& connection, const ReportDef& def, const QSt
     QElapsedTimer timer;
     timer.start();
     try {
-        db::Query q(&connection);
-        openReport(q, def, dates);
-        c.rows = q.recordCount();
+        if (const std::optional<int> counted = countOnServer(connection, def, dates)) {
+            c.rows = *counted;
+        } else {
+            db::Query q(&connection);
+            openReport(q, def, dates);
+            c.rows = q.recordCount();
+        }
     } catch (const db::Cancelled&) {
         throw;
     } catch (const db::DbError& e) {

@@ -22,10 +22,18 @@ struct CheckCount {
     bool failed() const { return rows < 0; }
 };
 
-// Runs the report's statement as its window does and counts its rows. A failure of the
-// statement is kept in the result rather than thrown (db::Cancelled is thrown), so the next
-// check still runs.
+// Counts the rows the report's window would show. The server counts them (the statement
+// inside SELECT COUNT(*)), so no row crosses the network; a statement the server cannot
+// count that way (two columns of one name, several statements) runs as its window runs it.
+// A failure of the statement is kept in the result rather than thrown (db::Cancelled is
+// thrown), so the next check still runs.
 CheckCount countRows(db::Connection& connection, const ReportDef& def, const QStringList& dates);
+
+// `statement` inside SELECT COUNT(*) (with `keyField`, the key column is read too, so a result
+// without it fails as its window would); empty when the text is more than one statement.
+// With `columns`, the result's columns are renamed (c1, c2, ...) on the way, for a statement
+// that gives two columns one name, which a derived table may not hold.
+QString countingStatement(const QString& statement, const QString& keyField = {}, int columns = 0);
 
 // The dates a report with a date range runs over when none are given: the fiscal year so far
 // by the server's clock. Asks the server once, on the first report that needs it; a failure

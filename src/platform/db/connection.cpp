@@ -109,7 +109,7 @@ void Connection::raise()
     throw DbError(message, code);
 }
 
-bool Connection::send(const QByteArray& bytes, bool readOnly)
+void Connection::takeUpEndedSession()
 {
     open();
     if (endedWhileIdle()) {
@@ -120,6 +120,11 @@ bool Connection::send(const QByteArray& bytes, bool readOnly)
         if (running_)
             runningThread_ = mysql_thread_id(mysql_);   // what ยกเลิก stops now
     }
+}
+
+bool Connection::send(const QByteArray& bytes, bool readOnly)
+{
+    takeUpEndedSession();
     sentAt_ = QDateTime::currentMSecsSinceEpoch();
     return setReadOnlySession(readOnly)
         && mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
@@ -359,6 +364,36 @@ void Connection::execute(const QString& sql)
 {
     open();
     waitFor(nullptr, [this, &sql] { executeNow(sql); });
+}
+
+int Connection::columnCount(const QString& sql)
+{
+    open();
+    int columns = 0;
+    waitFor(nullptr, [&] {
+        takeUpEndedSession();
+        MYSQL_STMT* st = mysql_stmt_init(mysql_);
+        if (!st)
+            raise();
+        const QByteArray bytes = encode(sql);
+        sentAt_ = QDateTime::currentMSecsSinceEpoch();
+        if (mysql_stmt_prepare(st, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0) {
+            const char* text = mysql_stmt_error(st);
+            const unsigned int code = mysql_stmt_errno(st);
+            QString message = decode(text, qsizetype(qstrlen(text)));
+            mysql_stmt_close(st);
+            if (sessionGone(code)) {
+                // the next statement connects again
+                mysql_close(mysql_);
+                mysql_ = nullptr;
+                message += QStringLiteral(" (%1)").arg(address());
+            }
+            throw DbError(message, code);
+        }
+        columns = int(mysql_stmt_field_count(st));
+        mysql_stmt_close(st);
+    });
+    return columns;
 }
 
 void Connection::executeNow(const QString& sql)

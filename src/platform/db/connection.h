@@ -62,6 +62,9 @@ public:
     // Runs a statement text that returns no rows (several statements allowed);
     // drains every result and raises the first error.
     void execute(const QString& sql);
+    // How many columns the result of `sql` (one statement) has, as the server reads it; the
+    // statement is prepared, not run. Throws DbError.
+    int columnCount(const QString& sql);
 
     MYSQL* handle() const { return mysql_; }
 
@@ -97,6 +100,8 @@ private:
     // False on failure, with the error left on the handle for raise(). `readOnly`: the session
     // takes it read-only and one statement at a time, and stays so until a statement that is not.
     bool send(const QByteArray& bytes, bool readOnly = false);
+    // A session the server ended while it stood idle is made again, before anything is sent.
+    void takeUpEndedSession();
     bool setReadOnlySession(bool readOnly);
     // True when the server has ended this idle session: it closed the socket, or left its last
     // word (the error of a kill) unread. An idle session has nothing to say.
