@@ -93,10 +93,13 @@ void drawSample(db::Connection& c, const std::function<void()>& run, int waitSec
         else
             c.execute(sampleStatement(c));
     } catch (...) {
-        try {
-            release();
-        } catch (const std::exception&) {
-            // the statement's own error is the one to show; a lost connection frees the lock anyway
+        // A session that is gone took its lock with it: giving it back must not wait on a new
+        // connection to a server that may not answer. The statement's own error is the one to show.
+        if (c.isOpen()) {
+            try {
+                release();
+            } catch (const std::exception&) {
+            }
         }
         throw;
     }

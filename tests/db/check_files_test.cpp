@@ -96,6 +96,8 @@ TEST_F(CheckFiles, AStatementThatWouldWriteIsRefusedNamingTheFileAndChangesNothi
 
 TEST_F(CheckFiles, TheSessionWritesAgainAfterAReadOnlyStatementAndStaysReadOnlyWhenMadeAgain)
 {
+    // an account that may write the clinic's tables: only the session's mode keeps a check from it
+    clinic->grant(QStringLiteral("UPDATE, DELETE"), QStringLiteral("person"));
     db::Query check(connection.get());
     check.setReadOnly(true);
     check.setSql(QStringLiteral("SELECT cid FROM person"));

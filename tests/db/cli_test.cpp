@@ -33,8 +33,7 @@ protected:
                                     "(3,'1234567890123','นาย','ไม่','แสดง','1','99'),"
                                     "(4,'0555555555555','Mr','Other','Nation','1','48')"));
         writeConfig(QString::number(testdb::port()));
-        // the test server's root has an empty password
-        emptyPassword = passwordFile(QStringLiteral("pw"), QFile::ReadOwner | QFile::WriteOwner);
+        clinicPassword = passwordFile(QStringLiteral("pw"), QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void writeConfig(const QString& port)
@@ -42,7 +41,7 @@ protected:
         QFile f(home.filePath(QStringLiteral("config.ini")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
-                    .arg(testdb::host(), clinic->name(), testdb::user(), port)
+                    .arg(testdb::host(), clinic->name(), clinic->user(), port)
                     .toUtf8());
     }
 
@@ -50,7 +49,7 @@ protected:
     Outcome midras(QStringList args, const std::function<void(QProcess&)>& prepare = {})
     {
         if (!args.contains(QStringLiteral("--password-file")))
-            args << QStringLiteral("--password-file") << emptyPassword;
+            args << QStringLiteral("--password-file") << clinicPassword;
         QProcess p;
         if (prepare)
             prepare(p);
@@ -68,14 +67,14 @@ protected:
         const QString path = home.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\n");
+        f.write(testdb::ClinicDb::password().toUtf8() + '\n');
         f.close();
         f.setPermissions(perms);
         return path;
     }
 
     QTemporaryDir home;
-    QString emptyPassword;
+    QString clinicPassword;
     std::unique_ptr<testdb::ClinicDb> clinic;
 };
 
@@ -220,7 +219,7 @@ TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
          {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--database"),
           QStringLiteral("no_such_db")},
          1,
-         QStringLiteral("Unknown database 'no_such_db'")},
+         QStringLiteral("to database 'no_such_db'")},
         {"password file readable by others",
          {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), loosePw},
          1,
@@ -275,7 +274,7 @@ TEST_F(CommandLine, OwnerOnlyPasswordFileIsUsed)
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("Access denied"))) << bad.err.toStdString();
     const Outcome good = midras(
-        {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), emptyPassword});
+        {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--password-file"), clinicPassword});
     EXPECT_EQ(good.status, 0) << good.err.toStdString();
 }
 
@@ -446,7 +445,7 @@ TEST_F(CommandLine, DrawsAtOnceRunOneAfterTheOther)
     env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
     env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
     const QStringList args = {QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("2560"),
-                              QStringLiteral("--password-file"), emptyPassword};
+                              QStringLiteral("--password-file"), clinicPassword};
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         QProcess a, b;
@@ -515,7 +514,7 @@ TEST_F(CommandLine, FindsCheckFilesBesideTheProgramAndInTheSettingsFolder)
     EXPECT_EQ(lines.last(), QStringLiteral("my-rule\tกฎของหน่วยบริการ\t"));
 
     const Outcome rule = run({QStringLiteral("--check"), QStringLiteral("province-rule"), QStringLiteral("--format"),
-                              QStringLiteral("tsv"), QStringLiteral("--password-file"), emptyPassword});
+                              QStringLiteral("tsv"), QStringLiteral("--password-file"), clinicPassword});
     ASSERT_EQ(rule.status, 0) << rule.err.toStdString();
     EXPECT_EQ(rule.out, QByteArray("cid\r\n0123456789012\r\n0555555555555\r\n1234567890123\r\n"));
 }

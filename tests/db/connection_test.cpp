@@ -88,7 +88,7 @@ TEST_F(Sessions, AlwaysTcpAndErrorsNameHostAndPort)
          },
          QStringLiteral("Can't connect to server on '127.0.0.1'"), QStringLiteral("(127.0.0.1:1)")},
         {"wrong password", [](Connection& c) { c.setPassword(QStringLiteral("wrong")); },
-         QStringLiteral("Access denied for user '%1'@'127.0.0.1' (using password: YES)").arg(testdb::user()), where()},
+         QStringLiteral("Access denied for user '%1'@'127.0.0.1' (using password: YES)").arg(clinic.user()), where()},
         {"port out of range", [](Connection& c) { c.setPort(68858); },
          QStringLiteral("The port must be a number from 1 to 65535, not 68858"), QStringLiteral("68858")},
     };
@@ -125,8 +125,8 @@ TEST_F(Sessions, LostSessionConnectsAgainOnce)
             q.open();
             EXPECT_EQ(q.recordCount(), 6);
         } else {
-            c->execute(QStringLiteral("CREATE TABLE again (SELECT code FROM sex)"));
-            EXPECT_EQ(one(*c, QStringLiteral("SELECT count(*) FROM again")).toLongLong(), 2);
+            c->execute(QStringLiteral("CREATE TABLE result_audit_ruvo (SELECT code FROM sex)"));
+            EXPECT_EQ(one(*c, QStringLiteral("SELECT count(*) FROM result_audit_ruvo")).toLongLong(), 2);
         }
         EXPECT_NE(one(*c, QStringLiteral("SELECT connection_id()")).toLongLong(), id);
         EXPECT_EQ(before.recordCount(), 2);
@@ -153,24 +153,25 @@ TEST_F(Sessions, LostSessionConnectsAgainOnce)
 TEST_F(Sessions, AKilledStatementIsNotSentAgainAndCancelStopsTheNewSession)
 {
     testdb::ClinicDb clinic;
-    clinic.exec(QStringLiteral("CREATE TABLE runs (session BIGINT)"));
+    clinic.exec(QStringLiteral("CREATE TABLE result_audit_ruvo (session BIGINT)"));
     auto c = clinic.connection();
     const qlonglong first = one(*c, QStringLiteral("SELECT connection_id()")).toLongLong();
 
-    // the administrator kills the session while its statement runs
+    // the administrator kills the session while its statement result_audit_ruvo
     std::thread admin([&] {
         QThread::msleep(1000);
         auto killer = clinic.connection();
         killer->execute(QStringLiteral("KILL %1").arg(first));
     });
-    const QString killed =
-        testdb::errorOf([&] { c->execute(QStringLiteral("INSERT INTO runs VALUES (connection_id()); DO SLEEP(4)")); });
+    const QString killed = testdb::errorOf(
+        [&] { c->execute(QStringLiteral("INSERT INTO result_audit_ruvo VALUES (connection_id()); DO SLEEP(4)")); });
     admin.join();
     EXPECT_NE(killed, QStringLiteral("<no error>"));
     QThread::msleep(500);
-    EXPECT_EQ(one(*c, QStringLiteral("SELECT COUNT(*) FROM runs")).toLongLong(), 1) << killed.toStdString();
+    EXPECT_EQ(one(*c, QStringLiteral("SELECT COUNT(*) FROM result_audit_ruvo")).toLongLong(), 1)
+        << killed.toStdString();
 
-    // ended while idle: the next statement runs on a new session, and ยกเลิก reaches that one
+    // ended while idle: the next statement result_audit_ruvo on a new session, and ยกเลิก reaches that one
     const qlonglong second = one(*c, QStringLiteral("SELECT connection_id()")).toLongLong();
     EXPECT_NE(second, first);
     clinic.exec(QStringLiteral("KILL %1").arg(second));
@@ -227,7 +228,7 @@ TEST_F(Sessions, CredentialsGoOutInTis620OrElseUtf8)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         Connection admin;
-        clinic.configure(admin);
+        clinic.configureAdmin(admin);
         admin.setCharset(QString::fromLatin1(k.madeWith));
         admin.execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(k.user, k.password));
         auto c = clinic.connection();

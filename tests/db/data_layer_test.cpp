@@ -139,19 +139,22 @@ TEST_F(DataLayer, ZeroDateStaysAsText)
 TEST_F(DataLayer, MultiStatementExecuteRunsAllAndRaisesALaterError)
 {
     testdb::ClinicDb clinic;
+    // the one table the clinic's account may make and drop
     auto c = clinic.connection();
     Query q(c.get());
-    q.setSql(QStringLiteral("DROP TABLE IF EXISTS t1;CREATE TABLE t1 (SELECT code FROM sex);"));
+    q.setSql(QStringLiteral(
+        "DROP TABLE IF EXISTS result_audit_ruvo;CREATE TABLE result_audit_ruvo (SELECT code FROM sex);"));
     q.execute();
     Query check(c.get());
-    check.setSql(QStringLiteral("SELECT count(*) FROM t1"));
+    check.setSql(QStringLiteral("SELECT count(*) FROM result_audit_ruvo"));
     check.open();
     EXPECT_EQ(check.value(0, 0).toLongLong(), 2);
 
-    q.setSql(QStringLiteral("DROP TABLE IF EXISTS t1;CREATE TABLE t1 (SELECT nosuch FROM sex)"));
+    q.setSql(QStringLiteral(
+        "DROP TABLE IF EXISTS result_audit_ruvo;CREATE TABLE result_audit_ruvo (SELECT nosuch FROM sex)"));
     EXPECT_EQ(testdb::errorOf([&] { q.execute(); }), QStringLiteral("Unknown column 'nosuch' in 'SELECT'"));
     // the first statement ran
-    check.setSql(QStringLiteral("SHOW TABLES LIKE 't1'"));
+    check.setSql(QStringLiteral("SHOW TABLES LIKE 'result_audit_ruvo'"));
     check.open();
     EXPECT_EQ(check.recordCount(), 0);
     // and the connection is still usable
@@ -193,10 +196,13 @@ TEST_F(DataLayer, ErrorTextsReachTheCallerUnchanged)
          QStringLiteral("Table '%1.nosuch' doesn't exist").arg(db)},
         {"unknown database", [](Connection& c) { c.setDatabase(QStringLiteral("no_such_clinic")); },
          QStringLiteral("SELECT 1"),
-         QStringLiteral("Unknown database 'no_such_clinic' (%1:%2)").arg(testdb::host()).arg(testdb::port())},
+         // the clinic's account may not even learn whether another database exists
+         QStringLiteral("Access denied for user '%1'@'%' to database 'no_such_clinic' (%2:%3)")
+             .arg(clinic.user(), testdb::host())
+             .arg(testdb::port())},
         {"wrong password", [](Connection& c) { c.setPassword(QStringLiteral("wrong")); }, QStringLiteral("SELECT 1"),
          QStringLiteral("Access denied for user '%1'@'127.0.0.1' (using password: YES) (%2:%3)")
-             .arg(testdb::user(), testdb::host())
+             .arg(clinic.user(), testdb::host())
              .arg(testdb::port())},
     };
     for (const auto& k : cases) {

@@ -48,7 +48,7 @@ QStringList loadArgs(const testdb::ClinicDb& db, const QString& seed)
             QStringLiteral("--port"),
             QString::number(testdb::port()),
             QStringLiteral("--user"),
-            testdb::user()};
+            testdb::adminUser()};
 }
 
 qlonglong scalar(db::Connection& c, const QString& sql)

@@ -30,21 +30,22 @@ public:
     {
         admin_.setServer(testdb::host());
         admin_.setPort(port_);
-        admin_.setUserName(testdb::user());
+        admin_.setUserName(testdb::adminUser());
         admin_.setCharset(QStringLiteral("utf8mb4"));
         admin_.execute(QStringLiteral("CREATE DATABASE %1 DEFAULT CHARACTER SET utf8mb4").arg(name_));
+        // the district's account for the store, with the README's rights and the clinics' password
+        admin_.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'; CREATE USER '%1'@'%' IDENTIFIED BY '%2';"
+                                      " GRANT SELECT, INSERT, CREATE ON %1.* TO '%1'@'%'")
+                           .arg(name_, testdb::ClinicDb::password()));
     }
     ~StoreDatabase()
     {
         try {
-            admin_.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
+            admin_.execute(QStringLiteral("DROP DATABASE IF EXISTS %1; DROP USER IF EXISTS '%1'@'%'").arg(name_));
         } catch (...) {
         }
     }
-    QString address() const
-    {
-        return QStringLiteral("mysql://%1@%2:%3/%4").arg(testdb::user(), testdb::host()).arg(port_).arg(name_);
-    }
+    QString address() const { return QStringLiteral("mysql://%1@%2:%3/%1").arg(name_, testdb::host()).arg(port_); }
     // The store's table as a reporting tool reads it, one line per row in the order kept.
     QList<QVariantList> rows()
     {
@@ -143,7 +144,7 @@ TEST_P(HistoryStore, KeepsRunsAndReadsThemBackInOrder)
     } else {
         database = std::make_unique<StoreDatabase>();
         store = std::make_unique<history::ServerStore>(history::parseStoreAddress(database->address(), QString()),
-                                                       QString());
+                                                       testdb::ClinicDb::password());
     }
     EXPECT_TRUE(store->read().isEmpty());
     EXPECT_FALSE(QFile::exists(file));
@@ -244,11 +245,12 @@ public:
                     + persons.join(QLatin1Char(',')));
         writeFile(home.filePath(QStringLiteral("config.ini")),
                   QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
-                      .arg(testdb::host(), clinic.name(), testdb::user())
+                      .arg(testdb::host(), clinic.name(), clinic.user())
                       .arg(serverPort)
                       .toUtf8(),
                   OwnerOnly);
-        password = writeFile(home.filePath(QStringLiteral("pw")), "\n", OwnerOnly);
+        password =
+            writeFile(home.filePath(QStringLiteral("pw")), testdb::ClinicDb::password().toUtf8() + '\n', OwnerOnly);
     }
     Outcome run(QStringList args) const
     {
@@ -359,9 +361,9 @@ TEST(HistoryStoreFailure, LeavesEveryResultAndWarnsOnce)
     ASSERT_TRUE(QDir().mkdir(readOnlyFolder));
     ASSERT_TRUE(QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::ExeOwner));
     const QString closed =
-        QStringLiteral("mysql://%1@%2:%3/midras_runs").arg(testdb::user(), testdb::host()).arg(testdb::closedPort());
+        QStringLiteral("mysql://%1@%2:%3/midras_runs").arg(h.clinic.user(), testdb::host()).arg(testdb::closedPort());
     const QString clinicItself = QStringLiteral("mysql://%1@%2:%3/%4")
-                                     .arg(testdb::user(), testdb::host())
+                                     .arg(h.clinic.user(), testdb::host())
                                      .arg(testdb::port())
                                      .arg(h.clinic.name());
 
@@ -422,11 +424,12 @@ TEST(HistoryOfManyClinics, TheSameInAServerStoreAndInTheSqliteFile)
         db::Connection c;
         c.setServer(testdb::host());
         c.setPort(p);
-        c.setUserName(testdb::user());
+        c.setUserName(testdb::adminUser());
         ASSERT_NO_THROW(c.open()) << "no test server on port " << p << " (scripts/test starts three)";
     }
     QTemporaryDir home;
-    const QString pw = writeFile(home.filePath(QStringLiteral("pw")), "\n", OwnerOnly);
+    const QString pw =
+        writeFile(home.filePath(QStringLiteral("pw")), testdb::ClinicDb::password().toUtf8() + '\n', OwnerOnly);
     const QStringList labels{QStringLiteral("รพ.สต.บ้านหนึ่ง"), QStringLiteral("two"), QStringLiteral("three")};
     std::vector<std::unique_ptr<ClinicHome>> clinics;
     QString list;
@@ -436,16 +439,17 @@ TEST(HistoryOfManyClinics, TheSameInAServerStoreAndInTheSqliteFile)
         list += QStringLiteral("[%1]\nserver=%2\nport=%3\ndatabase=%4\nusername=%5\npassword-file=%6\n\n")
                     .arg(labels[i], testdb::host())
                     .arg(ports[i])
-                    .arg(clinics.back()->clinic.name(), testdb::user(), pw);
+                    .arg(clinics.back()->clinic.name(), clinics.back()->clinic.user(), pw);
     }
     // and one that does not answer: kept as one entry with no check and the reason
     list += QStringLiteral("[closed]\nserver=%1\nport=%2\ndatabase=x\nusername=%3\npassword-file=%4\n")
                 .arg(testdb::host())
                 .arg(testdb::closedPort())
-                .arg(testdb::user(), pw);
+                .arg(clinics.front()->clinic.user(), pw);
     const QString servers = writeFile(home.filePath(QStringLiteral("clinics.ini")), list.toUtf8(), OwnerOnly);
     StoreDatabase database;
-    const QStringList toServer{QStringLiteral("--history-store"), database.address()};
+    const QStringList toServer{QStringLiteral("--history-store"), database.address(),
+                               QStringLiteral("--history-password-file"), pw};
 
     const QStringList summary{QStringLiteral("--summary"), QStringLiteral("--servers"), servers};
     const Outcome intoServer = midras(home.path(), summary + toServer);

@@ -5,6 +5,7 @@
 #include "report/fiscal_year.h"
 #include "report/report_def.h"
 #include "support/qt_print.h"
+#include "support/relay.h"
 #include "support/test_db.h"
 #include <QDate>
 #include <QSet>
@@ -251,6 +252,24 @@ TEST_F(AuditStatements, DrawTakesTheServerLockAndAlwaysGivesItBack)
     opd_audit::drawSample(*conn);
     EXPECT_TRUE(lockFree());
     EXPECT_EQ(sample()->recordCount(), 0);   // the real draw ran: no visits in the year
+}
+
+// A server that stops answering mid-draw: the draw ends at the statement's timeout. Giving the
+// lock back makes no new connection to wait on, since a session that is gone holds no lock.
+TEST_F(AuditStatements, AServerThatStopsAnsweringEndsTheDrawAtItsTimeout)
+{
+    testsupport::Relay network(clinic->serverPort());
+    auto c = clinic->connection();
+    c->setPort(network.port());
+    c->setReadTimeout(2);
+    const QString err = testdb::errorOf([&] {
+        opd_audit::drawSample(*c, [&] {
+            network.freeze();
+            c->execute(QStringLiteral("DO 1"));
+        });
+    });
+    EXPECT_TRUE(err.startsWith(QStringLiteral("The server did not answer for 2 seconds"))) << err.toStdString();
+    EXPECT_EQ(network.callsWhileFrozen(), 0);
 }
 
 TEST_F(AuditStatements, SampleKeepsAtMostFortyVisitsInAll)

@@ -56,7 +56,7 @@ protected:
                    QStringLiteral("--today"), QStringLiteral("2024-11-15"), QStringLiteral("--load"),
                    QStringLiteral("--database"), clinic->name(), QStringLiteral("--host"), testdb::host(),
                    QStringLiteral("--port"), QString::number(testdb::port()), QStringLiteral("--user"),
-                   testdb::user()});
+                   testdb::adminUser()});
         loaded = gen.waitForFinished(240000) && gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
         if (!loaded)
             return;
@@ -140,12 +140,12 @@ TEST_F(StreamExport, CheckAllWritesOneSheetPerCheckAsTheSingleExports)
         QFile ini(home.filePath(QStringLiteral("config.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
-                      .arg(testdb::host(), clinic->name(), testdb::user())
+                      .arg(testdb::host(), clinic->name(), clinic->user())
                       .arg(testdb::port())
                       .toUtf8());
         QFile pw(home.filePath(QStringLiteral("pw")));
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write("\n");
+        pw.write(testdb::ClinicDb::password().toUtf8() + '\n');
         pw.close();
         pw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }

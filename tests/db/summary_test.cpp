@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,11 +31,12 @@ protected:
         QFile f(home.filePath(QStringLiteral("config.ini")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
-                    .arg(testdb::host(), clinic->name(), testdb::user())
+                    .arg(testdb::host(), clinic->name(), clinic->user())
                     .arg(testdb::port())
                     .toUtf8());
         f.close();
-        password = writeFile(QStringLiteral("pw"), "\n", QFile::ReadOwner | QFile::WriteOwner);
+        password = writeFile(QStringLiteral("pw"), testdb::ClinicDb::password().toUtf8() + '\n',
+                             QFile::ReadOwner | QFile::WriteOwner);
     }
 
     QString writeFile(const QString& name, const QByteArray& text, QFile::Permissions perms)
@@ -142,13 +144,13 @@ TEST_F(Summary, ManyClinicsEachOnItsOwnConnection)
 {
     ASSERT_EQ(midras({QStringLiteral("--audit-sample")}).status, 0);
     const int closed = testdb::closedPort();
-    const QString open = writeFile(QStringLiteral("open-pw"), "\n",
+    const QString open = writeFile(QStringLiteral("open-pw"), testdb::ClinicDb::password().toUtf8() + '\n',
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     const auto section = [&](const QString& label, int port, const QString& pw) {
         return QStringLiteral("[%1]\nserver=%2\nport=%3\ndatabase=%4\nusername=%5\npassword-file=%6\n\n")
             .arg(label, testdb::host())
             .arg(port)
-            .arg(clinic->name(), testdb::user(), pw);
+            .arg(clinic->name(), clinic->user(), pw);
     };
     const QString list = writeFile(QStringLiteral("clinics.ini"),
                                    (section(QStringLiteral("รพ.สต.บ้านหนึ่ง"), testdb::port(), password)
@@ -229,7 +231,7 @@ TEST_F(Summary, AClinicListWithFaultsAndAServerThatDoesNotAnswer)
             + QStringLiteral("server=%1\nport=%2\ndatabase=%3\nusername=%4\npassword-file=%5\n")
                   .arg(testdb::host())
                   .arg(testdb::port())
-                  .arg(clinic->name(), testdb::user(), pw)
+                  .arg(clinic->name(), clinic->user(), pw)
                   .toUtf8();
     };
     // "รพ.สต.บ้านหนึ่ง" in TIS-620

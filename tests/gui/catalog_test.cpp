@@ -91,13 +91,13 @@ TEST_F(Catalogue, OneRowPutsACheckOnTheRibbonTheOverviewTheListAndTheSummary)
     const QString pw = folder.filePath(QStringLiteral("pw"));
     QFile p(pw);
     ASSERT_TRUE(p.open(QIODevice::WriteOnly));
-    p.write("\n");   // the test account has no password
+    p.write(testdb::ClinicDb::password().toUtf8() + '\n');
     p.close();
     p.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     const CliRun summary =
         runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(), QStringLiteral("--port"),
                 QString::number(testdb::port()), QStringLiteral("--database"), clinic->name(), QStringLiteral("--user"),
-                testdb::user(), QStringLiteral("--password-file"), pw,
+                clinic->user(), QStringLiteral("--password-file"), pw,
                 // the counts are kept here rather than in the settings folder of whoever runs the test
                 QStringLiteral("--history-store"), folder.filePath(QStringLiteral("history.sqlite"))},
                checks, folder.path());

@@ -185,12 +185,12 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
 TEST_F(CheckFileWindows, TheCommandLineListsRunsAndCountsFileChecks)
 {
     const QString pw = folder.filePath(QStringLiteral("pw"));
-    writeFile(pw, "\n");   // the test account has no password
+    writeFile(pw, testdb::ClinicDb::password().toUtf8() + '\n');
     QFile::setPermissions(pw, QFile::ReadOwner | QFile::WriteOwner);
     const QStringList connect{QStringLiteral("--server"),        testdb::host(),
                               QStringLiteral("--port"),          QString::number(testdb::port()),
                               QStringLiteral("--database"),      clinic->name(),
-                              QStringLiteral("--user"),          testdb::user(),
+                              QStringLiteral("--user"),          clinic->user(),
                               QStringLiteral("--password-file"), pw};
 
     const testsupport::CliRun list = testsupport::runCli({QStringLiteral("--list")}, checks, folder.path());

@@ -34,7 +34,7 @@ protected:
         // an account of its own, with a Thai password, so nothing from another run is found
         user = QStringLiteral("kr%1").arg(QRandomGenerator::global()->bounded(100000000));
         pass = QStringLiteral("รหัส-%1").arg(QRandomGenerator::global()->bounded(1000000));
-        useTestServer(admin);
+        useAdmin(admin);
         admin.execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(user, pass));
         startMain();
     }

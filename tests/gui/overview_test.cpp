@@ -122,7 +122,7 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
 // table is free.
 TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
 {
-    auto holder = clinic->connection();
+    auto holder = clinic->adminConnection();   // another program that locks the tables
     holder->execute(QStringLiteral("LOCK TABLES person WRITE"));
     testsupport::ModalWatcher watcher;
     {

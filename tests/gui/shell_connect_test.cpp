@@ -42,13 +42,14 @@ protected:
         d->show();
         return d;
     }
-    void fillForTestServer(const Tconnect_f& d, const QString& database = QStringLiteral("mysql"))
+    // the clinic's account and password, as a clinic types them
+    void fillForTestServer(const Tconnect_f& d)
     {
         const ConnectControls ui(d);
         ui.server->setText(testdb::host());
-        ui.database->setText(database);
-        ui.username->setText(testdb::user());
-        ui.password->clear();
+        ui.database->setText(clinicDb().name());
+        ui.username->setText(clinicDb().user());
+        ui.password->setText(testdb::ClinicDb::password());
         ui.port->setText(QString::number(testdb::port()));
     }
 };
@@ -87,13 +88,13 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::NoIcon);
     EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
     EXPECT_TRUE(main->connection().isOpen());
-    EXPECT_EQ(main->connection().database(), QStringLiteral("mysql"));
+    EXPECT_EQ(main->connection().database(), clinicDb().name());
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(ui.connectButton->isEnabled());
     EXPECT_EQ(configText(),
-              QStringLiteral("[setting]\nserver=%1\ndatabase=mysql\nusername=%2\nport=%3\n")
-                  .arg(testdb::host(), testdb::user())
+              QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
+                  .arg(testdb::host(), clinicDb().name(), clinicDb().user())
                   .arg(testdb::port()));
 
     // opened while connected: Button1 disabled
@@ -318,11 +319,12 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
              return t.startsWith(QStringLiteral("ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง"))
                  && t.contains(QStringLiteral("\n\nAccess denied"));
          }},
+        // the clinic's account may not learn whether another database exists
         {"unknown database",
          [](const ConnectControls& ui, const QString&) { ui.database->setText(QStringLiteral("no_such_db_7f3a9")); },
          [](const QString& t) {
-             return t.startsWith(QStringLiteral("ไม่พบฐานข้อมูลชื่อนี้บนเครื่องแม่ข่าย ตรวจสอบชื่อ Database"))
-                 && t.contains(QStringLiteral("Unknown database"));
+             return t.startsWith(QStringLiteral("ผู้ใช้นี้ไม่มีสิทธิ์ใช้ฐานข้อมูลนี้ ตรวจสอบชื่อ Database"))
+                 && t.contains(QStringLiteral("Access denied for user"));
          }},
         {"unwritable folder",
          [](const ConnectControls&, const QString& home) {

@@ -83,13 +83,25 @@ void ShellFixture::requireServer()
     }
 }
 
-void ShellFixture::useTestServer(db::Connection& c, const QString& database)
+testdb::ClinicDb& ShellFixture::clinicDb()
+{
+    if (!clinicDb_)
+        clinicDb_ = std::make_unique<testdb::ClinicDb>(/*withCodes=*/false);
+    return *clinicDb_;
+}
+
+void ShellFixture::useTestServer(db::Connection& c)
+{
+    clinicDb().configure(c);
+}
+
+void ShellFixture::useAdmin(db::Connection& c)
 {
     c.setServer(testdb::host());
     c.setPort(testdb::port());
-    c.setUserName(testdb::user());
+    c.setUserName(testdb::adminUser());
     c.setPassword(QString());
-    c.setDatabase(database);
+    c.setDatabase(QStringLiteral("mysql"));
 }
 
 QString ShellFixture::configText() const

@@ -3,6 +3,7 @@
 #include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/qt_print.h"
+#include "support/test_db.h"
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -54,8 +55,12 @@ protected:
     Tindex_f* startMain(bool keepTimer = false);
     // Fails the test unless the test server answers.
     void requireServer();
-    // The test server's parameters on a connection (database "mysql" unless given).
-    void useTestServer(db::Connection& c, const QString& database = QStringLiteral("mysql"));
+    // An empty clinic database of this test with its own account (made on first use), and its
+    // parameters on a connection, as a clinic's account logs in.
+    testdb::ClinicDb& clinicDb();
+    void useTestServer(db::Connection& c);
+    // The test server's admin account, for what a database administrator does.
+    void useAdmin(db::Connection& c);
     QString configText() const;
     void writeConfig(const QByteArray& text) const;
     QList<ProbeForm*> openProbes() const;
@@ -65,6 +70,7 @@ protected:
 
 private:
     QList<QPair<QString, shell::FormFactory>> saved_;
+    std::unique_ptr<testdb::ClinicDb> clinicDb_;
 };
 
 }   // namespace shelltest

@@ -59,7 +59,7 @@ protected:
 // the grid stays empty, and once the table is free the same search runs as usual.
 TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
 {
-    auto holder = clinic->connection();
+    auto holder = clinic->adminConnection();   // another program that locks the tables
     holder->execute(QStringLiteral("LOCK TABLES vn_stat WRITE, patient WRITE"));
 
     testsupport::ModalWatcher watcher;
@@ -86,8 +86,8 @@ TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
               QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
 }
 
-// The clinic's own account has a password, unlike the test server's: ยกเลิก's second connection
-// logs in with it too, and the statement stops on the server. The program's session waits 30
+// An account the clinic's administrator made, with a password: ยกเลิก's second connection logs
+// in with it too, and the statement stops on the server. The program's session waits 30
 // seconds at most for the locked tables, so a ยกเลิก that fails ends as a failed search, not a hang.
 TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
 {
@@ -110,7 +110,7 @@ TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
     c.setInitStatement(testdb::pinClock(testsupport::kPinnedNow)
                        + QStringLiteral("; SET SESSION lock_wait_timeout = 30"));
 
-    auto holder = clinic->connection();
+    auto holder = clinic->adminConnection();   // another program that locks the tables
     holder->execute(QStringLiteral("LOCK TABLES vn_stat WRITE, patient WRITE"));
     testsupport::ModalWatcher watcher;
     {

@@ -25,7 +25,7 @@ void configureServer(db::Connection& c, int serverPort = 0)
 {
     c.setServer(host());
     c.setPort(serverPort ? serverPort : port());
-    c.setUserName(user());
+    c.setUserName(adminUser());
     c.setPassword(QString());
 }
 
@@ -70,7 +70,7 @@ QList<int> serverPorts()
     return {first, strict, third};
 }
 
-QString user()
+QString adminUser()
 {
     const QString u = qEnvironmentVariable("MIDRAS_TEST_USER");
     return u.isEmpty() ? QStringLiteral("root") : u;
@@ -112,12 +112,21 @@ ClinicDb::ClinicDb(bool withCodes, int serverPort)
     admin_->execute(readFile(QStringLiteral(MIDRAS_SOURCE_DIR "/clinic/schema.sql")));
     if (withCodes)
         admin_->execute(readFile(QStringLiteral(MIDRAS_SOURCE_DIR "/clinic/codes.sql")));
+    admin_->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'; CREATE USER '%1'@'%' IDENTIFIED BY '%2';"
+                                   " GRANT SELECT ON %1.* TO '%1'@'%';"
+                                   " GRANT CREATE, DROP, INSERT ON %1.result_audit_ruvo TO '%1'@'%'")
+                        .arg(name_, password()));
+}
+
+QString ClinicDb::password()
+{
+    return QStringLiteral("Pcu-2560!");
 }
 
 ClinicDb::~ClinicDb()
 {
     try {
-        admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
+        admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1; DROP USER IF EXISTS '%1'@'%'").arg(name_));
     } catch (...) {
     }
 }
@@ -130,8 +139,28 @@ void ClinicDb::exec(const QString& sql)
 void ClinicDb::configure(db::Connection& c, const QString& pinnedNow) const
 {
     configureServer(c, port_);
+    c.setUserName(user());
+    c.setPassword(password());
     c.setDatabase(name_);
     c.setInitStatement(pinnedNow.isEmpty() ? QString() : pinClock(pinnedNow));
+}
+
+void ClinicDb::configureAdmin(db::Connection& c) const
+{
+    configureServer(c, port_);
+    c.setDatabase(name_);
+}
+
+std::unique_ptr<db::Connection> ClinicDb::adminConnection() const
+{
+    auto c = std::make_unique<db::Connection>();
+    configureAdmin(*c);
+    return c;
+}
+
+void ClinicDb::grant(const QString& privileges, const QString& table)
+{
+    exec(QStringLiteral("GRANT %1 ON %2.%3 TO '%2'@'%'").arg(privileges, name_, table));
 }
 
 std::unique_ptr<db::Connection> ClinicDb::connection(const QString& pinnedNow) const

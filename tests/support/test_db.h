@@ -13,7 +13,8 @@ class Connection;
 namespace testdb {
 
 // The private test server that scripts/test starts (env MIDRAS_TEST_HOST, MIDRAS_TEST_PORT,
-// MIDRAS_TEST_USER; defaults 127.0.0.1, 33306, root). Password is empty.
+// MIDRAS_TEST_USER; defaults 127.0.0.1, 33306, root). The admin account sets up fixtures and
+// has no password; the program under test logs in with a clinic's own account (ClinicDb).
 // With MIDRAS_TEST_SERVER=strict the second server, whose global sql_mode is MySQL 5.7/8.0's
 // default (env MIDRAS_TEST_STRICT_PORT; default the first port + 10).
 QString host();
@@ -23,13 +24,15 @@ bool strictServer();
 // servers: the first (MIDRAS_TEST_PORT), the strict one, and a third in MariaDB's default mode
 // (MIDRAS_TEST_THIRD_PORT; default the first port + 20).
 QList<int> serverPorts();
-QString user();
+QString adminUser();
 // True when the server answers; db tests call GTEST_SKIP() otherwise only if
 // MIDRAS_TEST_ALLOW_NO_SERVER is set, else they fail.
 bool serverAvailable();
 
 // A fresh clinic database (clinic/schema.sql, optionally clinic/codes.sql) under a unique name,
-// dropped when the object dies; on the test server, or on the server at `serverPort`.
+// dropped when the object dies; on the test server, or on the server at `serverPort`. It comes
+// with an account of the same name, as a clinic makes for this program: a password and only the
+// rights the README gives (read the clinic's tables, write the audit sample's table).
 class ClinicDb {
 public:
     explicit ClinicDb(bool withCodes = true, int serverPort = 0);
@@ -38,12 +41,20 @@ public:
     ClinicDb& operator=(const ClinicDb&) = delete;
 
     const QString& name() const { return name_; }
+    const QString& user() const { return name_; }
+    static QString password();
     int serverPort() const { return port_; }
     // Runs statements (Thai in UTF-8 source is fine: sent as TIS-620) on an admin connection.
     void exec(const QString& sql);
-    // Sets the connection's server, port, user, empty password and database to this one.
+    // Sets the connection's server, port, the clinic account and its password, and database.
     // With `pinnedNow` ("2017-11-15 10:00:00"), now() is fixed on every connect of `c`.
     void configure(db::Connection& c, const QString& pinnedNow = {}) const;
+    // The same with the server's admin account, for what a database administrator does.
+    void configureAdmin(db::Connection& c) const;
+    std::unique_ptr<db::Connection> adminConnection() const;
+    // Gives the clinic's account more rights (`privileges` on `table`, or on every table), as a
+    // clinic that did not follow the README may have.
+    void grant(const QString& privileges, const QString& table = QStringLiteral("*"));
     // A new connection configured as above, closed.
     std::unique_ptr<db::Connection> connection(const QString& pinnedNow = {}) const;
 
