@@ -74,10 +74,15 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
 
     // the keyboard order
     QStringList order;
-    for (QWidget* w = ui.server; order.size() < 7; w = w->nextInFocusChain())
+    for (QWidget* w = ui.server; order.size() < 10; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus)
             order << w->objectName();
-    EXPECT_EQ(order, QStringList({"server", "database", "username", "password", "port", "Button1", "Button2"}));
+    EXPECT_EQ(order, QStringList({"server", "database", "username", "password", "port", "tls", "tlsCa", "tlsCaBrowse",
+                                  "Button1", "Button2"}));
+    // no TLS until asked for
+    EXPECT_FALSE(ui.tls->isChecked());
+    EXPECT_FALSE(ui.tlsCa->isEnabled());
+    EXPECT_FALSE(ui.tlsCaBrowse->isEnabled());
 
     ModalWatcher watcher;
     fillForTestServer(*d);
@@ -231,6 +236,8 @@ TEST_F(ShellConnectTest, Button1FollowsItsEvents)
         {"username pasted", [](const ConnectControls& ui) { ui.username->insert(QStringLiteral("b")); }, true},
         {"password changed", [](const ConnectControls& ui) { ui.password->insert(QStringLiteral("c")); }, true},
         {"port changed", [](const ConnectControls& ui) { ui.port->insert(QStringLiteral("1")); }, true},
+        {"TLS ticked", [](const ConnectControls& ui) { testsupport::clickAsUser(ui.tls); }, true},
+        {"CA file typed", [](const ConnectControls& ui) { QTest::keyClicks(ui.tlsCa, QStringLiteral("c")); }, true},
         {"Button2",
          [](const ConnectControls& ui) {
              ui.disconnectButton->setEnabled(true);
