@@ -4,12 +4,12 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "support/child_process.h"
+#include "support/cli_run.h"
 #include "support/test_db.h"
 #include "support/tls_server.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -38,24 +38,8 @@ QString serverCipher(Connection& c)
     return one(c, QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"), 1).toString();
 }
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// The program run as a user runs it, its settings folder `home`.
-Outcome midras(const QString& home, const QStringList& args)
-{
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MIDRAS_HOME"), home);
-    env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
-    p.waitForFinished(180000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+using Outcome = testsupport::ProgramRun;
+using testsupport::runProgram;
 
 QString writeText(const QString& path, const QByteArray& text)
 {
@@ -112,14 +96,14 @@ TEST(Tls, ACaFileThatCannotBeUsedStopsBeforeConnecting)
                             QStringLiteral("--user"),   QStringLiteral("u"),
                             QStringLiteral("--database"), QStringLiteral("d")};
     const QString missing = dir.filePath(QStringLiteral("none.pem"));
-    Outcome o = midras(home.path(), to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"), missing});
+    Outcome o = runProgram(home.path(), to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"), missing});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err,
               QStringLiteral("midras: The CA file %1 cannot be used: No such file or directory\n").arg(missing));
-    o = midras(home.path(), to + QStringList{QStringLiteral("--tls")});
+    o = runProgram(home.path(), to + QStringList{QStringLiteral("--tls")});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(o.err.contains(QStringLiteral("--tls needs --tls-ca FILE"))) << o.err.toStdString();
-    o = midras(home.path(), to + QStringList{QStringLiteral("--tls-ca"), missing});
+    o = runProgram(home.path(), to + QStringList{QStringLiteral("--tls-ca"), missing});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(o.err.contains(QStringLiteral("--tls-ca goes with --tls"))) << o.err.toStdString();
 }
@@ -198,6 +182,8 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     c->setPassword(QStringLiteral("secret"));
     c->setTlsCaFile(server.caFile());
     const qlonglong first = one(*c, QStringLiteral("SELECT connection_id()")).toLongLong();
+    // what TLS says on the socket between statements is no sign of a session ended
+    EXPECT_EQ(one(*c, QStringLiteral("SELECT connection_id()")).toLongLong(), first);
 
     {
         SCOPED_TRACE("made again after the server ended the idle session");
@@ -229,14 +215,14 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
                             QStringLiteral("--user"),     QStringLiteral("tls_only"),
                             QStringLiteral("--password-file"), password};
     const QStringList check = {QStringLiteral("--check"), QStringLiteral("monk-status")};
-    Outcome o = midras(home.path(), check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"),
+    Outcome o = runProgram(home.path(), check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"),
                                                              server.caFile()});
     EXPECT_EQ(o.status, 0) << o.err.toStdString();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
-    o = midras(home.path(), check + to);
+    o = runProgram(home.path(), check + to);
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(o.err.contains(QStringLiteral("Access denied for user 'tls_only'"))) << o.err.toStdString();
-    o = midras(home.path(), check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"),
+    o = runProgram(home.path(), check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"),
                                                      server.otherCaFile()});
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(o.err.startsWith(QStringLiteral("midras: TLS/SSL error: unable to get local issuer certificate")))
@@ -255,14 +241,14 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
                   .arg(server.port())
                   .arg(store)
                   .toUtf8());
-    o = midras(home.path(), {QStringLiteral("--summary"), QStringLiteral("--password-file"), password});
+    o = runProgram(home.path(), {QStringLiteral("--summary"), QStringLiteral("--password-file"), password});
     // counted (the audit sheets fail: the account may only read), and kept without a warning
-    EXPECT_TRUE(o.out.contains(QRegularExpression(QStringLiteral("\nmonk-status,[^,]*,0,\r?\n"))))
+    EXPECT_TRUE(QString::fromUtf8(o.out).contains(QRegularExpression(QStringLiteral("\nmonk-status,[^,]*,0,\r?\n"))))
         << o.out.toStdString();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
-    o = midras(home.path(), {QStringLiteral("--history"), QStringLiteral("--check"), QStringLiteral("monk-status")});
+    o = runProgram(home.path(), {QStringLiteral("--history"), QStringLiteral("--check"), QStringLiteral("monk-status")});
     EXPECT_EQ(o.status, 0) << o.err.toStdString();
-    EXPECT_EQ(o.out.count(QStringLiteral("monk-status")), 1) << o.out.toStdString();
+    EXPECT_EQ(o.out.count("monk-status"), 1) << o.out.toStdString();
 
     // --servers: a clinic whose section asks for TLS is counted; the same without is refused
     const QString section = QStringLiteral("server=127.0.0.1\nport=%1\ndatabase=%2\nusername=tls_only\n"
@@ -273,9 +259,9 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
                                       (QStringLiteral("[encrypted]\n") + section
                                        + QStringLiteral("tls=yes\ntls-ca=%1\n[plain]\n").arg(server.caFile()) + section)
                                           .toUtf8());
-    o = midras(home.path(), {QStringLiteral("--summary"), QStringLiteral("--servers"), clinics});
+    o = runProgram(home.path(), {QStringLiteral("--summary"), QStringLiteral("--servers"), clinics});
     EXPECT_EQ(o.status, 1);
-    const QStringList lines = o.out.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(o.out).split(u'\n', Qt::SkipEmptyParts);
     const QStringList encrypted = lines.filter(QRegularExpression(QStringLiteral("^encrypted,")));
     const QStringList plain = lines.filter(QRegularExpression(QStringLiteral("^plain,")));
     EXPECT_GT(encrypted.size(), 1);

@@ -1,6 +1,7 @@
 #include "support/tls_server.h"
 #include "platform/db/connection.h"
 #include "support/test_db.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -104,6 +105,14 @@ TlsServer::TlsServer()
     env.insert(QStringLiteral("MIDRAS_SERVER_SQL_MODE"), QString());
     env.insert(QStringLiteral("MIDRAS_SERVER_TLS_CERT"), QDir(dir).filePath(QStringLiteral("offered.pem")));
     env.insert(QStringLiteral("MIDRAS_SERVER_TLS_KEY"), QDir(dir).filePath(QStringLiteral("offered-key.pem")));
+    // a test killed on its timeout leaves no server behind: stopped once this process is gone
+    QProcess::startDetached(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 2; done; "
+                        "bash \"$2\" stop \"$3/server\" \"$4\" >/dev/null 2>&1; rm -rf \"$3\""),
+         QStringLiteral("watch"), QString::number(QCoreApplication::applicationPid()), ServerScript, dir,
+         QString::number(port_)});
     started_ = run(dir, QStringLiteral("bash"),
                    {ServerScript, QStringLiteral("start"), QDir(dir).filePath(QStringLiteral("server")),
                     QString::number(port_)},

@@ -18,7 +18,7 @@ struct ConnectionSettings {
     QString password;
     QString port;
     bool tls = false;
-    QString tlsCaFile;
+    QString tlsCaFile = {};
 };
 
 // The TLS keys of one section of an INI file: "tls" (yes or no; absent or empty: no) and
