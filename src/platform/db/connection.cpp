@@ -249,21 +249,22 @@ void Connection::open()
         throw;
     }
     connecting_ = nullptr;
+    // what a refusal names: where it tried, and the CA file it checked against
+    const QString where = tlsCaFile_.isEmpty()
+        ? address()
+        : QStringLiteral("%1, CA file %2").arg(address(), QDir::toNativeSeparators(tlsCaFile_));
     if (!connected) {
         const char* text = mysql_error(m);
         const unsigned int code = mysql_errno(m);
         QString message = decode(text, qsizetype(qstrlen(text)));
         mysql_close(m);
-        if (code == CR_SSL_CONNECTION_ERROR)
-            throw DbError(QStringLiteral("%1 (%2, CA file %3)")
-                              .arg(message, address(), QDir::toNativeSeparators(tlsCaFile_)),
-                          code);
-        throw DbError(QStringLiteral("%1 (%2)").arg(message, address()), code);
+        throw DbError(QStringLiteral("%1 (%2)").arg(message, where), code);
     }
     if (!tlsCaFile_.isEmpty() && !mysql_get_ssl_cipher(m)) {
-        // never a plain session in place of the encrypted one asked for
+        // never a plain session in place of the encrypted one asked for: the client library
+        // itself refuses a server without TLS only while it checks the certificate's name
         mysql_close(m);
-        throw DbError(QStringLiteral("The session is not encrypted (%1)").arg(address()), CR_SSL_CONNECTION_ERROR);
+        throw DbError(QStringLiteral("The server did not encrypt the session (%1)").arg(where), CR_SSL_CONNECTION_ERROR);
     }
     mysql_ = m;
     sessionReadOnly_ = false;
