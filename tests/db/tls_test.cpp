@@ -249,6 +249,11 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     o = runProgram(home.path(), {QStringLiteral("--history"), QStringLiteral("--check"), QStringLiteral("monk-status")});
     EXPECT_EQ(o.status, 0) << o.err.toStdString();
     EXPECT_EQ(o.out.count("monk-status"), 1) << o.out.toStdString();
+    // --tls-ca stands in for the file's CA
+    o = runProgram(home.path(), check + QStringList{QStringLiteral("--password-file"), password,
+                                                    QStringLiteral("--tls-ca"), server.otherCaFile()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.contains(server.otherCaFile())) << o.err.toStdString();
 
     // --servers: a clinic whose section asks for TLS is counted; the same without is refused
     const QString section = QStringLiteral("server=127.0.0.1\nport=%1\ndatabase=%2\nusername=tls_only\n"
