@@ -106,6 +106,14 @@ TEST(Tls, ACaFileThatCannotBeUsedStopsBeforeConnecting)
     o = runProgram(home.path(), to + QStringList{QStringLiteral("--tls-ca"), missing});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(o.err.contains(QStringLiteral("--tls-ca goes with --tls"))) << o.err.toStdString();
+    // where the options would not reach every connection, they are refused rather than ignored
+    o = runProgram(home.path(), {QStringLiteral("--summary"), QStringLiteral("--servers"), missing,
+                                 QStringLiteral("--tls")});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("--tls does not go with --servers"))) << o.err.toStdString();
+    o = runProgram(home.path(), {QStringLiteral("--history"), QStringLiteral("--tls-ca"), missing});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("--tls-ca does not go with --history"))) << o.err.toStdString();
 }
 
 // A session asked to be encrypted is made only with a server that speaks TLS and shows a
