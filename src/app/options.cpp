@@ -137,9 +137,8 @@ Options parseOptions(const QStringList& arguments)
         : summary    ? Options::Mode::Summary
                      : Options::Mode::AuditSample;
     if (history) {
-        for (const char* option :
-             {"from", "to", "out", "server", "port", "database", "user", "password-file", "timeout", "tls", "tls-ca",
-              "servers", "jobs"})
+        for (const char* option : {"from", "to", "out", "server", "port", "database", "user", "password-file",
+                                   "timeout", "tls", "tls-ca", "servers", "jobs"})
             if (p.isSet(QString::fromLatin1(option)))
                 throw UsageError(QStringLiteral("--%1 does not go with --history: it reads the runs kept, "
                                                 "--check NAME and --clinic NAME choose which")

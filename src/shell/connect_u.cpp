@@ -164,12 +164,10 @@ QString Tconnect_f::checkedTlsCaFile() const
         return QString();
     const QString file = QDir::fromNativeSeparators(tlsCaEdit_->text().trimmed());
     if (file.isEmpty())
-        throw std::runtime_error(
-            "กรุณาเลือกไฟล์ CA: ไฟล์ใบรับรองของผู้ออกใบรับรองที่ใช้ตรวจใบรับรองของเครื่องแม่ข่าย");
+        throw std::runtime_error("กรุณาเลือกไฟล์ CA: ไฟล์ใบรับรองของผู้ออกใบรับรองที่ใช้ตรวจใบรับรองของเครื่องแม่ข่าย");
     if (const QString reason = db::Connection::tlsCaFileProblem(file); !reason.isEmpty())
-        throw std::runtime_error(QStringLiteral("ใช้ไฟล์ CA นี้ไม่ได้: %1\n(%2)")
-                                     .arg(QDir::toNativeSeparators(file), reason)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("ใช้ไฟล์ CA นี้ไม่ได้: %1\n(%2)").arg(QDir::toNativeSeparators(file), reason).toStdString());
     return file;
 }
 

@@ -4,8 +4,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "support/child_process.h"
-#include "support/delimited_text.h"
 #include "support/cli_run.h"
+#include "support/delimited_text.h"
 #include "support/test_db.h"
 #include <QDir>
 #include <QFile>

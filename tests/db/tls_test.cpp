@@ -90,16 +90,15 @@ TEST(Tls, ACaFileThatCannotBeUsedStopsBeforeConnecting)
     // the command line: the same words on standard error, status 1; TLS without a CA file, or a
     // CA file without TLS, is wrong usage
     QTemporaryDir home;
-    const QStringList to = {QStringLiteral("--check"),  QStringLiteral("monk-status"),
-                            QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
-                            QStringLiteral("--port"),   QString::number(testdb::closedPort()),
-                            QStringLiteral("--user"),   QStringLiteral("u"),
+    const QStringList to = {QStringLiteral("--check"),    QStringLiteral("monk-status"),
+                            QStringLiteral("--server"),   QStringLiteral("127.0.0.1"),
+                            QStringLiteral("--port"),     QString::number(testdb::closedPort()),
+                            QStringLiteral("--user"),     QStringLiteral("u"),
                             QStringLiteral("--database"), QStringLiteral("d")};
     const QString missing = dir.filePath(QStringLiteral("none.pem"));
     Outcome o = runProgram(home.path(), to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"), missing});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err,
-              QStringLiteral("midras: The CA file %1 cannot be used: No such file or directory\n").arg(missing));
+    EXPECT_EQ(o.err, QStringLiteral("midras: The CA file %1 cannot be used: No such file or directory\n").arg(missing));
     o = runProgram(home.path(), to + QStringList{QStringLiteral("--tls")});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(o.err.contains(QStringLiteral("--tls needs --tls-ca FILE"))) << o.err.toStdString();
@@ -107,8 +106,8 @@ TEST(Tls, ACaFileThatCannotBeUsedStopsBeforeConnecting)
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(o.err.contains(QStringLiteral("--tls-ca goes with --tls"))) << o.err.toStdString();
     // where the options would not reach every connection, they are refused rather than ignored
-    o = runProgram(home.path(), {QStringLiteral("--summary"), QStringLiteral("--servers"), missing,
-                                 QStringLiteral("--tls")});
+    o = runProgram(home.path(),
+                   {QStringLiteral("--summary"), QStringLiteral("--servers"), missing, QStringLiteral("--tls")});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(o.err.contains(QStringLiteral("--tls does not go with --servers"))) << o.err.toStdString();
     o = runProgram(home.path(), {QStringLiteral("--history"), QStringLiteral("--tls-ca"), missing});
@@ -140,8 +139,8 @@ TEST(Tls, TheServersCertificateDecides)
          QStringLiteral("unable to get local issuer certificate")},
         {"trusting another CA", TlsServer::Certificate::Valid, QStringLiteral("127.0.0.1"), 0, server.otherCaFile(),
          QStringLiteral("unable to get local issuer certificate")},
-        {"made out to another host", TlsServer::Certificate::WrongHost, QStringLiteral("127.0.0.1"), 0,
-         server.caFile(), QStringLiteral("Validation of SSL server certificate failed")},
+        {"made out to another host", TlsServer::Certificate::WrongHost, QStringLiteral("127.0.0.1"), 0, server.caFile(),
+         QStringLiteral("Validation of SSL server certificate failed")},
         {"a server without TLS", TlsServer::Certificate::Valid, QStringLiteral("127.0.0.1"), testdb::port(),
          server.caFile(), QStringLiteral("the server does not support it")},
     };
@@ -217,21 +216,21 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     // the command line, with the options and then with config.ini's keys
     QTemporaryDir home;
     const QString password = writeText(home.filePath(QStringLiteral("pw")), "secret\n");
-    const QStringList to = {QStringLiteral("--server"),   QStringLiteral("127.0.0.1"),
-                            QStringLiteral("--port"),     QString::number(server.port()),
-                            QStringLiteral("--database"), clinic.name(),
-                            QStringLiteral("--user"),     QStringLiteral("tls_only"),
+    const QStringList to = {QStringLiteral("--server"),        QStringLiteral("127.0.0.1"),
+                            QStringLiteral("--port"),          QString::number(server.port()),
+                            QStringLiteral("--database"),      clinic.name(),
+                            QStringLiteral("--user"),          QStringLiteral("tls_only"),
                             QStringLiteral("--password-file"), password};
     const QStringList check = {QStringLiteral("--check"), QStringLiteral("monk-status")};
-    Outcome o = runProgram(home.path(), check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"),
-                                                             server.caFile()});
+    Outcome o = runProgram(
+        home.path(), check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"), server.caFile()});
     EXPECT_EQ(o.status, 0) << o.err.toStdString();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
     o = runProgram(home.path(), check + to);
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(o.err.contains(QStringLiteral("Access denied for user 'tls_only'"))) << o.err.toStdString();
-    o = runProgram(home.path(), check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"),
-                                                     server.otherCaFile()});
+    o = runProgram(home.path(),
+                   check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"), server.otherCaFile()});
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(o.err.startsWith(QStringLiteral("midras: TLS/SSL error: unable to get local issuer certificate")))
         << o.err.toStdString();
@@ -240,7 +239,8 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     // config.ini: the clinic and the history store on the server, each over TLS with a CA file
     // named relative to the folder of config.ini
     ASSERT_TRUE(QFile::copy(server.caFile(), home.filePath(QStringLiteral("clinic-ca.pem"))));
-    const QString store = QStringLiteral("mysql://tls_only@127.0.0.1:%1/store_%2").arg(server.port()).arg(clinic.name());
+    const QString store =
+        QStringLiteral("mysql://tls_only@127.0.0.1:%1/store_%2").arg(server.port()).arg(clinic.name());
     writeText(home.filePath(QStringLiteral("config.ini")),
               QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=%1\nusername=tls_only\nport=%2\ntls=yes\n"
                              "tls-ca=clinic-ca.pem\n[history]\nstore=%3\npassword-file=pw\ntls=yes\n"
@@ -254,12 +254,15 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     EXPECT_TRUE(QString::fromUtf8(o.out).contains(QRegularExpression(QStringLiteral("\nmonk-status,[^,]*,0,\r?\n"))))
         << o.out.toStdString();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
-    o = runProgram(home.path(), {QStringLiteral("--history"), QStringLiteral("--check"), QStringLiteral("monk-status")});
+    o = runProgram(home.path(),
+                   {QStringLiteral("--history"), QStringLiteral("--check"), QStringLiteral("monk-status")});
     EXPECT_EQ(o.status, 0) << o.err.toStdString();
     EXPECT_EQ(o.out.count("monk-status"), 1) << o.out.toStdString();
     // --tls-ca stands in for the file's CA
-    o = runProgram(home.path(), check + QStringList{QStringLiteral("--password-file"), password,
-                                                    QStringLiteral("--tls-ca"), server.otherCaFile()});
+    o = runProgram(home.path(),
+                   check
+                       + QStringList{QStringLiteral("--password-file"), password, QStringLiteral("--tls-ca"),
+                                     server.otherCaFile()});
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(o.err.contains(server.otherCaFile())) << o.err.toStdString();
 

@@ -78,8 +78,9 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     for (QWidget* w = ui.server; order.size() < 10; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus)
             order << w->objectName();
-    EXPECT_EQ(order, QStringList({"server", "database", "username", "password", "port", "tls", "tlsCa", "tlsCaBrowse",
-                                  "Button1", "Button2"}));
+    EXPECT_EQ(order,
+              QStringList({"server", "database", "username", "password", "port", "tls", "tlsCa", "tlsCaBrowse",
+                           "Button1", "Button2"}));
     // no TLS until asked for
     EXPECT_FALSE(ui.tls->isChecked());
     EXPECT_FALSE(ui.tlsCa->isEnabled());
@@ -473,8 +474,8 @@ TEST_F(ShellConnectTest, TlsTickedTheServerMustShowACertificateOfTheChosenCa)
     ui.tlsCa->setText(server.folder() + QStringLiteral("/none.pem"));
     testsupport::clickAsUser(ui.connectButton);
     ASSERT_EQ(watcher.boxes().size(), 2);
-    EXPECT_EQ(watcher.boxes()[1].text, QStringLiteral("ใช้ไฟล์ CA นี้ไม่ได้: %1/none.pem\n(No such file or directory).")
-                                           .arg(server.folder()));
+    EXPECT_EQ(watcher.boxes()[1].text,
+              QStringLiteral("ใช้ไฟล์ CA นี้ไม่ได้: %1/none.pem\n(No such file or directory).").arg(server.folder()));
     EXPECT_EQ(configText(), before);
 
     // the right CA: an encrypted session, and the choice kept for the next time
@@ -487,10 +488,11 @@ TEST_F(ShellConnectTest, TlsTickedTheServerMustShowACertificateOfTheChosenCa)
     q.setSql(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
     q.open();
     EXPECT_FALSE(q.value(0, 1).toString().isEmpty());
-    EXPECT_EQ(configText(), QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=mysql\nusername=root\nport=%1\n"
-                                           "tls=yes\ntls-ca=%2\n")
-                                .arg(server.port())
-                                .arg(server.caFile()));
+    EXPECT_EQ(configText(),
+              QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=mysql\nusername=root\nport=%1\n"
+                             "tls=yes\ntls-ca=%2\n")
+                  .arg(server.port())
+                  .arg(server.caFile()));
     d.reset();
     const auto again = openDialog();
     const ConnectControls againUi(*again);

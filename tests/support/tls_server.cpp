@@ -24,8 +24,8 @@ bool run(const QString& dir, const QString& program, const QStringList& args,
     const bool ended = p.waitForFinished(180000);
     if (ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
         return true;
-    ADD_FAILURE() << program.toStdString() << ' ' << args.join(u' ').toStdString() << " failed: "
-                  << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
+    ADD_FAILURE() << program.toStdString() << ' ' << args.join(u' ').toStdString()
+                  << " failed: " << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
     return false;
 }
 
@@ -106,17 +106,16 @@ TlsServer::TlsServer()
     env.insert(QStringLiteral("MIDRAS_SERVER_TLS_CERT"), QDir(dir).filePath(QStringLiteral("offered.pem")));
     env.insert(QStringLiteral("MIDRAS_SERVER_TLS_KEY"), QDir(dir).filePath(QStringLiteral("offered-key.pem")));
     // a test killed on its timeout leaves no server behind: stopped once this process is gone
-    QProcess::startDetached(
-        QStringLiteral("bash"),
-        {QStringLiteral("-c"),
-         QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 2; done; "
-                        "bash \"$2\" stop \"$3/server\" \"$4\" >/dev/null 2>&1; rm -rf \"$3\""),
-         QStringLiteral("watch"), QString::number(QCoreApplication::applicationPid()), ServerScript, dir,
-         QString::number(port_)});
-    started_ = run(dir, QStringLiteral("bash"),
-                   {ServerScript, QStringLiteral("start"), QDir(dir).filePath(QStringLiteral("server")),
-                    QString::number(port_)},
-                   env);
+    QProcess::startDetached(QStringLiteral("bash"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 2; done; "
+                                            "bash \"$2\" stop \"$3/server\" \"$4\" >/dev/null 2>&1; rm -rf \"$3\""),
+                             QStringLiteral("watch"), QString::number(QCoreApplication::applicationPid()), ServerScript,
+                             dir, QString::number(port_)});
+    started_ = run(
+        dir, QStringLiteral("bash"),
+        {ServerScript, QStringLiteral("start"), QDir(dir).filePath(QStringLiteral("server")), QString::number(port_)},
+        env);
 }
 
 TlsServer::~TlsServer()

@@ -264,7 +264,8 @@ void Connection::open()
         // never a plain session in place of the encrypted one asked for: the client library
         // itself refuses a server without TLS only while it checks the certificate's name
         mysql_close(m);
-        throw DbError(QStringLiteral("The server did not encrypt the session (%1)").arg(where), CR_SSL_CONNECTION_ERROR);
+        throw DbError(QStringLiteral("The server did not encrypt the session (%1)").arg(where),
+                      CR_SSL_CONNECTION_ERROR);
     }
     mysql_ = m;
     sessionReadOnly_ = false;

@@ -43,7 +43,8 @@ TlsKeys readTlsKeys(const IniFile& ini, const QString& section, const QString& b
     if (!out.caFile.isEmpty() && !baseFolder.isEmpty())
         out.caFile = QDir(baseFolder).absoluteFilePath(out.caFile);
     if (out.on && !yes.contains(value, Qt::CaseInsensitive))
-        out.problem = QStringLiteral("The file %1 has tls=%2 in [%3]: write tls=yes or tls=no.").arg(file, value, section);
+        out.problem =
+            QStringLiteral("The file %1 has tls=%2 in [%3]: write tls=yes or tls=no.").arg(file, value, section);
     else if (out.on && out.caFile.isEmpty())
         out.problem =
             QStringLiteral("The file %1 has tls=yes in [%2] but no tls-ca: name the CA file the server's certificate "
