@@ -63,6 +63,15 @@ void configure(db::Connection& c, const ConnectionOptions& o)
             needed = true;
     if (needed && !loaded.problem.isEmpty())
         throw std::runtime_error(loaded.problem.toStdString());
+    // an encryption the file asks for is never dropped, and one asked for here needs a CA file
+    if (!o.tls && !o.tlsCaFile && !loaded.tlsProblem.isEmpty())
+        throw std::runtime_error(loaded.tlsProblem.toStdString());
+    const bool tls = o.tls || s.tls;
+    if (o.tlsCaFile && !tls)
+        throw UsageError("--tls-ca goes with --tls (or tls=yes in config.ini)");
+    const QString caFile = o.tlsCaFile.value_or(s.tlsCaFile);
+    if (tls && caFile.isEmpty())
+        throw UsageError("--tls needs --tls-ca FILE: the CA certificates the server's certificate must verify against");
 
     s.server = o.server.value_or(s.server);
     s.port = o.port.value_or(s.port);
@@ -88,6 +97,7 @@ void configure(db::Connection& c, const ConnectionOptions& o)
     c.setUserName(s.userName);
     c.setPassword(s.password);
     c.setPort(portNumber);
+    c.setTlsCaFile(tls ? caFile : QString());
 }
 
 int listChecks(const catalog::Catalog& checks)

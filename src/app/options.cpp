@@ -85,6 +85,11 @@ Options parseOptions(const QStringList& arguments)
          QStringLiteral("SECONDS")},
         {QStringLiteral("password-file"), QStringLiteral("File holding the password, readable by its owner only."),
          QStringLiteral("FILE")},
+        {QStringLiteral("tls"),
+         QStringLiteral("Encrypt the connection (TLS) and refuse a server whose certificate does not verify.")},
+        {QStringLiteral("tls-ca"),
+         QStringLiteral("With --tls: the CA certificates (PEM) the server's certificate must verify against."),
+         QStringLiteral("FILE")},
         {QStringLiteral("summary"), QStringLiteral("Count the rows of every check (csv or tsv).")},
         {QStringLiteral("servers"),
          QStringLiteral("With --summary: an INI file, one section per clinic (server, port, database, username, "
@@ -132,8 +137,8 @@ Options parseOptions(const QStringList& arguments)
         : summary    ? Options::Mode::Summary
                      : Options::Mode::AuditSample;
     if (history) {
-        for (const char* option :
-             {"from", "to", "out", "server", "port", "database", "user", "password-file", "timeout", "servers", "jobs"})
+        for (const char* option : {"from", "to", "out", "server", "port", "database", "user", "password-file",
+                                   "timeout", "tls", "tls-ca", "servers", "jobs"})
             if (p.isSet(QString::fromLatin1(option)))
                 throw UsageError(QStringLiteral("--%1 does not go with --history: it reads the runs kept, "
                                                 "--check NAME and --clinic NAME choose which")
@@ -182,6 +187,10 @@ Options parseOptions(const QStringList& arguments)
     o.connection.database = valueOf(p, "database");
     o.connection.user = valueOf(p, "user");
     o.connection.passwordFile = valueOf(p, "password-file");
+    o.connection.tls = p.isSet(QStringLiteral("tls"));
+    o.connection.tlsCaFile = valueOf(p, "tls-ca");
+    if (o.connection.tlsCaFile && o.connection.tlsCaFile->isEmpty())
+        throw UsageError("--tls-ca takes the name of a CA file");
     if (const auto t = valueOf(p, "timeout")) {
         bool ok = false;
         const int seconds = t->toInt(&ok);

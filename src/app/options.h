@@ -24,6 +24,8 @@ struct ConnectionOptions {
     std::optional<QString> user;
     std::optional<QString> passwordFile;
     std::optional<int> timeoutSeconds;
+    bool tls = false;   // --tls: encrypted, whatever config.ini says
+    std::optional<QString> tlsCaFile;   // --tls-ca FILE
 };
 
 // The command line, parsed once before anything runs; every mode reads this value.

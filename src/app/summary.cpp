@@ -67,8 +67,12 @@ QList<Clinic> readClinics(const QString& path)
         c.database = key("database");
         c.userName = key("username");
         c.passwordFile = key("password-file");
+        const settings::TlsKeys tls = settings::readTlsKeys(ini, label);
+        c.tlsCaFile = tls.on ? tls.caFile : QString();
         if (!missing.isEmpty()) {
             c.problem = QStringLiteral("%1 lacks %2").arg(path, missing.join(QStringLiteral(", ")));
+        } else if (!tls.problem.isEmpty()) {
+            c.problem = tls.problem;
         } else {
             try {
                 c.port = settings::portNumber(port);
@@ -116,6 +120,7 @@ QList<QVariantList> clinicLines(const Clinic& clinic, const QList<report::Report
         c.setDatabase(clinic.database);
         c.setUserName(clinic.userName);
         c.setPassword(settings::readPasswordFile(clinic.passwordFile));
+        c.setTlsCaFile(clinic.tlsCaFile);
         if (readTimeout > 0)
             c.setReadTimeout(readTimeout);
         c.open();
@@ -170,7 +175,9 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
                                                       {"port", c.port.has_value()},
                                                       {"database", c.database.has_value()},
                                                       {"user", c.user.has_value()},
-                                                      {"password-file", c.passwordFile.has_value()}};
+                                                      {"password-file", c.passwordFile.has_value()},
+                                                      {"tls", c.tls},
+                                                      {"tls-ca", c.tlsCaFile.has_value()}};
         for (const auto& [option, isGiven] : given)
             if (isGiven)
                 throw UsageError(QStringLiteral("--%1 does not go with --servers: the clinic list names "

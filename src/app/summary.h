@@ -14,10 +14,10 @@ class Connection;
 namespace app {
 
 // One clinic of a --servers file: its section name, and its connection or what is wrong
-// with its section.
+// with its section. `tlsCaFile`: an encrypted connection verified against it (tls=yes).
 struct Clinic {
     QString label;
-    QString server, database, userName, passwordFile;
+    QString server, database, userName, passwordFile, tlsCaFile;
     int port = 3306;
     QString problem;
 };

@@ -86,7 +86,11 @@ std::unique_ptr<Store> configuredStore(const StoreChoice& given)
                        .readPassword(address.server, QString::number(address.port), address.userName)
                        .value_or(QString());
     }
-    return std::make_unique<ServerStore>(address, password);
+    const settings::TlsKeys tls = settings::readTlsKeys(ini, Section, configFolder);
+    if (!tls.problem.isEmpty())
+        return std::make_unique<UnusableStore>(
+            address.text(), QStringLiteral("the history store %1 cannot be used: %2").arg(address.text(), tls.problem));
+    return std::make_unique<ServerStore>(address, password, tls.on ? tls.caFile : QString());
 }
 
 }   // namespace history

@@ -18,7 +18,8 @@ QString defaultStoreFile();
 // The store to record into and read from: `given`, else the [history] section of config.ini
 // (store=, password-file=; a relative file from the folder of config.ini), else the default
 // file. A server's password: the password file, else the credential store (key
-// user@server:port), else none. Never throws and connects to nothing: a store that cannot be
+// user@server:port), else none. A server is reached over TLS when [history] says tls=yes,
+// verified against its tls-ca file. Never throws and connects to nothing: a store that cannot be
 // used (an address or password file that cannot be read) throws StoreError naming it from
 // record() and read().
 std::unique_ptr<Store> configuredStore(const StoreChoice& given = {});

@@ -42,7 +42,7 @@ constexpr int RowsPerStatement = 500;
 
 }   // namespace
 
-ServerStore::ServerStore(StoreAddress address, QString password)
+ServerStore::ServerStore(StoreAddress address, QString password, const QString& tlsCaFile)
     : address_(std::move(address)), connection_(std::make_unique<db::Connection>())
 {
     db::Connection& c = *connection_;
@@ -53,6 +53,7 @@ ServerStore::ServerStore(StoreAddress address, QString password)
     c.setPassword(password);
     c.setCharset(QStringLiteral("utf8mb4"));
     c.setReadTimeout(ReadTimeoutSeconds);
+    c.setTlsCaFile(tlsCaFile);
 }
 
 ServerStore::~ServerStore() = default;

@@ -11,10 +11,11 @@ namespace history {
 
 // Runs in the table midras_history of a MySQL/MariaDB database that a district shares. The
 // table is created when missing (the database must exist); a database that holds a clinic's
-// tables is refused, so that the clinic's own database is never written.
+// tables is refused, so that the clinic's own database is never written. With `tlsCaFile`
+// every session is encrypted and the server's certificate verified against it.
 class ServerStore : public Store {
 public:
-    ServerStore(StoreAddress address, QString password);
+    ServerStore(StoreAddress address, QString password, const QString& tlsCaFile = QString());
     ~ServerStore() override;
     QString name() const override;
     void record(const QList<Run>& runs) override;

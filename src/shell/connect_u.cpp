@@ -7,6 +7,9 @@
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -16,6 +19,8 @@
 #include <stdexcept>
 
 namespace {
+
+constexpr int DialogHeight = 400;
 
 QLineEdit* editor(QWidget* parent, const char* name, int left, int top, const QString& text)
 {
@@ -48,7 +53,7 @@ Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("connect_f"));
     setWindowTitle(QStringLiteral("ตั้งค่าการเชื่อมต่อฐานข้อมูล Hosxp_pcu"));
-    setFixedSize(643, 344);
+    setFixedSize(643, DialogHeight);
     widgets::installFontSubstitutions();
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
@@ -62,7 +67,7 @@ Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(pa
     auto* notePanel = new QFrame(this);
     notePanel->setObjectName(QStringLiteral("Panel1"));
     notePanel->setFrameShape(QFrame::StyledPanel);
-    notePanel->setGeometry(0, 344 - 41, 643, 41);
+    notePanel->setGeometry(0, DialogHeight - 41, 643, 41);
 
     const auto defaults = settings::connectionDefaults();
     serverEdit_ = editor(this, "server", 152, 64, QStringLiteral("127.0.0.1"));
@@ -76,6 +81,17 @@ Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(pa
     label(this, "cxLabel4", 81, 185, QStringLiteral("password"));
     portEdit_ = editor(this, "port", 152, 224, QStringLiteral("3306"));
     label(this, "cxLabel5", 81, 225, QStringLiteral("port"));
+    tlsBox_ = new QCheckBox(QStringLiteral("เชื่อมต่อแบบเข้ารหัส (TLS) และตรวจใบรับรองของเครื่องแม่ข่าย"), this);
+    tlsBox_->setObjectName(QStringLiteral("tls"));
+    tlsBox_->setGeometry(152, 264, 470, 21);
+    tlsCaEdit_ = editor(this, "tlsCa", 152, 300, QString());
+    tlsCaEdit_->setFixedWidth(370);
+    tlsCaEdit_->setPlaceholderText(QStringLiteral("ไฟล์ใบรับรองของผู้ออกใบรับรอง (.pem)"));
+    label(this, "cxLabel6", 81, 301, QStringLiteral("ไฟล์ CA"));
+    tlsCaBrowse_ = new QPushButton(QStringLiteral("เลือก..."), this);
+    tlsCaBrowse_->setObjectName(QStringLiteral("tlsCaBrowse"));
+    tlsCaBrowse_->setGeometry(530, 299, 92, 23);
+    tlsCaBrowse_->setAutoDefault(false);
     connectButton_ = button(this, "Button1", 416, 64, QStringLiteral("เชื่อมต่อ"));
     QPushButton* disconnectButton = button(this, "Button2", 416, 168, QStringLiteral("ยกเลิกการเชื่อม"));
 
@@ -88,7 +104,10 @@ Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(pa
     setTabOrder(databaseEdit_, userNameEdit_);
     setTabOrder(userNameEdit_, passwordEdit_);
     setTabOrder(passwordEdit_, portEdit_);
-    setTabOrder(portEdit_, connectButton_);
+    setTabOrder(portEdit_, tlsBox_);
+    setTabOrder(tlsBox_, tlsCaEdit_);
+    setTabOrder(tlsCaEdit_, tlsCaBrowse_);
+    setTabOrder(tlsCaBrowse_, connectButton_);
     setTabOrder(connectButton_, disconnectButton);
 
     // a key released in the server or database editor offers Connect; a mouse paste there does not
@@ -97,6 +116,11 @@ Tconnect_f::Tconnect_f(db::Connection& connection, QWidget* parent) : QDialog(pa
     connect(userNameEdit_, &QLineEdit::textChanged, this, &Tconnect_f::offerConnect);
     connect(passwordEdit_, &QLineEdit::textChanged, this, &Tconnect_f::offerConnect);
     connect(portEdit_, &QLineEdit::textChanged, this, &Tconnect_f::offerConnect);
+    connect(tlsBox_, &QCheckBox::toggled, this, &Tconnect_f::offerConnect);
+    connect(tlsBox_, &QCheckBox::toggled, this, &Tconnect_f::enableTlsCaFile);
+    connect(tlsCaEdit_, &QLineEdit::textChanged, this, &Tconnect_f::offerConnect);
+    widgets::connectGuarded(tlsCaBrowse_, &QPushButton::clicked, this, &Tconnect_f::browseTlsCaFile);
+    enableTlsCaFile();
     widgets::connectGuarded(connectButton_, &QPushButton::clicked, this, &Tconnect_f::connectWithValues);
     widgets::connectGuarded(disconnectButton, &QPushButton::clicked, this, &Tconnect_f::closeConnection);
 
@@ -121,6 +145,8 @@ void Tconnect_f::loadSettings()
     userNameEdit_->setText(loaded.values.userName);
     passwordEdit_->setText(loaded.values.password);
     portEdit_->setText(loaded.values.port);
+    tlsBox_->setChecked(loaded.values.tls);
+    tlsCaEdit_->setText(QDir::toNativeSeparators(loaded.values.tlsCaFile));
     updateKeychainNote();
     if (!loaded.problem.isEmpty())
         widgets::showErrorBox(loaded.problem, this);
@@ -132,16 +158,33 @@ void Tconnect_f::prepareForInput()
     serverEdit_->setFocus();
 }
 
+QString Tconnect_f::checkedTlsCaFile() const
+{
+    if (!tlsBox_->isChecked())
+        return QString();
+    const QString file = QDir::fromNativeSeparators(tlsCaEdit_->text().trimmed());
+    if (file.isEmpty())
+        throw std::runtime_error("กรุณาเลือกไฟล์ CA: ไฟล์ใบรับรองของผู้ออกใบรับรองที่ใช้ตรวจใบรับรองของเครื่องแม่ข่าย");
+    if (const QString reason = db::Connection::tlsCaFileProblem(file); !reason.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("ใช้ไฟล์ CA นี้ไม่ได้: %1\n(%2)").arg(QDir::toNativeSeparators(file), reason).toStdString());
+    return file;
+}
+
 void Tconnect_f::connectWithValues()
 {
+    // a CA file that cannot be used stops here: the open connection and config.ini stay
+    const QString caFile = checkedTlsCaFile();
     db::Connection& conn = connection_;
     conn.close();
 
     configFile_ = settings::configFilePath();
+    settings::ConnectionSettings values{serverEdit_->text(), databaseEdit_->text(), userNameEdit_->text(),
+                                        passwordEdit_->text(), portEdit_->text()};
+    values.tls = tlsBox_->isChecked();
+    values.tlsCaFile = QDir::fromNativeSeparators(tlsCaEdit_->text().trimmed());
     // a failed write stops here with the system's reason: nothing is connected
-    settings::saveConnectionSettings(
-        configFile_,
-        {serverEdit_->text(), databaseEdit_->text(), userNameEdit_->text(), passwordEdit_->text(), portEdit_->text()});
+    settings::saveConnectionSettings(configFile_, values);
     updateKeychainNote();
 
     conn.setServer(serverEdit_->text());
@@ -149,6 +192,7 @@ void Tconnect_f::connectWithValues()
     conn.setUserName(userNameEdit_->text());
     conn.setPassword(passwordEdit_->text());
     conn.setPort(settings::portNumber(portEdit_->text()));
+    conn.setTlsCaFile(caFile);
     conn.open();
 
     if (conn.isOpen()) {
@@ -194,6 +238,23 @@ bool Tconnect_f::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyRelease && (watched == serverEdit_ || watched == databaseEdit_))
         offerConnect();
     return QDialog::eventFilter(watched, e);
+}
+
+void Tconnect_f::enableTlsCaFile()
+{
+    tlsCaEdit_->setEnabled(tlsBox_->isChecked());
+    tlsCaBrowse_->setEnabled(tlsBox_->isChecked());
+}
+
+void Tconnect_f::browseTlsCaFile()
+{
+    const QString current = QDir::fromNativeSeparators(tlsCaEdit_->text().trimmed());
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("เลือกไฟล์ CA ของเครื่องแม่ข่าย"),
+                                     current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath(),
+                                     QStringLiteral("ใบรับรอง (*.pem *.crt *.cer);;ทุกไฟล์ (*)"));
+    if (!file.isEmpty())
+        tlsCaEdit_->setText(QDir::toNativeSeparators(file));
 }
 
 void Tconnect_f::updateKeychainNote()

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -9,9 +10,10 @@ namespace db {
 class Connection;
 }
 
-// The connection dialog: the five parameters of the clinic database, kept in config.ini
-// (the password in the credential store), and the connect / disconnect buttons of the
-// connection it is given.
+// The connection dialog: the five parameters of the clinic database and whether the session
+// is encrypted (TLS, with the CA file the server's certificate must verify against), kept in
+// config.ini (the password in the credential store), and the connect / disconnect buttons of
+// the connection it is given.
 class Tconnect_f : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,12 @@ private:
     // Any change of a value offers Connect again.
     void offerConnect();
     void updateKeychainNote();
+    // The CA file's editor and button are for an encrypted connection only.
+    void enableTlsCaFile();
+    void browseTlsCaFile();
+    // The CA file the connection is given: empty without TLS. Throws with a Thai message when
+    // TLS is asked for and the file is not named or cannot be used.
+    QString checkedTlsCaFile() const;
 
     db::Connection& connection_;
     QString configFile_;
@@ -45,6 +53,9 @@ private:
     QLineEdit* userNameEdit_;
     QLineEdit* passwordEdit_;
     QLineEdit* portEdit_;
+    QCheckBox* tlsBox_;
+    QLineEdit* tlsCaEdit_;
+    QPushButton* tlsCaBrowse_;
     QPushButton* connectButton_;
     // One line, shown when passwords are kept for the running program only.
     QLabel* keychainNote_;

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "support/child_process.h"
+#include "support/cli_run.h"
 #include "support/delimited_text.h"
 #include "support/test_db.h"
 #include <QDir>
@@ -200,23 +201,12 @@ INSTANTIATE_TEST_SUITE_P(Stores, HistoryStore, ::testing::Values(StoreKind::Sqli
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
+using Outcome = testsupport::ProgramRun;
 
 // The program run as a user would run it, its settings folder `home`.
 Outcome midras(const QString& home, const QStringList& args)
 {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MIDRAS_HOME"), home);
-    env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
-    p.waitForFinished(180000);
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    return testsupport::runProgram(home, args);
 }
 
 QString writeFile(const QString& path, const QByteArray& text, QFile::Permissions perms)

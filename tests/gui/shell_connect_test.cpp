@@ -10,6 +10,7 @@
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
+#include "support/tls_server.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,10 +76,16 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
 
     // the keyboard order
     QStringList order;
-    for (QWidget* w = ui.server; order.size() < 7; w = w->nextInFocusChain())
+    for (QWidget* w = ui.server; order.size() < 10; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus)
             order << w->objectName();
-    EXPECT_EQ(order, QStringList({"server", "database", "username", "password", "port", "Button1", "Button2"}));
+    EXPECT_EQ(order,
+              QStringList({"server", "database", "username", "password", "port", "tls", "tlsCa", "tlsCaBrowse",
+                           "Button1", "Button2"}));
+    // no TLS until asked for
+    EXPECT_FALSE(ui.tls->isChecked());
+    EXPECT_FALSE(ui.tlsCa->isEnabled());
+    EXPECT_FALSE(ui.tlsCaBrowse->isEnabled());
 
     ModalWatcher watcher;
     fillForTestServer(*d);
@@ -232,6 +239,8 @@ TEST_F(ShellConnectTest, Button1FollowsItsEvents)
         {"username pasted", [](const ConnectControls& ui) { ui.username->insert(QStringLiteral("b")); }, true},
         {"password changed", [](const ConnectControls& ui) { ui.password->insert(QStringLiteral("c")); }, true},
         {"port changed", [](const ConnectControls& ui) { ui.port->insert(QStringLiteral("1")); }, true},
+        {"TLS ticked", [](const ConnectControls& ui) { testsupport::clickAsUser(ui.tls); }, true},
+        {"CA file typed", [](const ConnectControls& ui) { QTest::keyClicks(ui.tlsCa, QStringLiteral("c")); }, true},
         {"Button2",
          [](const ConnectControls& ui) {
              ui.disconnectButton->setEnabled(true);
@@ -408,6 +417,89 @@ TEST_F(ShellConnectTest, RibbonButtonBuildsAFreshModalDialogEachTime)
     EXPECT_TRUE(dialogs[0].isNull());   // freed when its modal run ended
     EXPECT_TRUE(dialogs[1].isNull());
     EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+// Chooses `file` in the file dialog that the browse button beside the CA file opens.
+void chooseCaFile(ModalWatcher& watcher, const ConnectControls& ui, const QString& file)
+{
+    watcher.setDialogAction("QFileDialog", [file](QDialog* d) {
+        // typed into its name field, as a user does
+        QTest::keyClicks(testsupport::child<QLineEdit>(d, "fileNameEdit"), file);
+        d->accept();   // the file dialog's own: it takes the name typed
+    });
+    testsupport::clickAsUser(ui.tlsCaBrowse);
+    ASSERT_EQ(QDir::fromNativeSeparators(ui.tlsCa->text()), file);
+}
+
+// Ticked, the server must show a certificate signed by the chosen CA: one of another CA is
+// refused in Thai with the client library's reason, a CA file that cannot be read is named
+// before anything is written, and the right one gives an encrypted session and is kept.
+TEST_F(ShellConnectTest, TlsTickedTheServerMustShowACertificateOfTheChosenCa)
+{
+    testsupport::TlsServer server;
+    ASSERT_TRUE(server.started());
+    ModalWatcher watcher;
+    auto d = openDialog();
+    const ConnectControls ui(*d);
+
+    // laid out whole on a 1366x768 screen, each caption within its widget
+    EXPECT_LE(d->width(), 1366);
+    EXPECT_LE(d->height(), 768 - 60);
+    for (QWidget* w : QList<QWidget*>{ui.tls, ui.tlsCa, ui.tlsCaBrowse}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(d->rect().contains(w->geometry()));
+        EXPECT_LE(w->sizeHint().width(), w->width());
+    }
+
+    ui.server->setText(QStringLiteral("127.0.0.1"));
+    ui.database->setText(QStringLiteral("mysql"));
+    ui.username->setText(QStringLiteral("root"));
+    ui.password->clear();
+    ui.port->setText(QString::number(server.port()));
+    testsupport::clickAsUser(ui.tls);
+    ASSERT_TRUE(ui.tls->isChecked());
+    ASSERT_TRUE(ui.tlsCaBrowse->isEnabled());
+
+    // a CA that did not sign the server's certificate: refused, in Thai with the library's reason
+    chooseCaFile(watcher, ui, server.otherCaFile());
+    testsupport::clickAsUser(ui.connectButton);
+    ASSERT_EQ(watcher.boxes().size(), 1);
+    const QString refusal = watcher.boxes()[0].text;
+    EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("การเชื่อมต่อแบบเข้ารหัส (TLS) ถูกปฏิเสธ"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("unable to get local issuer certificate"))) << refusal.toStdString();
+    EXPECT_FALSE(main->connection().isOpen());
+    EXPECT_TRUE(d->isVisible());
+
+    // a CA file that cannot be read: named with the reason, nothing written or connected
+    const QString before = configText();
+    ui.tlsCa->setText(server.folder() + QStringLiteral("/none.pem"));
+    testsupport::clickAsUser(ui.connectButton);
+    ASSERT_EQ(watcher.boxes().size(), 2);
+    EXPECT_EQ(watcher.boxes()[1].text,
+              QStringLiteral("ใช้ไฟล์ CA นี้ไม่ได้: %1/none.pem\n(No such file or directory).").arg(server.folder()));
+    EXPECT_EQ(configText(), before);
+
+    // the right CA: an encrypted session, and the choice kept for the next time
+    chooseCaFile(watcher, ui, server.caFile());
+    testsupport::clickAsUser(ui.connectButton);
+    ASSERT_EQ(watcher.boxes().size(), 3);
+    EXPECT_EQ(watcher.boxes()[2].text, Connected);
+    ASSERT_TRUE(main->connection().isOpen());
+    db::Query q(&main->connection());
+    q.setSql(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+    q.open();
+    EXPECT_FALSE(q.value(0, 1).toString().isEmpty());
+    EXPECT_EQ(configText(),
+              QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=mysql\nusername=root\nport=%1\n"
+                             "tls=yes\ntls-ca=%2\n")
+                  .arg(server.port())
+                  .arg(server.caFile()));
+    d.reset();
+    const auto again = openDialog();
+    const ConnectControls againUi(*again);
+    EXPECT_TRUE(againUi.tls->isChecked());
+    EXPECT_EQ(QDir::fromNativeSeparators(againUi.tlsCa->text()), server.caFile());
 }
 
 }   // namespace

@@ -2,6 +2,7 @@
 #include "app/cli.h"
 #include "catalog/catalog.h"
 #include <QFile>
+#include <QProcess>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,6 +63,18 @@ CliRun runCli(const QStringList& args, const catalog::Catalog& checks, const QSt
     r.err = err.finish();
     r.out = out.finish();
     return r;
+}
+
+ProgramRun runProgram(const QString& home, const QStringList& args)
+{
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIDRAS_HOME"), home);
+    env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
+    p.waitForFinished(180000);
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }
 
 }   // namespace testsupport

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -18,5 +19,16 @@ struct CliRun {
 // Runs the command line in this process on `checks`, with standard output and error kept in
 // files of `folder`.
 CliRun runCli(const QStringList& args, const catalog::Catalog& checks, const QString& folder);
+
+// What the program did when run as a user runs it.
+struct ProgramRun {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+// Runs the built program in a process of its own, its settings folder `home`, without a
+// credential store.
+ProgramRun runProgram(const QString& home, const QStringList& args);
 
 }   // namespace testsupport

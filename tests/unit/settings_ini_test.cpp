@@ -292,3 +292,37 @@ TEST_F(SettingsIniFileTest, ConnectionSettingsNameTheFileAndWhatIsMissing)
     EXPECT_EQ(QFileInfo(path() + QStringLiteral(".bak")).size(), binary.size());
     EXPECT_EQ(slurp(path()), QStringLiteral("[setting]\nserver=10.0.0.6\ndatabase=d\nusername=u\nport=3306\n"));
 }
+
+// The TLS keys of config.ini: a CA file named relative to the folder of config.ini, and an
+// encryption asked for never dropped by a value the program does not understand.
+TEST_F(SettingsIniFileTest, TlsKeysAreReadAsAskedOrNamedAsAProblem)
+{
+    const QString folder = QFileInfo(path()).absolutePath();
+    const struct {
+        const char* name;
+        const char* keys;
+        bool on;
+        QString caFile;
+        const char* says;   // in the problem; empty: none
+    } cases[] = {
+        {"absent", "", false, QString(), ""},
+        {"asked, relative CA file", "tls=Yes\ntls-ca=ca.pem\n", true, folder + QStringLiteral("/ca.pem"), ""},
+        {"asked, absolute CA file", "tls=1\ntls-ca=/etc/ssl/clinic.pem\n", true, QStringLiteral("/etc/ssl/clinic.pem"),
+         ""},
+        {"turned off, CA file kept", "tls=no\ntls-ca=/etc/ssl/clinic.pem\n", false,
+         QStringLiteral("/etc/ssl/clinic.pem"), ""},
+        {"empty", "tls=\n", false, QString(), ""},
+        {"not understood", "tls=ja\ntls-ca=/c.pem\n", true, QStringLiteral("/c.pem"), "has tls=ja in [setting]"},
+        {"asked without a CA file", "tls=true\n", true, QString(), "but no tls-ca"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(path(), QByteArray("[setting]\nserver=s\ndatabase=d\nusername=u\nport=3306\n") + c.keys);
+        const settings::LoadedSettings loaded = settings::loadConnectionSettings(path());
+        EXPECT_EQ(loaded.values.tls, c.on);
+        EXPECT_EQ(loaded.values.tlsCaFile, c.caFile);
+        EXPECT_EQ(loaded.tlsProblem.isEmpty(), !*c.says) << loaded.tlsProblem.toStdString();
+        EXPECT_TRUE(loaded.tlsProblem.contains(QString::fromUtf8(c.says))) << loaded.tlsProblem.toStdString();
+        EXPECT_EQ(loaded.problem, loaded.tlsProblem);
+    }
+}

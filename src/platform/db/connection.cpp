@@ -3,7 +3,10 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/tis620.h"
+#include "platform/files/safe_file.h"
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <errmsg.h>
 #include <mysql.h>
@@ -162,6 +165,33 @@ bool Connection::setReadOnlySession(bool readOnly)
     return true;
 }
 
+QString Connection::tlsCaFileProblem(const QString& path)
+{
+    QFile f;
+    if (const QString reason = settings::openToRead(f, path); !reason.isEmpty())
+        return reason;
+    constexpr qint64 EnoughForABundle = 16 * 1024 * 1024;
+    if (!f.read(EnoughForABundle).contains("-----BEGIN CERTIFICATE-----"))
+        return QStringLiteral("it holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)");
+    return QString();
+}
+
+void Connection::requireTls(MYSQL* m) const
+{
+    // looked at first: the client library would wait on a named pipe for ever, and its own
+    // words name neither the file nor what is wrong with it
+    if (const QString reason = tlsCaFileProblem(tlsCaFile_); !reason.isEmpty())
+        throw DbError(
+            QStringLiteral("The CA file %1 cannot be used: %2").arg(QDir::toNativeSeparators(tlsCaFile_), reason));
+    const QByteArray ca = QFile::encodeName(tlsCaFile_);
+    my_bool on = 1;
+    // the certificate must verify and name the host; without TLS on the server, no session
+    if (mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData()) != 0
+        || mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on) != 0
+        || mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on) != 0)
+        throw DbError(QStringLiteral("The client library cannot make encrypted connections"));
+}
+
 void Connection::open()
 {
     if (mysql_)
@@ -169,6 +199,14 @@ void Connection::open()
     MYSQL* m = mysql_init(nullptr);
     if (!m)
         throw DbError(QStringLiteral("Out of memory"));
+    if (!tlsCaFile_.isEmpty()) {
+        try {
+            requireTls(m);
+        } catch (...) {
+            mysql_close(m);
+            throw;
+        }
+    }
     const QByteArray cs = charset_.toLatin1();
     // The server reads the user name in the handshake's character set: a name that TIS-620
     // cannot hold goes out in UTF-8 under a UTF-8 handshake, and the session's set follows.
@@ -216,12 +254,23 @@ void Connection::open()
         throw;
     }
     connecting_ = nullptr;
+    // what a refusal names: where it tried, and the CA file it checked against
+    const QString where = tlsCaFile_.isEmpty()
+        ? address()
+        : QStringLiteral("%1, CA file %2").arg(address(), QDir::toNativeSeparators(tlsCaFile_));
     if (!connected) {
         const char* text = mysql_error(m);
         const unsigned int code = mysql_errno(m);
         QString message = decode(text, qsizetype(qstrlen(text)));
         mysql_close(m);
-        throw DbError(QStringLiteral("%1 (%2)").arg(message, address()), code);
+        throw DbError(QStringLiteral("%1 (%2)").arg(message, where), code);
+    }
+    if (!tlsCaFile_.isEmpty() && !mysql_get_ssl_cipher(m)) {
+        // never a plain session in place of the encrypted one asked for: the client library
+        // itself refuses a server without TLS only while it checks the certificate's name
+        mysql_close(m);
+        throw DbError(QStringLiteral("The server did not encrypt the session (%1)").arg(where),
+                      CR_SSL_CONNECTION_ERROR);
     }
     mysql_ = m;
     sessionReadOnly_ = false;
@@ -348,6 +397,7 @@ void Connection::killRunningStatement()
     killer.setPassword(password_);
     killer.setDatabase(database_);
     killer.setCharset(charset_);
+    killer.setTlsCaFile(tlsCaFile_);
     killer.setConnectTimeout(5);
     killer.setReadTimeout(10);
     killer.open();

@@ -33,6 +33,14 @@ public:
     // Seconds a statement may wait for the server's next answer (or to send) before it fails.
     void setReadTimeout(int seconds) { readTimeout_ = seconds; }
     int readTimeout() const { return readTimeout_; }
+    // A PEM file of CA certificates: every session is then encrypted, and refused unless the
+    // server speaks TLS with a certificate that they sign, made out to the host connected to.
+    // Empty (the default): plain sessions, as the client library makes them unasked.
+    void setTlsCaFile(const QString& path) { tlsCaFile_ = path; }
+    QString tlsCaFile() const { return tlsCaFile_; }
+    // Why the file at `path` cannot serve as the CA file (it cannot be read, is no regular file
+    // or holds no PEM certificate); empty when it can. open() asks this before connecting.
+    static QString tlsCaFileProblem(const QString& path);
 
     QString server() const { return server_; }
     QString database() const { return database_; }
@@ -107,6 +115,9 @@ private:
     // word (the error of a kill) unread. An idle session has nothing to say.
     bool endedWhileIdle() const;
     QString hostToConnect() const;
+    // Asks the client library for an encrypted, verified session on handle `m`. Throws DbError
+    // naming the CA file when it cannot be used.
+    void requireTls(MYSQL* m) const;
     void relaxGroupBy();
 
     QString server_, database_, userName_, password_;
@@ -114,6 +125,7 @@ private:
     QString charset_ = QStringLiteral("tis620");
     enum class Codec { Tis620, Utf8, Latin1 } codec_ = Codec::Tis620;   // from charset_, once
     QString initStatement_;
+    QString tlsCaFile_;
     int connectTimeout_ = 10;
     int readTimeout_ = 600;
     qint64 sentAt_ = 0;   // when the last statement went out (ms since epoch)

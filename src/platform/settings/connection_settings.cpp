@@ -15,6 +15,8 @@ namespace settings {
 
 namespace {
 const QString Section = QStringLiteral("setting");
+const QString TlsKey = QStringLiteral("tls");
+const QString TlsCaKey = QStringLiteral("tls-ca");
 const QStringList RequiredKeys = {QStringLiteral("server"), QStringLiteral("database"), QStringLiteral("username"),
                                   QStringLiteral("port")};
 
@@ -26,6 +28,30 @@ QString quotedList(const QStringList& keys)
     return q.join(QStringLiteral(", "));
 }
 }   // namespace
+
+TlsKeys readTlsKeys(const IniFile& ini, const QString& section, const QString& baseFolder)
+{
+    TlsKeys out;
+    const QString file = QDir::toNativeSeparators(ini.fileName());
+    const QString value = ini.readString(section, TlsKey, QString());
+    static const QStringList yes = {QStringLiteral("yes"), QStringLiteral("true"), QStringLiteral("on"),
+                                    QStringLiteral("1")};
+    static const QStringList no = {QString(), QStringLiteral("no"), QStringLiteral("false"), QStringLiteral("off"),
+                                   QStringLiteral("0")};
+    out.on = !no.contains(value, Qt::CaseInsensitive);
+    out.caFile = ini.readString(section, TlsCaKey, QString());
+    if (!out.caFile.isEmpty() && !baseFolder.isEmpty())
+        out.caFile = QDir(baseFolder).absoluteFilePath(out.caFile);
+    if (out.on && !yes.contains(value, Qt::CaseInsensitive))
+        out.problem =
+            QStringLiteral("The file %1 has tls=%2 in [%3]: write tls=yes or tls=no.").arg(file, value, section);
+    else if (out.on && out.caFile.isEmpty())
+        out.problem =
+            QStringLiteral("The file %1 has tls=yes in [%2] but no tls-ca: name the CA file the server's certificate "
+                           "must verify against.")
+                .arg(file, section);
+    return out;
+}
 
 ConnectionSettings startingSettings()
 {
@@ -69,6 +95,11 @@ LoadedSettings loadConnectionSettings(const QString& path)
     v.port = ini.readString(Section, QStringLiteral("port"), QString());
     out.oldIniPassword = ini.readString(Section, QStringLiteral("password"), QString());
     v.password = storedPassword(v.server, v.port, v.userName, out.oldIniPassword);
+    const TlsKeys tls = readTlsKeys(ini, Section, QFileInfo(path).absolutePath());
+    v.tls = tls.on;
+    v.tlsCaFile = tls.caFile;
+    out.tlsProblem = tls.problem;
+    out.problem = tls.problem;
     if (!ini.sectionExists(Section)) {
         out.missingKeys = RequiredKeys;
         out.problem = QStringLiteral("The settings file %1 has no [setting] section.").arg(file);
@@ -79,9 +110,10 @@ LoadedSettings loadConnectionSettings(const QString& path)
             out.missingKeys << key;
     if (!out.missingKeys.isEmpty())
         out.problem =
-            QStringLiteral("The settings file %1 lacks %2 %3 in its [setting] section.")
+            QStringLiteral("The settings file %1 lacks %2 %3 in its [setting] section. %4")
                 .arg(file, out.missingKeys.size() == 1 ? QStringLiteral("the key") : QStringLiteral("the keys"),
-                     quotedList(out.missingKeys));
+                     quotedList(out.missingKeys), out.tlsProblem)
+                .trimmed();
     return out;
 }
 
@@ -94,6 +126,13 @@ void saveConnectionSettings(const QString& path, const ConnectionSettings& s)
     // an old file's clear-text password leaves it; the store keeps the password
     ini.removeKey(Section, QStringLiteral("password"));
     ini.setString(Section, QStringLiteral("port"), s.port);
+    if (s.tls || !s.tlsCaFile.isEmpty()) {
+        ini.setString(Section, TlsKey, s.tls ? QStringLiteral("yes") : QStringLiteral("no"));
+        ini.setString(Section, TlsCaKey, s.tlsCaFile);
+    } else {
+        ini.removeKey(Section, TlsKey);
+        ini.removeKey(Section, TlsCaKey);
+    }
     ini.save();
     CredentialStore::instance().writePassword(s.server, s.port, s.userName, s.password);
 }

@@ -42,6 +42,11 @@ QString connectionAdvice(unsigned int code)
                               "ว่าเครื่องแม่ข่ายเปิดอยู่ และเครือข่ายหรือไฟร์วอลล์ไม่ได้ปิดกั้น");
     case 2005:   // unknown host
         return QStringLiteral("ไม่รู้จักชื่อเครื่องแม่ข่ายนี้ ตรวจสอบ IP Server");
+    case 2026:   // the encrypted connection asked for could not be made
+        return QStringLiteral("การเชื่อมต่อแบบเข้ารหัส (TLS) ถูกปฏิเสธ: "
+                              "ใบรับรองของเครื่องแม่ข่ายตรวจกับไฟล์ CA ไม่ผ่าน (ออกโดยผู้ออกใบรับรองรายอื่น "
+                              "หรือออกให้ชื่อเครื่องอื่นที่ไม่ใช่ IP Server ที่กรอก) หรือเครื่องแม่ข่ายไม่รองรับการเข้ารหัส "
+                              "ตรวจสอบไฟล์ CA และ IP Server หรือสอบถามผู้ดูแลฐานข้อมูล");
     case 2006:   // server gone
     case 2013:   // lost connection, or no answer in time
         return QStringLiteral("เครื่องแม่ข่ายไม่ตอบหรือการเชื่อมต่อขาดไป ตรวจสอบเครือข่ายและเครื่องแม่ข่าย แล้วลองอีกครั้ง");
