@@ -27,8 +27,12 @@ public:
         const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
         const int rc =
             sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-        if (rc != SQLITE_OK)
-            fail(write);
+        if (rc != SQLITE_OK) {
+            // a file that did not open still leaves a handle to close
+            const StoreError error = failure(write);
+            sqlite3_close_v2(db_);
+            throw error;
+        }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, BusyWaitMs);
     }
@@ -36,10 +40,12 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    [[noreturn]] void fail(bool write) const
+    [[noreturn]] void fail(bool write) const { throw failure(write); }
+
+    StoreError failure(bool write) const
     {
         const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
-        throw StoreError(QStringLiteral("the history store %1 could not be %2: %3")
+        return StoreError(QStringLiteral("the history store %1 could not be %2: %3")
                              .arg(QDir::toNativeSeparators(path_),
                                   write ? QStringLiteral("written") : QStringLiteral("read"), reason));
     }

@@ -225,7 +225,13 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(
     connect(d->columns, &QAbstractItemModel::modelReset, this, [this] { d->fitColumns(); });
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The view, its header and the group panel read d while they are hidden and deleted, and
+    // the models' last signals reach slots that use it: all of them go while d still stands.
+    while (!children().isEmpty())
+        delete children().constLast();
+}
 
 void DataGrid::setColumns(const ColumnDefs& columns)
 {
