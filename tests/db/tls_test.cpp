@@ -124,6 +124,7 @@ TEST(Tls, TheServersCertificateDecides)
     ASSERT_TRUE(testdb::serverAvailable());
     TlsServer server;
     ASSERT_TRUE(server.started());
+    const testdb::ClinicDb clinic(false, server.port());
     const struct {
         const char* what;
         TlsServer::Certificate offered;
@@ -148,9 +149,9 @@ TEST(Tls, TheServersCertificateDecides)
         SCOPED_TRACE(k.what);
         server.offer(k.offered);
         Connection c;
+        clinic.configure(c);
         c.setServer(k.host);
         c.setPort(k.port ? k.port : server.port());
-        c.setUserName(QStringLiteral("root"));
         c.setTlsCaFile(k.caFile);
         if (k.refusal.isEmpty()) {
             ASSERT_NO_THROW(c.open());
@@ -170,8 +171,8 @@ TEST(Tls, TheServersCertificateDecides)
     }
 }
 
-// An account the server lets in over TLS only: every session the program opens for it must be
-// encrypted, or the server refuses it. A session made again after the server ended the idle
+// The clinic's account, which the server lets in over TLS only: every session the program opens
+// for it must be encrypted, or the server refuses it. A session made again after the server ended the idle
 // one, ยกเลิก's second session, the command line (options and config.ini), the history store
 // on a server and the clinics of --servers.
 TEST(Tls, EverySessionOfTheProgramIsEncrypted)
@@ -180,13 +181,12 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     TlsServer server;
     ASSERT_TRUE(server.started());
     testdb::ClinicDb clinic(true, server.port());
-    server.exec(QStringLiteral("CREATE USER tls_only@'%' IDENTIFIED BY 'secret' REQUIRE SSL; "
-                               "GRANT SELECT ON %1.* TO tls_only@'%'; "
-                               "CREATE DATABASE store_%1; GRANT ALL ON store_%1.* TO tls_only@'%'")
-                    .arg(clinic.name()));
+    const QString user = clinic.user();
+    clinic.exec(QStringLiteral("ALTER USER '%1'@'%' REQUIRE SSL; CREATE DATABASE store_%1; "
+                               "GRANT SELECT, INSERT, CREATE ON store_%1.* TO '%1'@'%'")
+                    .arg(user));
+    const QString refused = QStringLiteral("Access denied for user '%1'").arg(user);
     auto c = clinic.connection();
-    c->setUserName(QStringLiteral("tls_only"));
-    c->setPassword(QStringLiteral("secret"));
     c->setTlsCaFile(server.caFile());
     const qlonglong first = one(*c, QStringLiteral("SELECT connection_id()")).toLongLong();
     // what TLS says on the socket between statements is no sign of a session ended
@@ -215,11 +215,11 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
 
     // the command line, with the options and then with config.ini's keys
     QTemporaryDir home;
-    const QString password = writeText(home.filePath(QStringLiteral("pw")), "secret\n");
+    const QString password = writeText(home.filePath(QStringLiteral("pw")), clinic.password().toUtf8() + "\n");
     const QStringList to = {QStringLiteral("--server"),        QStringLiteral("127.0.0.1"),
                             QStringLiteral("--port"),          QString::number(server.port()),
                             QStringLiteral("--database"),      clinic.name(),
-                            QStringLiteral("--user"),          QStringLiteral("tls_only"),
+                            QStringLiteral("--user"),          user,
                             QStringLiteral("--password-file"), password};
     const QStringList check = {QStringLiteral("--check"), QStringLiteral("monk-status")};
     Outcome o = runProgram(
@@ -228,7 +228,7 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
     o = runProgram(home.path(), check + to);
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(o.err.contains(QStringLiteral("Access denied for user 'tls_only'"))) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains(refused)) << o.err.toStdString();
     o = runProgram(home.path(),
                    check + to + QStringList{QStringLiteral("--tls"), QStringLiteral("--tls-ca"), server.otherCaFile()});
     EXPECT_EQ(o.status, 1);
@@ -239,10 +239,9 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     // config.ini: the clinic and the history store on the server, each over TLS with a CA file
     // named relative to the folder of config.ini
     ASSERT_TRUE(QFile::copy(server.caFile(), home.filePath(QStringLiteral("clinic-ca.pem"))));
-    const QString store =
-        QStringLiteral("mysql://tls_only@127.0.0.1:%1/store_%2").arg(server.port()).arg(clinic.name());
+    const QString store = QStringLiteral("mysql://%1@127.0.0.1:%2/store_%1").arg(user).arg(server.port());
     writeText(home.filePath(QStringLiteral("config.ini")),
-              QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=%1\nusername=tls_only\nport=%2\ntls=yes\n"
+              QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=%1\nusername=%1\nport=%2\ntls=yes\n"
                              "tls-ca=clinic-ca.pem\n[history]\nstore=%3\npassword-file=pw\ntls=yes\n"
                              "tls-ca=clinic-ca.pem\n")
                   .arg(clinic.name())
@@ -250,7 +249,7 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
                   .arg(store)
                   .toUtf8());
     o = runProgram(home.path(), {QStringLiteral("--summary"), QStringLiteral("--password-file"), password});
-    // counted (the audit sheets fail: the account may only read), and kept without a warning
+    // counted (the audit sheets fail: no sample was drawn), and kept without a warning
     EXPECT_TRUE(QString::fromUtf8(o.out).contains(QRegularExpression(QStringLiteral("\nmonk-status,[^,]*,0,\r?\n"))))
         << o.out.toStdString();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
@@ -267,7 +266,7 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     EXPECT_TRUE(o.err.contains(server.otherCaFile())) << o.err.toStdString();
 
     // --servers: a clinic whose section asks for TLS is counted; the same without is refused
-    const QString section = QStringLiteral("server=127.0.0.1\nport=%1\ndatabase=%2\nusername=tls_only\n"
+    const QString section = QStringLiteral("server=127.0.0.1\nport=%1\ndatabase=%2\nusername=%2\n"
                                            "password-file=%3\n")
                                 .arg(server.port())
                                 .arg(clinic.name(), password);
@@ -281,7 +280,7 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     const QStringList encrypted = lines.filter(QRegularExpression(QStringLiteral("^encrypted,")));
     const QStringList plain = lines.filter(QRegularExpression(QStringLiteral("^plain,")));
     EXPECT_GT(encrypted.size(), 1);
-    EXPECT_TRUE(encrypted.filter(QStringLiteral("Access denied")).isEmpty()) << o.out.toStdString();
+    EXPECT_TRUE(encrypted.filter(refused).isEmpty()) << o.out.toStdString();
     ASSERT_EQ(plain.size(), 1) << o.out.toStdString();
-    EXPECT_TRUE(plain[0].contains(QStringLiteral("Access denied for user 'tls_only'"))) << o.out.toStdString();
+    EXPECT_TRUE(plain[0].contains(refused)) << o.out.toStdString();
 }

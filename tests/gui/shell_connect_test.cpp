@@ -451,10 +451,11 @@ TEST_F(ShellConnectTest, TlsTickedTheServerMustShowACertificateOfTheChosenCa)
         EXPECT_LE(w->sizeHint().width(), w->width());
     }
 
+    const testdb::ClinicDb clinic(false, server.port());
     ui.server->setText(QStringLiteral("127.0.0.1"));
-    ui.database->setText(QStringLiteral("mysql"));
-    ui.username->setText(QStringLiteral("root"));
-    ui.password->clear();
+    ui.database->setText(clinic.name());
+    ui.username->setText(clinic.user());
+    ui.password->setText(testdb::ClinicDb::password());
     ui.port->setText(QString::number(server.port()));
     testsupport::clickAsUser(ui.tls);
     ASSERT_TRUE(ui.tls->isChecked());
@@ -491,8 +492,9 @@ TEST_F(ShellConnectTest, TlsTickedTheServerMustShowACertificateOfTheChosenCa)
     q.open();
     EXPECT_FALSE(q.value(0, 1).toString().isEmpty());
     EXPECT_EQ(configText(),
-              QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=mysql\nusername=root\nport=%1\n"
-                             "tls=yes\ntls-ca=%2\n")
+              QStringLiteral("[setting]\nserver=127.0.0.1\ndatabase=%1\nusername=%1\nport=%2\n"
+                             "tls=yes\ntls-ca=%3\n")
+                  .arg(clinic.name())
                   .arg(server.port())
                   .arg(server.caFile()));
     d.reset();
