@@ -103,15 +103,13 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
         SCOPED_TRACE(def.cliName.toStdString());
         const grid::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
         withRows += snap.rows.isEmpty() ? 0 : 1;
-        for (const xls::Format f : {xls::Format::Csv, xls::Format::Tsv}) {
+        for (const xls::Format f : {xls::Format::Csv, xls::Format::Tsv, xls::Format::Xls}) {
             const QString grid = dir.filePath(QStringLiteral("grid"));
             const QString streamed = dir.filePath(QStringLiteral("streamed"));
             xls::writeSnapshot(snap, grid, f);
             report::exportReport(*c, def, valuesFor(def), streamed, f);
             ASSERT_EQ(readAll(streamed), readAll(grid)) << "format " << int(f);
         }
-        EXPECT_EQ(xls::workbookFile(report::reportSheet(*c, def, valuesFor(def), QStringLiteral("Sheet1"))),
-                  xls::workbookFile(xls::sheetFromGrid(snap)));
     }
     EXPECT_GE(withRows, 8) << "the demo clinic should give most checks rows to compare";
 }

@@ -122,6 +122,7 @@ void Query::release()
     rows_.clear();
     rows_.shrink_to_fit();
     rowCount_ = 0;
+    resultBytes_ = 0;
     fieldNames_.clear();
     fieldTypes_.clear();
 }
@@ -201,6 +202,7 @@ void Query::fetch(QStringList& names, std::vector<FieldType>& types)
                         size += packedSize(row[i] ? len[i] : 0);
                     char* out = reserve(size);
                     rows_.push_back(out);
+                    resultBytes_ += size;
                     for (unsigned i = 0; i < nf; ++i)
                         out = pack(out, row[i], len[i]);
                     free_ = out;
@@ -226,6 +228,7 @@ void Query::fetch(QStringList& names, std::vector<FieldType>& types)
         // the rows read so far; names and types are the caller's
         blocks_.clear();
         rows_.clear();
+        resultBytes_ = 0;
         blockSize_ = 0;
         free_ = freeEnd_ = nullptr;
         throw;

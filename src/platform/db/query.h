@@ -41,6 +41,8 @@ public:
     bool isOpen() const { return open_; }
 
     int recordCount() const { return open_ ? rowCount_ : 0; }
+    // The bytes of the rows as kept: about what the server sent for them.
+    qint64 resultBytes() const { return open_ ? qint64(resultBytes_) : 0; }
     int fieldCount() const { return fieldNames_.size(); }
     const QStringList& fieldNames() const { return fieldNames_; }
     int fieldIndex(const QString& name) const;   // first column of that name, case-insensitive; -1
@@ -80,6 +82,7 @@ private:
     char* freeEnd_ = nullptr;
     std::vector<const char*> rows_;   // where each row starts
     int rowCount_ = 0;
+    size_t resultBytes_ = 0;
     QStringList fieldNames_;
     std::vector<FieldType> fieldTypes_;
 };
