@@ -5,6 +5,7 @@
 //
 //   statements --port P --database DB --user U --password-file FILE (all | NAME...)
 #include "catalog/catalog.h"
+#include "catalog/check_files.h"
 #include "platform/db/connection.h"
 #include "report/counting.h"
 #include "report/report_def.h"

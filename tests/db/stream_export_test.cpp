@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,7 +109,10 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
             const QString streamed = dir.filePath(QStringLiteral("streamed"));
             xls::writeSnapshot(snap, grid, f);
             report::exportReport(*c, def, valuesFor(def), streamed, f);
-            ASSERT_EQ(readAll(streamed), readAll(grid)) << "format " << int(f);
+            const QByteArray ours = readAll(streamed), theirs = readAll(grid);
+            ASSERT_TRUE(ours == theirs)
+                << "format " << int(f) << ": the files differ from byte "
+                << std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end()).first - ours.begin();
         }
     }
     EXPECT_GE(withRows, 8) << "the demo clinic should give most checks rows to compare";

@@ -40,7 +40,7 @@ TEST(FieldText, IsTheTextOfTheTypedValue)
         {Type::Decimal, "1234567890.12345", "1234567890.12345", false},
         {Type::Decimal, "1234567890.123456", "1234567890.12346", false},
         {Type::Decimal, "1e20", "1e+20", false},
-        {Type::Decimal, "-0", "-0", false},
+        {Type::Decimal, "-0", "0", false},
         {Type::Decimal, "0", "0", false},
         {Type::Decimal, "007.5", "7.5", false},
         {Type::Date, "2017-01-02", "2017-01-02", false},

@@ -571,5 +571,5 @@ TEST(XlsWriter, LibreOfficeReadsTheStreamedWorkbook)
     const QStringList lines = QString::fromUtf8(csv).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), expected.size()) << csv.left(2000).toStdString();
     for (int i = 0; i < lines.size(); ++i)
-        ASSERT_EQ(lines[i].trimmed(), expected[i]) << "line " << i + 1;
+        ASSERT_EQ(lines[i].trimmed().toStdString(), expected[i].toStdString()) << "line " << i + 1;
 }

@@ -238,22 +238,24 @@ public:
             bytes = key_.data();
             size = qsizetype(key_.size());
         }
-        const quint32 hash = quint32(qHashBits(bytes, size_t(size), wide ? 1 : 0)) | 1;   // 0: a free slot
+        const quint32 hash = quint32(qHashBits(bytes, size_t(size), wide ? 1 : 0));
         if ((entries_.size() + 1) * 2 > slots_.size())
             grow();
         const size_t mask = slots_.size() - 1;
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
-            if (slot.hash == 0) {
-                slot = {hash, quint32(entries_.size())};
-                entries_.push_back({quint64(arena_.size()), quint32(s.size()), quint16(std::min(textWidth(s), 0xFFFF)), wide});
+            if (slot.entry == 0) {
+                entries_.push_back({quint64(arena_.size()), quint32(s.size()),
+                                    quint16(std::min(textWidth(s), 0xFFFF)), wide});
                 arena_.insert(arena_.end(), bytes, bytes + size);
-                return slot.index;
+                slot = {hash, quint32(entries_.size())};
+                return slot.entry - 1;
             }
             if (slot.hash == hash) {
-                const Entry& e = entries_[slot.index];
-                if (e.wide == wide && e.chars == quint32(s.size()) && std::memcmp(arena_.data() + e.at, bytes, size_t(size)) == 0)
-                    return slot.index;
+                const Entry& e = entries_[slot.entry - 1];
+                if (e.wide == wide && e.chars == quint32(s.size())
+                    && std::memcmp(arena_.data() + e.at, bytes, size_t(size)) == 0)
+                    return slot.entry - 1;
             }
         }
     }
@@ -273,7 +275,7 @@ private:
     };
     struct Slot {
         quint32 hash = 0;
-        quint32 index = 0;
+        quint32 entry = 0;   // its index + 1; 0 for a free slot
     };
     void grow()
     {
@@ -281,10 +283,10 @@ private:
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
-            if (s.hash == 0)
+            if (s.entry == 0)
                 continue;
             size_t at = s.hash & mask;
-            while (slots_[at].hash != 0)
+            while (slots_[at].entry != 0)
                 at = (at + 1) & mask;
             slots_[at] = s;
         }
@@ -456,8 +458,8 @@ struct WorkbookWriter::Private {
     SheetPart& sheet() { return sheets.back(); }
     int row() { return sheet().rows; }
 
-    // The record's row, column and format, and the column's width so far.
-    void begin(quint16 type, int len, int column, quint16 format, int width)
+    // One cell's record: its row, column and format, then `payload`; the column's width so far.
+    void cell(quint16 type, int column, quint16 format, int width, const char* payload = nullptr, int payloadSize = 0)
     {
         if (!inSheet)
             throw XlsError(QStringLiteral("A cell was written before its sheet began."));
@@ -470,13 +472,18 @@ struct WorkbookWriter::Private {
         }
         int& w = s.widths[size_t(column)];
         w = std::max(w, width);
-        cells.header(type, len);
-        cells.u16(quint16(s.rows));
-        cells.u16(quint16(column));
-        cells.u16(format);
+        char record[18];
+        qToLittleEndian(type, record);
+        qToLittleEndian(quint16(6 + payloadSize), record + 2);
+        qToLittleEndian(quint16(s.rows), record + 4);
+        qToLittleEndian(quint16(column), record + 6);
+        qToLittleEndian(format, record + 8);
+        if (payloadSize)
+            std::memcpy(record + 10, payload, size_t(payloadSize));
+        cells.b.append(record, 10 + payloadSize);
     }
 
-    void blank(int column, quint16 format) { begin(R_BLANK, 6, column, format, 0); }
+    void blank(int column, quint16 format) { cell(R_BLANK, column, format, 0); }
 
     void text(int column, QStringView s, quint16 format, bool measured = true)
     {
@@ -492,23 +499,24 @@ struct WorkbookWriter::Private {
                                .arg(MaxCellText));
         const quint32 index = strings.add(s);
         ++strings.textCells;
-        begin(R_LABELSST, 10, column, format, measured ? strings.width(index) : 0);
-        cells.u32(index);
+        char payload[4];
+        qToLittleEndian(index, payload);
+        cell(R_LABELSST, column, format, measured ? strings.width(index) : 0, payload, 4);
     }
 
     void number(int column, double v, quint16 format, int width)
     {
         if (v == std::floor(v) && v >= RkLowest && v <= RkHighest) {
-            begin(R_RK, 10, column, format, width);
-            cells.u32((quint32(qint32(v)) << 2) | 2);   // RK: 30-bit integer
+            char payload[4];
+            qToLittleEndian((quint32(qint32(v)) << 2) | 2, payload);   // RK: 30-bit integer
+            cell(R_RK, column, format, width, payload, 4);
             return;
         }
-        begin(R_NUMBER, 14, column, format, width);
         quint64 bits;
         std::memcpy(&bits, &v, 8);
-        char t[8];
-        qToLittleEndian(bits, t);
-        cells.b.append(t, 8);
+        char payload[8];
+        qToLittleEndian(bits, payload);
+        cell(R_NUMBER, column, format, width, payload, 8);
     }
 
     void number(int column, double v)
@@ -522,9 +530,8 @@ struct WorkbookWriter::Private {
 
     void boolean(int column, bool v)
     {
-        begin(R_BOOLERR, 8, column, XfGeneral, 5);
-        cells.u8(v ? 1 : 0);
-        cells.u8(0);
+        const char payload[2] = {char(v ? 1 : 0), 0};
+        cell(R_BOOLERR, column, XfGeneral, 5, payload, 2);
     }
 
     void endRow()
