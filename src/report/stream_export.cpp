@@ -78,6 +78,8 @@ void ReportRows::read(int row)
 {
     d->row = row;
     d->cursor->read(row);
+    // each row is read once, in order: the result's memory goes as the rows are written
+    d->main.releaseRowsBefore(row);
 }
 
 QVariant ReportRows::lookupValue(int column) const

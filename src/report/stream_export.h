@@ -22,7 +22,9 @@ public:
     const QStringList& captions() const;
     int rowCount() const;
     qint64 resultBytes() const;   // the size of the result as the server sent it, about
-    void read(int row);   // the row the writes below take, until the next read
+    // The row the writes below take, until the next read. Rows are read once, in order: the
+    // memory of those before is given back.
+    void read(int row);
     // The row as a line of a delimited file: formula-like text behind an apostrophe, a number
     // or date the server wrote as the grid shows it written as it came.
     void writeTo(xls::DelimitedWriter& out) const;

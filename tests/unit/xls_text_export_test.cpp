@@ -118,7 +118,7 @@ TEST(TextExport, FormulaLikeTextGetsAnApostrophe)
     EXPECT_EQ(oneField(QStringLiteral("\t=1"), u'\t'), QByteArray("\"'\t=1\""));
 }
 
-// A large export goes out a megabyte at a time: each piece once and in order, so the file is
+// A large export goes out a piece at a time: each piece once and in order, so the file is
 // the whole text that toDelimited makes in one go.
 TEST(TextExport, AMultiMegabyteExportIsTheWholeTextByteForByte)
 {

@@ -171,6 +171,11 @@ RowCursor::RowCursor(const Query& query)
 
 void RowCursor::read(int row)
 {
+    if (row < query_.firstKeptRow_) {   // given back: NULL, as Query::value has it
+        std::fill(data_.begin(), data_.end(), nullptr);
+        std::fill(length_.begin(), length_.end(), 0u);
+        return;
+    }
     const char* p = query_.rows_[size_t(row)];
     for (size_t i = 0; i < data_.size(); ++i)
         p = unpackField(p, &data_[i], &length_[i]);

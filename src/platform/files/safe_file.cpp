@@ -492,7 +492,7 @@ qint64 ScratchFile::size() const
 
 void ScratchFile::copyTo(OutputFile& out, qint64 offset, qint64 length)
 {
-    constexpr qint64 piece = qint64(1) << 20;
+    constexpr qint64 piece = qint64(256) << 10;
     const auto buffer = std::make_unique<char[]>(size_t(qMin(length, piece)));
     while (length > 0) {
         const ssize_t n = ::pread(d->fd, buffer.get(), size_t(qMin(length, piece)), off_t(offset));

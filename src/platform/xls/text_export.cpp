@@ -47,7 +47,7 @@ QString safeText(QString text)
 
 namespace {
 
-constexpr qsizetype flushAt = qsizetype(1) << 20;
+constexpr qsizetype flushAt = qsizetype(256) << 10;
 
 bool needsQuotes(QStringView text, char16_t sep)
 {

@@ -27,8 +27,8 @@ QString safeFieldText(const QVariant& value);
 // The same for a value known to be text.
 QString safeText(QString text);
 
-// toDelimited line by line into a file (as writeFileAtomically has it), in pieces of about a
-// megabyte, for results too large to hold twice. Fields are written as given: the caller
+// toDelimited line by line into a file (as writeFileAtomically has it), in pieces of a
+// quarter of a megabyte, for results too large to hold twice. Fields are written as given: the caller
 // applies safeText. `expectedBytes` (about what will be written, -1 when unknown) sizes the
 // buffer, which is kept from piece to piece. A failure throws XlsError (settings::BrokenPipe
 // for a closed pipe), and without commit() the old file stays as it was.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -119,7 +120,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype spillAt = qsizetype(256) << 10;
+    static constexpr qsizetype spillAt = qsizetype(64) << 10;
     settings::ScratchFile* sink_;
     qint64 flushed_ = 0;
 };
@@ -210,8 +211,9 @@ int numberWidth(double v)
     return int(QString::number(v, 'g', 15).size());
 }
 
-// The shared strings, each kept once as the SST writes it (8-bit when it can be), with its
-// width; found again through an open-addressing table of indices.
+// The shared strings, each kept once as the SST writes it (8-bit when it can be) with its
+// width, in blocks of 64 KiB (a cell's text fits one); found again through an open-addressing
+// table of their numbers. About 12 bytes a string besides its characters.
 class StringTable {
 public:
     quint32 textCells = 0;
@@ -238,62 +240,77 @@ public:
             bytes = key_.data();
             size = qsizetype(key_.size());
         }
-        const quint32 hash = quint32(qHashBits(bytes, size_t(size), wide ? 1 : 0));
         if ((entries_.size() + 1) * 2 > slots_.size())
             grow();
         const size_t mask = slots_.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            Slot& slot = slots_[at];
-            if (slot.entry == 0) {
-                entries_.push_back({quint64(arena_.size()), quint32(s.size()),
-                                    quint16(std::min(textWidth(s), 0xFFFF)), wide});
-                arena_.insert(arena_.end(), bytes, bytes + size);
-                slot = {hash, quint32(entries_.size())};
-                return slot.entry - 1;
+        const quint16 shape = quint16(s.size()) | (wide ? WideBit : 0);
+        for (size_t at = hashOf(bytes, size, wide) & mask;; at = (at + 1) & mask) {
+            quint32& slot = slots_[at];
+            if (slot == 0) {
+                entries_.push_back({store(bytes, size), shape, quint16(std::min(textWidth(s), 0xFFFF))});
+                slot = quint32(entries_.size());
+                return slot - 1;
             }
-            if (slot.hash == hash) {
-                const Entry& e = entries_[slot.entry - 1];
-                if (e.wide == wide && e.chars == quint32(s.size())
-                    && std::memcmp(arena_.data() + e.at, bytes, size_t(size)) == 0)
-                    return slot.entry - 1;
-            }
+            const Entry& e = entries_[slot - 1];
+            if (e.shape == shape && std::memcmp(at_(e), bytes, size_t(size)) == 0)
+                return slot - 1;
         }
     }
 
     quint32 size() const { return quint32(entries_.size()); }
     int width(quint32 i) const { return entries_[i].width; }
-    bool wide(quint32 i) const { return entries_[i].wide; }
-    quint32 chars(quint32 i) const { return entries_[i].chars; }
-    const char* bytes(quint32 i) const { return arena_.data() + entries_[i].at; }
+    bool wide(quint32 i) const { return entries_[i].shape & WideBit; }
+    quint32 chars(quint32 i) const { return entries_[i].shape & ~WideBit; }
+    const char* bytes(quint32 i) const { return at_(entries_[i]); }
 
 private:
+    static constexpr quint16 WideBit = 0x8000;   // above MaxCellText
+    static constexpr int BlockBits = 16;
     struct Entry {
-        quint64 at;
-        quint32 chars;
+        quint32 at;   // block << BlockBits | offset
+        quint16 shape;   // characters, and WideBit
         quint16 width;
-        bool wide;
     };
-    struct Slot {
-        quint32 hash = 0;
-        quint32 entry = 0;   // its index + 1; 0 for a free slot
-    };
+    static size_t hashOf(const char* bytes, qsizetype size, bool wide)
+    {
+        return qHashBits(bytes, size_t(size), wide ? 1 : 0);
+    }
+    const char* at_(const Entry& e) const
+    {
+        return blocks_[e.at >> BlockBits].get() + (e.at & ((1u << BlockBits) - 1));
+    }
+    quint32 store(const char* bytes, qsizetype size)
+    {
+        constexpr qsizetype blockSize = qsizetype(1) << BlockBits;
+        if (blocks_.empty() || used_ + size > blockSize) {
+            if (blocks_.size() >= (size_t(1) << (32 - BlockBits)))
+                throw XlsError(QStringLiteral("The workbook holds more than 4 GB of different texts; an .xls "
+                                              "file cannot."));
+            blocks_.emplace_back(new char[size_t(blockSize)]);
+            used_ = 0;
+        }
+        std::memcpy(blocks_.back().get() + used_, bytes, size_t(size));
+        const quint32 at = quint32((blocks_.size() - 1) << BlockBits) | quint32(used_);
+        used_ += size;
+        return at;
+    }
     void grow()
     {
-        std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
-        old.swap(slots_);
+        slots_.assign(std::max<size_t>(64, slots_.size() * 2), 0);
         const size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.entry == 0)
-                continue;
-            size_t at = s.hash & mask;
-            while (slots_[at].entry != 0)
+        for (quint32 i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
+            const bool w = e.shape & WideBit;
+            size_t at = hashOf(at_(e), qsizetype(e.shape & ~WideBit) * (w ? 2 : 1), w) & mask;
+            while (slots_[at] != 0)
                 at = (at + 1) & mask;
-            slots_[at] = s;
+            slots_[at] = i + 1;
         }
     }
-    std::vector<char> arena_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    qsizetype used_ = 0;   // of the last block
     std::vector<Entry> entries_;
-    std::vector<Slot> slots_;
+    std::vector<quint32> slots_;   // an entry's number + 1; 0 for a free slot
     std::vector<char> key_;
 };
 
@@ -661,7 +678,7 @@ WorkbookWriter::WorkbookWriter(const QString& path) : d(std::make_unique<Private
         d->scratch.emplace(path);
     });
     d->cells = Out(&*d->scratch);
-    d->cells.b.reserve(qsizetype(320) << 10);
+    d->cells.b.reserve(qsizetype(80) << 10);   // a piece, and a record or a row more
 }
 
 WorkbookWriter::~WorkbookWriter() = default;
