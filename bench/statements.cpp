@@ -18,12 +18,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    p.addOptions({{QStringLiteral("host"), QStringLiteral("server"), QStringLiteral("HOST"), QStringLiteral("127.0.0.1")},
-                  {QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("3307")},
-                  {QStringLiteral("database"), QStringLiteral("database"), QStringLiteral("DB"),
-                   QStringLiteral("hosxp_pcu")},
-                  {QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("USER"), QStringLiteral("root")},
-                  {QStringLiteral("password-file"), QStringLiteral("first line: the password"), QStringLiteral("FILE")}});
+    p.addOptions(
+        {{QStringLiteral("host"), QStringLiteral("server"), QStringLiteral("HOST"), QStringLiteral("127.0.0.1")},
+         {QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("3307")},
+         {QStringLiteral("database"), QStringLiteral("database"), QStringLiteral("DB"), QStringLiteral("hosxp_pcu")},
+         {QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("USER"), QStringLiteral("root")},
+         {QStringLiteral("password-file"), QStringLiteral("first line: the password"), QStringLiteral("FILE")}});
     p.addPositionalArgument(QStringLiteral("checks"), QStringLiteral("all, or the checks' names"));
     p.process(app);
 

@@ -110,9 +110,9 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
             xls::writeSnapshot(snap, grid, f);
             report::exportReport(*c, def, valuesFor(def), streamed, f);
             const QByteArray ours = readAll(streamed), theirs = readAll(grid);
-            ASSERT_TRUE(ours == theirs)
-                << "format " << int(f) << ": the files differ from byte "
-                << std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end()).first - ours.begin();
+            ASSERT_TRUE(ours == theirs) << "format " << int(f) << ": the files differ from byte "
+                                        << std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end()).first
+                    - ours.begin();
         }
     }
     EXPECT_GE(withRows, 8) << "the demo clinic should give most checks rows to compare";

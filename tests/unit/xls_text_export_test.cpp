@@ -127,9 +127,12 @@ TEST(TextExport, AMultiMegabyteExportIsTheWholeTextByteForByte)
     for (int r = 0; r < 40000; ++r) {
         if (r % 1000 == 0)
             snap.rows.append(grid::ShownRow{true, 0, QStringLiteral("หมู่ : %1 (1000)").arg(r / 1000), {}});
-        snap.rows.append(grid::ShownRow{false, 0, {},
-                                        {r + 1, QStringLiteral("นายทดสอบ ลำดับที่ %1 ใจดีมาก").arg(r),
-                                         QDate(1950, 1, 1).addDays(r), r % 7 ? QVariant() : QStringLiteral("a,\"b\"")}});
+        snap.rows.append(
+            grid::ShownRow{false,
+                           0,
+                           {},
+                           {r + 1, QStringLiteral("นายทดสอบ ลำดับที่ %1 ใจดีมาก").arg(r), QDate(1950, 1, 1).addDays(r),
+                            r % 7 ? QVariant() : QStringLiteral("a,\"b\"")}});
     }
     QList<QVariantList> rows;
     for (const grid::ShownRow& row : snap.rows)
@@ -149,6 +152,6 @@ TEST(TextExport, AMultiMegabyteExportIsTheWholeTextByteForByte)
         EXPECT_EQ(written.size(), whole.size());
         EXPECT_TRUE(written == whole) << "the files differ from byte "
                                       << std::mismatch(written.begin(), written.end(), whole.begin(), whole.end()).first
-                                             - written.begin();
+                - written.begin();
     }
 }

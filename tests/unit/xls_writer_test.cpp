@@ -516,8 +516,8 @@ TEST(XlsWriter, UnwritableFolderLeavesTheOldFileIntact)
 // number must go as a double, or it reads back with its top bit as the sign.
 TEST(XlsWriter, WholeNumbersAtTheEdgesOfTheCompactFormReadBackExactly)
 {
-    const qint64 values[] = {(1 << 29) - 1, 1 << 29,         (1 << 30) - 1, 1 << 30, qint64(1) << 31,
-                             -(1 << 29),    -(1 << 29) - 1,  -(1 << 30),    0,       -1};
+    const qint64 values[] = {(1 << 29) - 1, 1 << 29,        (1 << 30) - 1, 1 << 30, qint64(1) << 31,
+                             -(1 << 29),    -(1 << 29) - 1, -(1 << 30),    0,       -1};
     Sheet sheet{QStringLiteral("S"), {QStringLiteral("n"), QStringLiteral("as a double")}, {}, {}};
     for (const qint64 v : values)
         sheet.rows.append(QVariantList{qlonglong(v), double(v)});
@@ -562,7 +562,8 @@ TEST(XlsWriter, LibreOfficeReadsTheStreamedWorkbook)
     QProcess lo;
     lo.setWorkingDirectory(dir.path());
     lo.start(QStringLiteral("libreoffice"),
-             {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+             {QStringLiteral("--headless"),
+              QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
               QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
               QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), path});
     ASSERT_TRUE(lo.waitForFinished(600000)) << "libreoffice did not finish";

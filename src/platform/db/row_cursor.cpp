@@ -114,9 +114,8 @@ QByteArrayView shownBytes(Query::FieldType type, const char* s, unsigned len)
     case Query::FieldType::Time:
         return parseTime(s, len).isValid() ? QByteArrayView(s, 8) : QByteArrayView();
     case Query::FieldType::DateTime:
-        return parseDate(s, len).isValid() && len > 11 && parseTime(s + 11, len - 11).isValid()
-            ? QByteArrayView(s, 19)
-            : QByteArrayView();
+        return parseDate(s, len).isValid() && len > 11 && parseTime(s + 11, len - 11).isValid() ? QByteArrayView(s, 19)
+                                                                                                : QByteArrayView();
     default:
         return {};
     }

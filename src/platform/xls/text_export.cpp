@@ -1,6 +1,7 @@
 #include "platform/xls/text_export.h"
 #include "platform/db/value_text.h"
 #include "platform/files/safe_file.h"
+#include "platform/xls/file_errors_p.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -112,13 +113,7 @@ void appendField(QByteArray& buffer, QStringView text, char sep)
 DelimitedWriter::DelimitedWriter(const QString& path, QChar separator, bool bom, qint64 expectedBytes)
     : separator_(char(separator.unicode()))
 {
-    try {
-        file_ = std::make_unique<settings::OutputFile>(path);
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
+    file_ = reportingFileErrors([&] { return std::make_unique<settings::OutputFile>(path); });
     // room for what will be written, up to the piece written at a time and a line or two more
     const qint64 wanted = expectedBytes < 0 ? flushAt : expectedBytes + expectedBytes / 4;
     buffer_.reserve(qsizetype(std::clamp<qint64>(wanted, 4096, flushAt + flushAt / 4)));
@@ -160,26 +155,14 @@ void DelimitedWriter::endLine()
 
 void DelimitedWriter::flush()
 {
-    try {
-        file_->write(buffer_.constData(), buffer_.size());
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
+    reportingFileErrors([&] { file_->write(buffer_.constData(), buffer_.size()); });
     buffer_.resize(0);   // keeps the capacity for the next piece
 }
 
 void DelimitedWriter::commit()
 {
     flush();
-    try {
-        file_->commit();
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
+    reportingFileErrors([&] { file_->commit(); });
 }
 
 QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep, bool bom)
@@ -205,22 +188,12 @@ QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& row
 
 void checkTarget(const QString& path)
 {
-    try {
-        settings::checkTarget(path);
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
+    reportingFileErrors([&] { settings::checkTarget(path); });
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& data)
 {
-    try {
-        settings::writeFile(path, data);
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
+    reportingFileErrors([&] { settings::writeFile(path, data); });
 }
 
 }   // namespace xls

@@ -2,6 +2,7 @@
 
 #include "platform/files/safe_file.h"
 #include "platform/xls/compound_file.h"
+#include "platform/xls/file_errors_p.h"
 #include "platform/xls/text_export.h"
 
 #include <QDate>
@@ -416,19 +417,6 @@ QString uniqueSheetName(const QString& wanted, const QStringList& taken)
                        .arg(MaxColumns));
 }
 
-// The file layer's failures in the export's own type.
-template<class F>
-void checked(F&& f)
-{
-    try {
-        f();
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
-}
-
 const QDate excelEpoch(1899, 12, 30);
 const QDate firstExactDate(1900, 3, 1);   // before it the 1900 serials are off by one
 
@@ -563,7 +551,7 @@ struct WorkbookWriter::Private {
                                           "below the header.")
                                .arg(MaxDataRows));
         ++sheet().rows;
-        checked([&] { cells.spill(); });
+        reportingFileErrors([&] { cells.spill(); });
         rowStart = cells.pos();
     }
 
@@ -673,7 +661,7 @@ struct WorkbookWriter::Private {
 
 WorkbookWriter::WorkbookWriter(const QString& path) : d(std::make_unique<Private>())
 {
-    checked([&] {
+    reportingFileErrors([&] {
         d->out.emplace(path);
         d->scratch.emplace(path);
     });
@@ -817,7 +805,7 @@ void WorkbookWriter::commit()
     if (d->committed)
         throw XlsError(QStringLiteral("The workbook was already written."));
     d->endSheet();
-    checked([&] {
+    reportingFileErrors([&] {
         // the shared strings follow the cells in the scratch file, and precede them in the file
         std::vector<qint64> sheetOffsetAt;
         QByteArray globals = d->globals(&sheetOffsetAt);
@@ -838,8 +826,8 @@ void WorkbookWriter::commit()
             at += heads.back().size() + (sheet.cellsEnd - sheet.cellsStart) + tails.back().size();
         }
         if (at > qint64(0xFFFFFFF0))
-            throw XlsError(QStringLiteral("The workbook would take %1 MB; an .xls file holds at most 4 GB.")
-                               .arg(at >> 20));
+            throw XlsError(
+                QStringLiteral("The workbook would take %1 MB; an .xls file holds at most 4 GB.").arg(at >> 20));
 
         const CompoundFrame frame = compoundFrame(quint32(at));
         settings::OutputFile& out = *d->out;
