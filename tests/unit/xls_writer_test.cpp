@@ -1,4 +1,5 @@
 #include "platform/xls/grid_export.h"
+#include "platform/xls/text_export.h"
 #include "platform/xls/xls_writer.h"
 #include "support/child_process.h"
 
@@ -18,6 +19,36 @@
 using namespace xls;
 
 namespace {
+
+// One worksheet as data: a header row of captions, then the rows; a row with a group level
+// (0 and up) is a group row whose first value is its text.
+struct Sheet {
+    QString name;
+    QStringList header;
+    QList<QVariantList> rows;
+    QList<int> groupLevels;
+};
+
+// The sheet as a whole workbook, as the program's exports write one.
+void writeWorkbook(const QString& path, const Sheet& sheet)
+{
+    checkTarget(path);
+    checkRowCount(sheet.rows.size());
+    WorkbookWriter book(path);
+    book.beginSheet(sheet.name, sheet.header);
+    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
+        const QVariantList& row = sheet.rows[r];
+        const int level = sheet.groupLevels.value(r, -1);
+        for (int c = 0; c < row.size(); ++c) {
+            if (c == 0 && level >= 0)
+                book.groupText(level, row[c].toString());
+            else
+                book.value(c, row[c]);
+        }
+        book.endRow();
+    }
+    book.commit();
+}
 
 // xlrd, an independent reader, through Debian's interpreter (the one that has it).
 QJsonObject readBack(const QString& path, const QString& mode = QStringLiteral("full"))

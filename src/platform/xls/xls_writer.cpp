@@ -848,24 +848,4 @@ void WorkbookWriter::commit()
     d->committed = true;
 }
 
-void writeWorkbook(const QString& path, const Sheet& sheet)
-{
-    checkTarget(path);   // before the work of building a large sheet
-    checkRowCount(sheet.rows.size());
-    WorkbookWriter book(path);
-    book.beginSheet(sheet.name, sheet.header);
-    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
-        const QVariantList& row = sheet.rows[r];
-        const int level = sheet.groupLevels.value(r, -1);
-        for (int c = 0; c < row.size(); ++c) {
-            if (c == 0 && level >= 0 && row[c].typeId() == QMetaType::QString)
-                book.groupText(level, row[c].toString());
-            else
-                book.value(c, row[c]);
-        }
-        book.endRow();
-    }
-    book.commit();
-}
-
 }   // namespace xls

@@ -2,7 +2,6 @@
 #include "platform/xls/xls_error.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,19 +14,6 @@ namespace xls {
 inline constexpr int MaxDataRows = 65535;
 inline constexpr int MaxColumns = 256;
 inline constexpr int MaxCellText = 32767;
-
-// One worksheet: a header row of captions, then the rows. Values keep their types:
-// integers and doubles become numbers, QDate/QTime/QDateTime dates and times with a
-// date or time format, bool a logical cell, QString text; an invalid QVariant (NULL)
-// leaves the cell empty.
-struct Sheet {
-    QString name;
-    QStringList header;
-    QList<QVariantList> rows;
-    // Per row: the level of a group row (its first value is the group text), written
-    // bold and indented by its level; -1 or missing for a data row.
-    QList<int> groupLevels;
-};
 
 // Throws XlsError when a sheet of that many rows below its header cannot be written.
 void checkRowCount(qsizetype rows);
@@ -52,7 +38,10 @@ public:
     void beginSheet(const QString& name, const QStringList& captions);
 
     // The cells of the next row, left to right; a column given nothing stays empty.
-    void value(int column, const QVariant& value);   // as Sheet has it
+    // A value keeps its type: integers and doubles become numbers, QDate/QTime/QDateTime dates
+    // and times with a date or time format, bool a logical cell, QString text; an invalid
+    // QVariant (NULL) leaves the cell empty.
+    void value(int column, const QVariant& value);
     void text(int column, QStringView text);   // empty text: a blank cell
     void number(int column, double value);
     void integer(int column, qint64 value);   // past 2^53 as text: a double would change the digits
@@ -66,8 +55,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
-
-// One sheet as a whole workbook, through WorkbookWriter.
-void writeWorkbook(const QString& path, const Sheet& sheet);
 
 }   // namespace xls
