@@ -136,18 +136,19 @@ int runAllChecks(const Options& o, const catalog::Catalog& checks, const QString
     xls::checkTarget(out);
     db::Connection c;
     configure(c, o.connection);
-    xls::WorkbookBuilder book;
+    // each check's rows go to the workbook as they are read, and are dropped before the next check
+    xls::WorkbookWriter book(out);
     report::DefaultDates fiscalYear;
     for (const catalog::Check& check : checks.checks) {
         const report::ReportDef& def = check.report;
         try {
-            book.addSheet(report::reportSheet(c, def, checkDates(o, def, &fiscalYear, &c), def.cliName));
+            report::writeSheet(book, c, def, checkDates(o, def, &fiscalYear, &c), def.cliName);
         } catch (const db::DbError& e) {
             // which of the checks failed; nothing is written
             throw db::DbError(QStringLiteral("%1: %2").arg(def.cliName, e.message()), e.code());
         }
     }
-    book.write(out);
+    book.commit();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/grid/grid_values.h"
 #include "platform/xls/text_export.h"
 #include "report/report_pane.h"
+#include <charconv>
 #include <vector>
 
 namespace report {
@@ -68,44 +69,118 @@ int ReportRows::rowCount() const
     return d->main.recordCount();
 }
 
+qint64 ReportRows::resultBytes() const
+{
+    return d->main.resultBytes();
+}
+
 void ReportRows::read(int row)
 {
     d->row = row;
     d->cursor->read(row);
+    // each row is read once, in order: the result's memory goes as the rows are written
+    d->main.releaseRowsBefore(row);
 }
 
-QString ReportRows::text(int column) const
+QVariant ReportRows::lookupValue(int column) const
 {
-    const Private::Column& col = d->shown[size_t(column)];
-    switch (col.kind) {
-    case Private::Kind::RowNumber:
-        return QString::number(qlonglong(d->row) + 1);
-    case Private::Kind::Missing:
-        return QString();
-    case Private::Kind::Lookup:
-        return xls::safeFieldText(value(column));
-    case Private::Kind::Field:
-        break;
-    }
-    bool isText = false;
-    const QString t = d->cursor->shownText(col.field, &isText);
-    return isText ? xls::safeText(t) : t;
+    return d->columns.data(d->columns.index(d->row, column), grid::ValueRole);
 }
 
-QVariant ReportRows::value(int column) const
+void ReportRows::writeTo(xls::DelimitedWriter& out) const
 {
-    const Private::Column& col = d->shown[size_t(column)];
-    switch (col.kind) {
-    case Private::Kind::RowNumber:
-        return qlonglong(d->row) + 1;
-    case Private::Kind::Missing:
-        return QVariant();
-    case Private::Kind::Lookup:
-        return d->columns.data(d->columns.index(d->row, column), grid::ValueRole);
-    case Private::Kind::Field:
-        break;
+    const db::RowCursor& cursor = *d->cursor;
+    for (size_t c = 0; c < d->shown.size(); ++c) {
+        const Private::Column& col = d->shown[c];
+        switch (col.kind) {
+        case Private::Kind::RowNumber: {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, qlonglong(d->row) + 1).ptr;
+            out.asciiField(QByteArrayView(digits, end - digits));
+            continue;
+        }
+        case Private::Kind::Missing:
+            out.field({});
+            continue;
+        case Private::Kind::Lookup:
+            out.field(xls::safeFieldText(lookupValue(int(c))));
+            continue;
+        case Private::Kind::Field:
+            break;
+        }
+        // a number or date the server wrote as the grid shows it goes out as it came
+        if (const QByteArrayView shown = cursor.shownBytes(col.field); !shown.isNull()) {
+            out.asciiField(shown);
+            continue;
+        }
+        bool isText = false;
+        const QString t = cursor.shownText(col.field, &isText);
+        out.field(isText ? xls::safeText(t) : t);
     }
-    return d->cursor->value(col.field);
+    out.endLine();
+}
+
+void ReportRows::writeTo(xls::WorkbookWriter& book) const
+{
+    const db::RowCursor& cursor = *d->cursor;
+    for (size_t c = 0; c < d->shown.size(); ++c) {
+        const Private::Column& col = d->shown[c];
+        const int column = int(c);
+        switch (col.kind) {
+        case Private::Kind::RowNumber:
+            book.integer(column, qlonglong(d->row) + 1);
+            continue;
+        case Private::Kind::Missing:
+            continue;
+        case Private::Kind::Lookup:
+            book.value(column, lookupValue(column));
+            continue;
+        case Private::Kind::Field:
+            break;
+        }
+        const int field = col.field;
+        if (cursor.isNull(field))
+            continue;
+        switch (cursor.type(field)) {
+        case db::Query::FieldType::Text:
+        case db::Query::FieldType::Other:
+            book.text(column, cursor.text(field));
+            continue;
+        case db::Query::FieldType::Integer:
+        case db::Query::FieldType::Decimal:
+            // a plain number is read straight from its digits; anything else as the grid reads it
+            if (const QByteArrayView shown = cursor.shownBytes(field); !shown.isNull()) {
+                qint64 whole = 0;
+                const auto [end, error] = std::from_chars(shown.begin(), shown.end(), whole);
+                if (error == std::errc() && end == shown.end()) {
+                    book.integer(column, whole);
+                } else {
+                    double v = 0;
+                    std::from_chars(shown.begin(), shown.end(), v);
+                    book.number(column, v);
+                }
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        book.value(column, cursor.value(field));
+    }
+    book.endRow();
+}
+
+void writeSheet(xls::WorkbookWriter& book, db::Connection& connection, const ReportDef& def,
+                const QStringList& parameterValues, const QString& sheetName)
+{
+    ReportRows rows(connection, def, parameterValues);
+    const int n = rows.rowCount();
+    xls::checkRowCount(n);   // told before the work of converting them
+    book.beginSheet(sheetName, rows.captions());
+    for (int r = 0; r < n; ++r) {
+        rows.read(r);
+        rows.writeTo(book);
+    }
 }
 
 void exportReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
@@ -113,50 +188,23 @@ void exportReport(db::Connection& connection, const ReportDef& def, const QStrin
 {
     xls::checkTarget(path);   // a wrong name fails before the statement runs
     if (format == xls::Format::Xls) {
-        xls::writeWorkbook(path, reportSheet(connection, def, parameterValues, QStringLiteral("Sheet1")));
+        xls::WorkbookWriter book(path);
+        writeSheet(book, connection, def, parameterValues, QStringLiteral("Sheet1"));
+        book.commit();
         return;
     }
     ReportRows rows(connection, def, parameterValues);
     const bool csv = format == xls::Format::Csv;
-    xls::DelimitedWriter out(path, csv ? QLatin1Char(',') : QLatin1Char('\t'), csv);
-    const int columns = int(rows.captions().size());
+    xls::DelimitedWriter out(path, csv ? QLatin1Char(',') : QLatin1Char('\t'), csv, rows.resultBytes());
     for (const QString& caption : rows.captions())
         out.field(xls::safeText(caption));
     out.endLine();
     const int n = rows.rowCount();
     for (int r = 0; r < n; ++r) {
         rows.read(r);
-        for (int c = 0; c < columns; ++c)
-            out.field(rows.text(c));
-        out.endLine();
+        rows.writeTo(out);
     }
     out.commit();
-}
-
-xls::Sheet reportSheet(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
-                       const QString& sheetName)
-{
-    ReportRows rows(connection, def, parameterValues);
-    xls::Sheet sheet;
-    sheet.name = sheetName;
-    sheet.header = rows.captions();
-    const int n = rows.rowCount();
-    if (n > xls::MaxDataRows)   // told before the work of converting them
-        throw xls::XlsError(QStringLiteral("The sheet has %1 rows; an .xls file holds at most %2 rows "
-                                           "below the header.")
-                                .arg(n)
-                                .arg(xls::MaxDataRows));
-    const int columns = int(sheet.header.size());
-    sheet.rows.reserve(n);
-    for (int r = 0; r < n; ++r) {
-        rows.read(r);
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row.append(rows.value(c));
-        sheet.rows.append(std::move(row));
-    }
-    return sheet;
 }
 
 }   // namespace report

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/xls/grid_export.h"
+#include "platform/xls/text_export.h"
 #include "report/report_def.h"
 #include <QStringList>
 #include <memory>
@@ -20,13 +21,18 @@ public:
 
     const QStringList& captions() const;
     int rowCount() const;
-    void read(int row);   // the cells below are of this row until the next read
-    // The cell as a delimited export writes it (formula-like text behind an apostrophe).
-    QString text(int column) const;
-    // The typed cell, as the grid's export has it.
-    QVariant value(int column) const;
+    qint64 resultBytes() const;   // the size of the result as the server sent it, about
+    // The row the writes below take, until the next read. Rows are read once, in order: the
+    // memory of those before is given back.
+    void read(int row);
+    // The row as a line of a delimited file: formula-like text behind an apostrophe, a number
+    // or date the server wrote as the grid shows it written as it came.
+    void writeTo(xls::DelimitedWriter& out) const;
+    // The row as a row of a sheet, with the types the grid's export gives its cells.
+    void writeTo(xls::WorkbookWriter& book) const;
 
 private:
+    QVariant lookupValue(int column) const;
     struct Private;
     std::unique_ptr<Private> d;
 };
@@ -36,8 +42,8 @@ private:
 void exportReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
                   const QString& path, xls::Format format);
 
-// The report as one sheet of a workbook.
-xls::Sheet reportSheet(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
-                       const QString& sheetName);
+// The report as the next sheet of a workbook, row by row.
+void writeSheet(xls::WorkbookWriter& book, db::Connection& connection, const ReportDef& def,
+                const QStringList& parameterValues, const QString& sheetName);
 
 }   // namespace report

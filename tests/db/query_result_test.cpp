@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/row_cursor.h"
 #include "support/test_db.h"
 #include <gtest/gtest.h>
 
@@ -60,4 +61,27 @@ TEST(QueryResult, AFailureAmongTheRowsRaisesAndKeepsNothing)
     q.setSql(QStringLiteral("SELECT 3"));
     q.open();
     EXPECT_EQ(q.value(0, 0).toLongLong(), 3);
+}
+
+// An export reads each row once and gives the blocks behind it back as it goes: every row it
+// reads is whole, right up to the last, and only the rows given back read as NULL.
+TEST(QueryResult, RowsGivenBackAsTheyAreReadStayWholeUpToTheLast)
+{
+    ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
+    testdb::ClinicDb clinic(false);
+    auto c = clinic.connection();
+    Query q(c.get());
+    q.setSql(QStringLiteral("SELECT seq, REPEAT(CHAR(65 + seq MOD 26), 200) FROM seq_0_to_49999"));   // many blocks
+    q.open();
+    ASSERT_EQ(q.recordCount(), 50000);
+    db::RowCursor rows(q);
+    for (int r = 0; r < q.recordCount(); ++r) {
+        rows.read(r);
+        q.releaseRowsBefore(r);
+        ASSERT_EQ(rows.bytes(0), QByteArray::number(r)) << "row " << r;
+        ASSERT_EQ(rows.bytes(1), QByteArray(200, char('A' + r % 26))) << "row " << r;
+    }
+    EXPECT_FALSE(q.value(0, 0).isValid());
+    EXPECT_FALSE(q.value(30000, 1).isValid());
+    EXPECT_EQ(q.value(49999, 0).toLongLong(), 49999);
 }

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,15 +104,16 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
         SCOPED_TRACE(def.cliName.toStdString());
         const grid::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
         withRows += snap.rows.isEmpty() ? 0 : 1;
-        for (const xls::Format f : {xls::Format::Csv, xls::Format::Tsv}) {
+        for (const xls::Format f : {xls::Format::Csv, xls::Format::Tsv, xls::Format::Xls}) {
             const QString grid = dir.filePath(QStringLiteral("grid"));
             const QString streamed = dir.filePath(QStringLiteral("streamed"));
             xls::writeSnapshot(snap, grid, f);
             report::exportReport(*c, def, valuesFor(def), streamed, f);
-            ASSERT_EQ(readAll(streamed), readAll(grid)) << "format " << int(f);
+            const QByteArray ours = readAll(streamed), theirs = readAll(grid);
+            ASSERT_TRUE(ours == theirs) << "format " << int(f) << ": the files differ from byte "
+                                        << std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end()).first
+                    - ours.begin();
         }
-        EXPECT_EQ(xls::workbookFile(report::reportSheet(*c, def, valuesFor(def), QStringLiteral("Sheet1"))),
-                  xls::workbookFile(xls::sheetFromGrid(snap)));
     }
     EXPECT_GE(withRows, 8) << "the demo clinic should give most checks rows to compare";
 }

@@ -1,3 +1,4 @@
+#include "platform/xls/grid_export.h"
 #include "platform/xls/text_export.h"
 
 #include <QDate>
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTime>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace xls;
@@ -45,6 +47,8 @@ TEST(TextExport, FieldsAreQuotedOnlyWhenTheyMustBe)
         {qlonglong(1234567890123), u',', "1234567890123"},
         {0.1, u',', "0.1"},
         {-2.5, u',', "-2.5"},
+        {QStringLiteral("ฟัน😀"), u',', "ฟัน😀"},   // a pair of surrogates is one character
+        {QString(QChar(0xD800)) + u'a', u',', "?a"},   // a lone one is unwritable, as toUtf8 has it
     };
     for (const auto& c : cases)
         EXPECT_EQ(oneField(c.value, c.sep), c.written) << c.value.toString().toStdString();
@@ -112,4 +116,42 @@ TEST(TextExport, FormulaLikeTextGetsAnApostrophe)
     // the same rule in TSV, where the tab itself calls for quotes
     EXPECT_EQ(oneField(QStringLiteral("=1"), u'\t'), QByteArray("'=1"));
     EXPECT_EQ(oneField(QStringLiteral("\t=1"), u'\t'), QByteArray("\"'\t=1\""));
+}
+
+// A large export goes out a piece at a time: each piece once and in order, so the file is
+// the whole text that toDelimited makes in one go.
+TEST(TextExport, AMultiMegabyteExportIsTheWholeTextByteForByte)
+{
+    grid::GridSnapshot snap;
+    snap.captions = {QStringLiteral("ลำดับ"), QStringLiteral("=ชื่อ"), QStringLiteral("วันเกิด"), QStringLiteral("note")};
+    for (int r = 0; r < 40000; ++r) {
+        if (r % 1000 == 0)
+            snap.rows.append(grid::ShownRow{true, 0, QStringLiteral("หมู่ : %1 (1000)").arg(r / 1000), {}});
+        snap.rows.append(
+            grid::ShownRow{false,
+                           0,
+                           {},
+                           {r + 1, QStringLiteral("นายทดสอบ ลำดับที่ %1 ใจดีมาก").arg(r), QDate(1950, 1, 1).addDays(r),
+                            r % 7 ? QVariant() : QStringLiteral("a,\"b\"")}});
+    }
+    QList<QVariantList> rows;
+    for (const grid::ShownRow& row : snap.rows)
+        rows.append(row.isGroup ? QVariantList{row.groupText} : row.values);
+
+    QTemporaryDir dir;
+    for (const Format f : {Format::Csv, Format::Tsv}) {
+        SCOPED_TRACE(int(f));
+        const bool csv = f == Format::Csv;
+        const QByteArray whole = toDelimited(snap.captions, rows, csv ? u',' : u'\t', csv);
+        ASSERT_GT(whole.size(), 3 << 20);
+        const QString path = dir.filePath(QStringLiteral("big"));
+        writeSnapshot(snap, path, f);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_EQ(written.size(), whole.size());
+        EXPECT_TRUE(written == whole) << "the files differ from byte "
+                                      << std::mismatch(written.begin(), written.end(), whole.begin(), whole.end()).first
+                - written.begin();
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/xls/grid_export.h"
+#include "platform/xls/text_export.h"
 #include "platform/xls/xls_writer.h"
 #include "support/child_process.h"
 
@@ -18,6 +19,36 @@
 using namespace xls;
 
 namespace {
+
+// One worksheet as data: a header row of captions, then the rows; a row with a group level
+// (0 and up) is a group row whose first value is its text.
+struct Sheet {
+    QString name;
+    QStringList header;
+    QList<QVariantList> rows;
+    QList<int> groupLevels;
+};
+
+// The sheet as a whole workbook, as the program's exports write one.
+void writeWorkbook(const QString& path, const Sheet& sheet)
+{
+    checkTarget(path);
+    checkRowCount(sheet.rows.size());
+    WorkbookWriter book(path);
+    book.beginSheet(sheet.name, sheet.header);
+    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
+        const QVariantList& row = sheet.rows[r];
+        const int level = sheet.groupLevels.value(r, -1);
+        for (int c = 0; c < row.size(); ++c) {
+            if (c == 0 && level >= 0)
+                book.groupText(level, row[c].toString());
+            else
+                book.value(c, row[c]);
+        }
+        book.endRow();
+    }
+    book.commit();
+}
 
 // xlrd, an independent reader, through Debian's interpreter (the one that has it).
 QJsonObject readBack(const QString& path, const QString& mode = QStringLiteral("full"))
@@ -172,6 +203,30 @@ QString recordFault(const QByteArray& s)
     return {};
 }
 
+// The cell records of the worksheet (the second substream), as (row, column) in row-major
+// order: -1 when a cell comes twice or out of order, else how many there are.
+qsizetype cellsInOrder(const QByteArray& s)
+{
+    qsizetype pos = 0, cells = 0;
+    int substream = 0;
+    qint64 last = -1;
+    while (pos + 4 <= s.size()) {
+        const quint16 type = le16(s, pos), len = le16(s, pos + 2);
+        if (type == 0x0809)
+            ++substream;
+        const bool cell = type == 0x027E || type == 0x0203 || type == 0x00FD || type == 0x0201 || type == 0x0205;
+        if (substream == 2 && cell) {
+            const qint64 at = qint64(le16(s, pos + 4)) * 256 + le16(s, pos + 6);
+            if (at <= last)
+                return -1;
+            last = at;
+            ++cells;
+        }
+        pos += 4 + len;
+    }
+    return cells;
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -310,8 +365,10 @@ TEST(XlsWriter, GroupedGridRowsAreIndentedText)
 
 TEST(XlsWriter, SmallFileIsAWellFormedContainer)
 {
-    const QByteArray file = workbookFile(Sheet{QStringLiteral("S"), {QStringLiteral("a")}, {{1}}, {}});
-    const Container c = openContainer(file);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.xls"));
+    writeWorkbook(path, Sheet{QStringLiteral("S"), {QStringLiteral("a")}, {{1}}, {}});
+    const Container c = openContainer(readFile(path));
     ASSERT_TRUE(c.fault.isEmpty()) << c.fault.toStdString();
     EXPECT_EQ(c.difatSectors, 0u);
     EXPECT_EQ(c.workbook.size(), 4096);   // padded past the mini-stream cutoff
@@ -346,6 +403,7 @@ TEST(XlsWriter, LargeWorkbookUsesDifatAndKeepsEveryString)
     EXPECT_GT(c.fatSectors, 109u);
     EXPECT_GT(c.difatSectors, 0u);
     EXPECT_EQ(recordFault(c.workbook), QString());
+    EXPECT_EQ(cellsInOrder(c.workbook), 3001 * 3);
 
     const QJsonObject book = readBack(path, QStringLiteral("digest"));
     EXPECT_EQ(book[QStringLiteral("nrows")].toInt(), 3001);
@@ -365,6 +423,10 @@ TEST(XlsWriter, FullSheetIsAcceptedAndOneRowMoreIsRefused)
     const QJsonObject book = readBack(path, QStringLiteral("edges"));
     EXPECT_EQ(book[QStringLiteral("nrows")].toInt(), 65536);
     EXPECT_EQ(valueAt(book, 65535, 0).toDouble(), 65535.0);
+    // the cells went to the file in several pieces: each once, in order
+    const Container c = openContainer(readFile(path));
+    ASSERT_TRUE(c.fault.isEmpty()) << c.fault.toStdString();
+    EXPECT_EQ(cellsInOrder(c.workbook), 65536);
 
     const QByteArray before = readFile(path);
     sheet.rows.append(QVariantList{0});
@@ -479,4 +541,67 @@ TEST(XlsWriter, UnwritableFolderLeavesTheOldFileIntact)
     }
     EXPECT_EQ(readFile(path), QByteArray("an old export"));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// RK keeps a whole number in 30 bits, two's complement: -2^29 .. 2^29 - 1. Past either end a
+// number must go as a double, or it reads back with its top bit as the sign.
+TEST(XlsWriter, WholeNumbersAtTheEdgesOfTheCompactFormReadBackExactly)
+{
+    const qint64 values[] = {(1 << 29) - 1, 1 << 29,        (1 << 30) - 1, 1 << 30, qint64(1) << 31,
+                             -(1 << 29),    -(1 << 29) - 1, -(1 << 30),    0,       -1};
+    Sheet sheet{QStringLiteral("S"), {QStringLiteral("n"), QStringLiteral("as a double")}, {}, {}};
+    for (const qint64 v : values)
+        sheet.rows.append(QVariantList{qlonglong(v), double(v)});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rk.xls"));
+    writeWorkbook(path, sheet);
+    const QJsonObject book = readBack(path);
+    for (int r = 0; r < int(std::size(values)); ++r) {
+        SCOPED_TRACE(values[r]);
+        EXPECT_EQ(valueAt(book, r + 1, 0).toDouble(), double(values[r]));
+        EXPECT_EQ(valueAt(book, r + 1, 1).toDouble(), double(values[r]));
+    }
+}
+
+// An independent reader that users have: LibreOffice opens the streamed file and gives back
+// every value, its Thai text, its dates as their format shows them, and its group rows.
+TEST(XlsWriter, LibreOfficeReadsTheStreamedWorkbook)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export_menber_opd_card.xls"));
+    Sheet sheet{QStringLiteral("Form A1"),
+                {QStringLiteral("ลำดับ"), QStringLiteral("ชื่อ - สกุล"), QStringLiteral("วันที่"), QStringLiteral("ค่า")},
+                {},
+                {}};
+    QStringList expected{QStringLiteral("ลำดับ,ชื่อ - สกุล,วันที่,ค่า")};
+    sheet.rows.append(QVariantList{QStringLiteral("หมู่ : 1 (3)")});
+    sheet.groupLevels.append(0);
+    expected.append(QStringLiteral("หมู่ : 1 (3),,,"));
+    const qint64 edges[] = {(1 << 29) - 1, 1 << 29, (1 << 30) - 1, -(1 << 29), -(1 << 29) - 1};
+    for (int r = 0; r < 6000; ++r) {
+        const QString name = QStringLiteral("นางสาวทดสอบ ผู้ป่วยที่ %1").arg(r);
+        const QDate date = QDate(2024, 1, 1).addDays(r % 366);
+        const qint64 v = edges[r % 5];
+        sheet.rows.append(QVariantList{r + 1, name, date, v});
+        sheet.groupLevels.append(-1);
+        expected.append(QStringLiteral("%1,%2,%3,%4").arg(r + 1).arg(name, date.toString(Qt::ISODate)).arg(v));
+    }
+    sheet.rows.append(QVariantList{QVariant(), QStringLiteral("a,\"b\""), QTime(13, 45, 30), 3.25});
+    expected.append(QStringLiteral(",\"a,\"\"b\"\"\",13:45:30,3.25"));
+    writeWorkbook(path, sheet);
+
+    QProcess lo;
+    lo.setWorkingDirectory(dir.path());
+    lo.start(QStringLiteral("libreoffice"),
+             {QStringLiteral("--headless"),
+              QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+              QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+              QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), path});
+    ASSERT_TRUE(lo.waitForFinished(600000)) << "libreoffice did not finish";
+    ASSERT_EQ(lo.exitCode(), 0) << lo.readAllStandardError().toStdString();
+    const QByteArray csv = readFile(dir.filePath(QStringLiteral("out/export_menber_opd_card.csv")));
+    const QStringList lines = QString::fromUtf8(csv).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), expected.size()) << csv.left(2000).toStdString();
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i].trimmed().toStdString(), expected[i].toStdString()) << "line " << i + 1;
 }

@@ -117,11 +117,15 @@ void Query::release()
 {
     blocks_.clear();
     blocks_.shrink_to_fit();
+    blockFirstRow_.clear();
+    releasedBlocks_ = 0;
+    firstKeptRow_ = 0;
     blockSize_ = 0;
     free_ = freeEnd_ = nullptr;
     rows_.clear();
     rows_.shrink_to_fit();
     rowCount_ = 0;
+    resultBytes_ = 0;
     fieldNames_.clear();
     fieldTypes_.clear();
 }
@@ -201,6 +205,7 @@ void Query::fetch(QStringList& names, std::vector<FieldType>& types)
                         size += packedSize(row[i] ? len[i] : 0);
                     char* out = reserve(size);
                     rows_.push_back(out);
+                    resultBytes_ += size;
                     for (unsigned i = 0; i < nf; ++i)
                         out = pack(out, row[i], len[i]);
                     free_ = out;
@@ -225,7 +230,9 @@ void Query::fetch(QStringList& names, std::vector<FieldType>& types)
     } catch (...) {
         // the rows read so far; names and types are the caller's
         blocks_.clear();
+        blockFirstRow_.clear();
         rows_.clear();
+        resultBytes_ = 0;
         blockSize_ = 0;
         free_ = freeEnd_ = nullptr;
         throw;
@@ -239,13 +246,29 @@ char* Query::reserve(size_t bytes)
     blockSize_ = blockSize_ ? std::min(blockSize_ * 2, largestBlock) : firstBlock;
     const size_t size = std::max(blockSize_, bytes);
     blocks_.emplace_back(new char[size]);
+    blockFirstRow_.push_back(int(rows_.size()));
     free_ = blocks_.back().get();
     freeEnd_ = free_ + size;
     return free_;
 }
 
+void Query::releaseRowsBefore(int row)
+{
+    // the last block stays: rows are still being read from it
+    while (releasedBlocks_ + 1 < blocks_.size() && blockFirstRow_[releasedBlocks_ + 1] <= row) {
+        blocks_[releasedBlocks_].reset();
+        ++releasedBlocks_;
+        firstKeptRow_ = blockFirstRow_[releasedBlocks_];
+    }
+}
+
 bool Query::cell(int row, int column, const char** data, unsigned* length) const
 {
+    if (row < firstKeptRow_) {
+        *data = nullptr;
+        *length = 0;
+        return false;
+    }
     const char* p = rows_[size_t(row)];
     for (int i = 0; i < column; ++i)
         p = unpackField(p, data, length);

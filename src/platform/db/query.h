@@ -41,6 +41,11 @@ public:
     bool isOpen() const { return open_; }
 
     int recordCount() const { return open_ ? rowCount_ : 0; }
+    // The bytes of the rows as kept: about what the server sent for them.
+    qint64 resultBytes() const { return open_ ? qint64(resultBytes_) : 0; }
+    // For a reader that takes each row once, in order (an export): the blocks that hold only
+    // rows before `row` are given back. Those rows read as NULL from then on.
+    void releaseRowsBefore(int row);
     int fieldCount() const { return fieldNames_.size(); }
     const QStringList& fieldNames() const { return fieldNames_; }
     int fieldIndex(const QString& name) const;   // first column of that name, case-insensitive; -1
@@ -75,11 +80,15 @@ private:
     bool readOnly_ = false;
     bool open_ = false;
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<int> blockFirstRow_;   // the first row each block holds
+    size_t releasedBlocks_ = 0;
+    int firstKeptRow_ = 0;
     size_t blockSize_ = 0;
     char* free_ = nullptr;   // unused part of the last block
     char* freeEnd_ = nullptr;
     std::vector<const char*> rows_;   // where each row starts
     int rowCount_ = 0;
+    size_t resultBytes_ = 0;
     QStringList fieldNames_;
     std::vector<FieldType> fieldTypes_;
 };

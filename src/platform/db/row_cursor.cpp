@@ -47,7 +47,79 @@ QTime parseTime(const char* s, unsigned len)
     return QTime(h, m, sec, ms);
 }
 
+// "0" or a whole number without leading zeros that fits a qlonglong: QString::number gives it back.
+bool plainInteger(const char* s, unsigned len)
+{
+    const unsigned sign = len && s[0] == '-' ? 1 : 0;
+    const unsigned digits = len - sign;
+    if (digits == 0 || digits > 18)
+        return false;
+    if (s[sign] == '0')
+        return digits == 1 && !sign;
+    for (unsigned i = sign; i < len; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+// A decimal that QString::number(value, 'g', 15) writes back as it is: no exponent, no
+// leading or trailing zeros, at most 15 significant digits (so the double it reads as is the
+// nearest to it and prints back the same digits), and a magnitude that 'g' writes without an
+// exponent (from 1e-4 up to below 1e15). A zero is left to the slower way ("-0").
+bool plainDecimal(const char* s, unsigned len)
+{
+    unsigned i = len && s[0] == '-' ? 1 : 0;
+    const unsigned intStart = i;
+    while (i < len && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    const unsigned intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && s[intStart] == '0'))
+        return false;
+    const bool intZero = s[intStart] == '0';
+    unsigned significant = intZero ? 0 : intDigits;
+    if (i < len) {
+        if (s[i] != '.' || i + 1 == len || s[len - 1] == '0')
+            return false;
+        unsigned zeros = 0;   // after the point, before the first significant digit
+        for (unsigned k = i + 1; k < len; ++k) {
+            if (s[k] < '0' || s[k] > '9')
+                return false;
+            if (significant == 0 && s[k] == '0')
+                ++zeros;
+            else
+                ++significant;
+        }
+        if (intZero && zeros > 3)
+            return false;
+    } else if (intZero) {
+        return false;
+    }
+    return significant > 0 && significant <= 15 && intDigits <= 15;
+}
+
 }   // namespace
+
+QByteArrayView shownBytes(Query::FieldType type, const char* s, unsigned len)
+{
+    if (!s)
+        return {};
+    switch (type) {
+    case Query::FieldType::Integer:
+        return plainInteger(s, len) ? QByteArrayView(s, len) : QByteArrayView();
+    case Query::FieldType::Decimal:
+        return plainDecimal(s, len) ? QByteArrayView(s, len) : QByteArrayView();
+    // the server already writes yyyy-mm-dd hh:mm:ss; one that reads as no valid date stays text
+    case Query::FieldType::Date:
+        return parseDate(s, len).isValid() ? QByteArrayView(s, 10) : QByteArrayView();
+    case Query::FieldType::Time:
+        return parseTime(s, len).isValid() ? QByteArrayView(s, 8) : QByteArrayView();
+    case Query::FieldType::DateTime:
+        return parseDate(s, len).isValid() && len > 11 && parseTime(s + 11, len - 11).isValid() ? QByteArrayView(s, 19)
+                                                                                                : QByteArrayView();
+    default:
+        return {};
+    }
+}
 
 QVariant fieldValue(Query::FieldType type, const char* s, unsigned len, const Connection* connection)
 {
@@ -98,6 +170,11 @@ RowCursor::RowCursor(const Query& query)
 
 void RowCursor::read(int row)
 {
+    if (row < query_.firstKeptRow_) {   // given back: NULL, as Query::value has it
+        std::fill(data_.begin(), data_.end(), nullptr);
+        std::fill(length_.begin(), length_.end(), 0u);
+        return;
+    }
     const char* p = query_.rows_[size_t(row)];
     for (size_t i = 0; i < data_.size(); ++i)
         p = unpackField(p, &data_[i], &length_[i]);
@@ -128,6 +205,8 @@ QString fieldText(Query::FieldType type, const char* s, unsigned len, const Conn
         *isText = false;
     if (!s)
         return QString();
+    if (const QByteArrayView shown = shownBytes(type, s, len); !shown.isNull())
+        return QString::fromLatin1(shown);
     switch (type) {
     case Query::FieldType::Integer: {
         bool ok = false;
@@ -145,14 +224,8 @@ QString fieldText(Query::FieldType type, const char* s, unsigned len, const Conn
     }
     case Query::FieldType::Date:
     case Query::FieldType::Time:
-    case Query::FieldType::DateTime: {
-        // the server already writes yyyy-mm-dd hh:mm:ss; one that reads as no valid date stays text
-        if (fieldValue(type, s, len, connection).typeId() != QMetaType::QString) {
-            const unsigned n = type == Query::FieldType::Date ? 10 : type == Query::FieldType::Time ? 8 : 19;
-            return QString::fromLatin1(s, qsizetype(std::min(n, len)));
-        }
+    case Query::FieldType::DateTime:
         break;
-    }
     default:
         if (isText)
             *isText = true;

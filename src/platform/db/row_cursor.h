@@ -18,6 +18,11 @@ QVariant fieldValue(Query::FieldType type, const char* data, unsigned length, co
 QString fieldText(Query::FieldType type, const char* data, unsigned length, const Connection* connection,
                   bool* isText = nullptr);
 
+// The field's bytes when they already are the text fieldText gives (a number the server wrote
+// as QString::number would, a valid date, time or date-time), so that they can be written as
+// they are; a null view otherwise, and for NULL.
+QByteArrayView shownBytes(Query::FieldType type, const char* data, unsigned length);
+
 // Walks an open query's rows straight from its packed blocks, each row's fields unpacked
 // once, for readers that take every row in order (an export) and need no model.
 class RowCursor {
@@ -30,6 +35,10 @@ public:
 
     bool isNull(int column) const { return data_[size_t(column)] == nullptr; }
     QByteArrayView bytes(int column) const { return {data_[size_t(column)], qsizetype(length_[size_t(column)])}; }
+    QByteArrayView shownBytes(int column) const
+    {
+        return db::shownBytes(type(column), data_[size_t(column)], length_[size_t(column)]);
+    }
     Query::FieldType type(int column) const { return query_.fieldTypes_[size_t(column)]; }
     // The field as Query::value has it; text through the connection's character set.
     QVariant value(int column) const;

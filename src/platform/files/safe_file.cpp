@@ -9,6 +9,7 @@
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
+#include <QTemporaryFile>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -376,6 +377,132 @@ void OutputFile::commit()
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
+    }
+}
+#endif
+
+#ifdef Q_OS_WIN
+struct ScratchFile::Private {
+    QString target;
+    QTemporaryFile file;
+};
+
+ScratchFile::ScratchFile(const QString& target) : d(std::make_unique<Private>())
+{
+    d->target = target;
+    const QString folder = QFileInfo(target).absolutePath();
+    for (const QString& at : {folder, QDir::tempPath()}) {
+        d->file.setFileTemplate(at + QStringLiteral("/.midras-XXXXXX.tmp"));
+        if (d->file.open())
+            return;
+    }
+    throw cannotCreate(target, d->file.errorString());
+}
+
+ScratchFile::~ScratchFile() = default;
+
+void ScratchFile::write(const char* data, qint64 size)
+{
+    d->file.seek(d->file.size());
+    if (d->file.write(data, size) != size)
+        throw cannotWrite(d->target, d->file.errorString());
+}
+
+qint64 ScratchFile::size() const
+{
+    return d->file.size();
+}
+
+void ScratchFile::copyTo(OutputFile& out, qint64 offset, qint64 length)
+{
+    QByteArray buffer;
+    if (!d->file.seek(offset))
+        throw cannotWrite(d->target, d->file.errorString());
+    while (length > 0) {
+        buffer = d->file.read(qMin<qint64>(length, 1 << 20));
+        if (buffer.isEmpty())
+            throw cannotWrite(d->target, d->file.errorString());
+        out.write(buffer.constData(), buffer.size());
+        length -= buffer.size();
+    }
+}
+#else
+struct ScratchFile::Private {
+    QString target;
+    int fd = -1;
+    qint64 size = 0;
+};
+
+namespace {
+
+// A file without a name in `folder`, or -1 with errno set.
+int unnamedFile(const QString& folder)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    int fd = -1;
+#ifdef O_TMPFILE
+    do
+        fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+#endif
+    // a file system without unnamed files: a name that is removed at once
+    QByteArray name = dir + "/.midras-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.constData());
+    return fd;
+}
+
+}   // namespace
+
+ScratchFile::ScratchFile(const QString& target) : d(std::make_unique<Private>())
+{
+    d->target = target;
+    // beside a file that will be replaced; a device's or a pipe's folder is no place for it
+    struct stat st { };
+    const bool replaced = target != QLatin1String("-")
+        && (::stat(QFile::encodeName(target).constData(), &st) != 0 || S_ISREG(st.st_mode));
+    if (replaced)
+        d->fd = unnamedFile(QFileInfo(target).absolutePath());
+    if (d->fd < 0)
+        d->fd = unnamedFile(QDir::tempPath());
+    if (d->fd < 0)
+        throw cannotCreate(target, systemReason(errno));
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (d->fd >= 0)
+        ::close(d->fd);
+}
+
+void ScratchFile::write(const char* data, qint64 size)
+{
+    if (const int err = writeAll(d->fd, data, size))
+        throw cannotWrite(d->target, systemReason(err));
+    d->size += size;
+}
+
+qint64 ScratchFile::size() const
+{
+    return d->size;
+}
+
+void ScratchFile::copyTo(OutputFile& out, qint64 offset, qint64 length)
+{
+    constexpr qint64 piece = qint64(256) << 10;
+    const auto buffer = std::make_unique<char[]>(size_t(qMin(length, piece)));
+    while (length > 0) {
+        const ssize_t n = ::pread(d->fd, buffer.get(), size_t(qMin(length, piece)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw cannotWrite(d->target, systemReason(n < 0 ? errno : EIO));
+        out.write(buffer.get(), n);
+        offset += n;
+        length -= n;
     }
 }
 #endif

@@ -76,4 +76,26 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// A file of the program's own for output built in two passes (a part written before what
+// precedes it is known): nobody else can open it and it goes when it is destroyed, whatever
+// happens. It is made in the folder of `target` (the file being written, which its messages
+// name) when that is a file to be replaced, else (standard output, a device, a pipe, or a
+// folder that cannot hold it) in the system's temporary folder.
+class ScratchFile {
+public:
+    explicit ScratchFile(const QString& target);   // throws FileError
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    void write(const char* data, qint64 size);   // at the end; throws FileError
+    qint64 size() const;
+    // `length` bytes from `offset` to `out`; throws FileError (BrokenPipe)
+    void copyTo(OutputFile& out, qint64 offset, qint64 length);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 }   // namespace settings

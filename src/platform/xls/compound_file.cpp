@@ -1,6 +1,7 @@
 #include "platform/xls/compound_file.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace xls {
@@ -50,11 +51,9 @@ void writeDirEntry(char* e, const char16_t* name, quint8 type, quint32 child, qu
 
 }   // namespace
 
-QByteArray compoundFile(QByteArray stream)
+CompoundFrame compoundFrame(quint32 size)
 {
-    if (quint32(stream.size()) < MiniStreamCutoff)
-        stream.append(QByteArray(MiniStreamCutoff - stream.size(), '\0'));
-    const quint32 streamSize = quint32(stream.size());
+    const quint32 streamSize = std::max(size, MiniStreamCutoff);
     const quint32 streamSectors = ceilDiv(streamSize, SectorSize);
     const quint32 dirSectors = 1;
 
@@ -74,9 +73,12 @@ QByteArray compoundFile(QByteArray stream)
     const quint32 difatStart = fatStart + fatSectors;
     const quint32 totalSectors = difatStart + difatSectors;
 
-    QByteArray file(qsizetype(SectorSize) * (1 + totalSectors), '\0');
-    char* base = file.data();
-    auto sector = [&](quint32 id) { return base + SectorSize * (1 + qsizetype(id)); };
+    CompoundFrame frame;
+    frame.padding = streamSectors * SectorSize - size;
+    frame.head = QByteArray(SectorSize, '\0');
+    frame.tail = QByteArray(qsizetype(SectorSize) * (totalSectors - dirStart), '\0');
+    char* base = frame.head.data();
+    auto sector = [&](quint32 id) { return frame.tail.data() + SectorSize * qsizetype(id - dirStart); };
 
     // Header
     static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -129,9 +131,7 @@ QByteArray compoundFile(QByteArray stream)
     }
     writeDirEntry(dir, u"Root Entry", 5, 1, EndOfChain, 0);
     writeDirEntry(dir + 128, u"Workbook", 2, NoStream, 0, streamSize);
-
-    std::memcpy(sector(0), stream.constData(), streamSize);
-    return file;
+    return frame;
 }
 
 }   // namespace xls

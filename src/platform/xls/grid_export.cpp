@@ -3,28 +3,6 @@
 
 namespace xls {
 
-Sheet sheetFromGrid(const grid::GridSnapshot& snap, const QString& sheetName)
-{
-    Sheet sheet;
-    sheet.name = sheetName;
-    sheet.header = snap.captions;
-    sheet.rows.reserve(snap.rows.size());
-    bool grouped = false;
-    for (const grid::ShownRow& row : snap.rows)
-        grouped = grouped || row.isGroup;
-    if (grouped)
-        sheet.groupLevels.reserve(snap.rows.size());
-    for (const grid::ShownRow& row : snap.rows) {
-        if (row.isGroup)
-            sheet.rows.append(QVariantList{row.groupText});
-        else
-            sheet.rows.append(row.values);
-        if (grouped)
-            sheet.groupLevels.append(row.isGroup ? row.level : -1);
-    }
-    return sheet;
-}
-
 std::optional<Format> formatNamed(const QString& name)
 {
     const QString n = name.toLower();
@@ -49,17 +27,38 @@ Format formatOfPath(const QString& path)
 
 void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format format, const QString& sheetName)
 {
+    checkTarget(path);   // before the work of a large sheet
     if (format == Format::Xls) {
-        writeWorkbook(path, sheetFromGrid(snap, sheetName));
+        checkRowCount(snap.rows.size());
+        WorkbookWriter book(path);
+        book.beginSheet(sheetName, snap.captions);
+        for (const grid::ShownRow& row : snap.rows) {
+            if (row.isGroup) {
+                book.groupText(row.level, row.groupText);
+            } else {
+                for (int c = 0; c < row.values.size(); ++c)
+                    book.value(c, row.values[c]);
+            }
+            book.endRow();
+        }
+        book.commit();
         return;
     }
-    checkTarget(path);   // before the work of a large text
-    QList<QVariantList> rows;
-    rows.reserve(snap.rows.size());
-    for (const grid::ShownRow& r : snap.rows)
-        rows << (r.isGroup ? QVariantList{r.groupText} : r.values);
     const bool csv = format == Format::Csv;
-    writeFileAtomically(path, toDelimited(snap.captions, rows, csv ? QLatin1Char(',') : QLatin1Char('\t'), csv));
+    DelimitedWriter out(path, csv ? QLatin1Char(',') : QLatin1Char('\t'), csv);
+    for (const QString& caption : snap.captions)
+        out.field(safeText(caption));
+    out.endLine();
+    for (const grid::ShownRow& row : snap.rows) {
+        if (row.isGroup) {
+            out.field(safeText(row.groupText));
+        } else {
+            for (const QVariant& v : row.values)
+                out.field(safeFieldText(v));
+        }
+        out.endLine();
+    }
+    out.commit();
 }
 
 void exportGrid(const grid::GridSnapshot& snap, const QString& path, const QString& sheetName)

@@ -6,10 +6,6 @@
 
 namespace xls {
 
-// The grid as shown (every group expanded) as one sheet: its captions, then its rows;
-// a group row becomes one text cell indented by its level.
-Sheet sheetFromGrid(const grid::GridSnapshot& snap, const QString& sheetName = QStringLiteral("Sheet1"));
-
 enum class Format { Csv, Tsv, Xls };
 
 // "csv", "tsv", "xls" in any case; nothing for another name.
@@ -18,8 +14,9 @@ std::optional<Format> formatNamed(const QString& name);
 Format formatOfPath(const QString& path);
 
 // The one way a grid leaves the program, for the grid's menu, the audit window and the
-// command line: CSV (with a byte-order mark, for Excel), TSV or .xls, written by
-// writeFileAtomically ("-" is standard output). Throws XlsError, or settings::BrokenPipe
+// command line: the grid as shown (every group expanded, a group row one text cell indented
+// by its level) as CSV (with a byte-order mark, for Excel), TSV or .xls, written as
+// writeFileAtomically has it ("-" is standard output). Throws XlsError, or settings::BrokenPipe
 // when standard output is a pipe whose reader has gone.
 void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format format,
                    const QString& sheetName = QStringLiteral("Sheet1"));

@@ -1,6 +1,7 @@
 #include "platform/xls/text_export.h"
 #include "platform/db/value_text.h"
 #include "platform/files/safe_file.h"
+#include "platform/xls/file_errors_p.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,23 +15,6 @@ namespace xls {
 
 namespace {
 
-// One field, quoted when it holds the separator, a quote or a line break.
-void appendField(QString& out, QStringView text, QChar sep)
-{
-    const bool quote = text.contains(sep) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
-    if (!quote) {
-        out += text;
-        return;
-    }
-    out += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
-}
-
 // Text a spreadsheet would take for a formula: '=', '+', '-', '@', a tab or a CR in front,
 // unless the whole text is a plain number ("-2" stays a number).
 bool looksLikeFormula(const QString& text)
@@ -42,16 +26,6 @@ bool looksLikeFormula(const QString& text)
         return false;
     static const QRegularExpression plainNumber(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     return !plainNumber.match(text).hasMatch();
-}
-
-void appendLine(QString& out, const QStringList& fields, QChar sep)
-{
-    for (int i = 0; i < fields.size(); ++i) {
-        if (i)
-            out += sep;
-        appendField(out, fields[i], sep);
-    }
-    out += QStringLiteral("\r\n");
 }
 
 }   // namespace
@@ -73,38 +47,107 @@ QString safeText(QString text)
 }
 
 namespace {
-constexpr qsizetype flushAt = qsizetype(1) << 20;
+
+constexpr qsizetype flushAt = qsizetype(256) << 10;
+
+bool needsQuotes(QStringView text, char16_t sep)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == sep || u == u'"' || u == u'\r' || u == u'\n')
+            return true;
+    }
+    return false;
 }
 
-DelimitedWriter::DelimitedWriter(const QString& path, QChar separator, bool bom) : separator_(separator)
+// UTF-8 as QString::toUtf8 writes it (a lone surrogate becomes '?'), quotes doubled when
+// `quoting`; returns past the last byte. `out` has room for three bytes a character.
+char* putUtf8(char* out, QStringView text, bool quoting)
 {
-    try {
-        file_ = std::make_unique<settings::OutputFile>(path);
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    while (p < end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            if (quoting && u == u'"')
+                *out++ = '"';
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *p++);
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = '?';
+        }
     }
+    return out;
+}
+
+// One field as UTF-8, quoted when it holds the separator, a quote or a line break.
+void appendField(QByteArray& buffer, QStringView text, char sep)
+{
+    const bool quote = needsQuotes(text, char16_t(sep));
+    // the most the field can take: three bytes a character (a doubled quote takes two), and the quotes
+    const qsizetype at = buffer.size();
+    buffer.resize(at + 3 * text.size() + 2);
+    char* out = buffer.data() + at;
+    if (quote)
+        *out++ = '"';
+    out = putUtf8(out, text, quote);
+    if (quote)
+        *out++ = '"';
+    buffer.resize(out - buffer.constData());
+}
+
+}   // namespace
+
+DelimitedWriter::DelimitedWriter(const QString& path, QChar separator, bool bom, qint64 expectedBytes)
+    : separator_(char(separator.unicode()))
+{
+    file_ = reportingFileErrors([&] { return std::make_unique<settings::OutputFile>(path); });
+    // room for what will be written, up to the piece written at a time and a line or two more
+    const qint64 wanted = expectedBytes < 0 ? flushAt : expectedBytes + expectedBytes / 4;
+    buffer_.reserve(qsizetype(std::clamp<qint64>(wanted, 4096, flushAt + flushAt / 4)));
     if (bom)
-        buffer_ = QByteArray("\xEF\xBB\xBF");
-    buffer_.reserve(flushAt + (flushAt >> 2));
+        buffer_.append("\xEF\xBB\xBF");
 }
 
 DelimitedWriter::~DelimitedWriter() = default;
 
-void DelimitedWriter::field(QStringView text)
+void DelimitedWriter::separate()
 {
     if (!firstField_)
-        line_ += separator_;
+        buffer_.append(separator_);
     firstField_ = false;
-    appendField(line_, text, separator_);
+}
+
+void DelimitedWriter::field(QStringView text)
+{
+    separate();
+    appendField(buffer_, text, separator_);
+}
+
+void DelimitedWriter::asciiField(QByteArrayView text)
+{
+    separate();
+    if (text.contains(separator_) || text.contains('"') || text.contains('\r') || text.contains('\n'))
+        appendField(buffer_, QString::fromLatin1(text), separator_);
+    else
+        buffer_.append(text);
 }
 
 void DelimitedWriter::endLine()
 {
-    line_ += QLatin1String("\r\n");
-    buffer_ += line_.toUtf8();
-    line_.clear();
+    buffer_.append("\r\n", 2);
     firstField_ = true;
     if (buffer_.size() >= flushAt)
         flush();
@@ -112,65 +155,45 @@ void DelimitedWriter::endLine()
 
 void DelimitedWriter::flush()
 {
-    try {
-        file_->write(buffer_.constData(), buffer_.size());
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
-    buffer_.clear();
+    reportingFileErrors([&] { file_->write(buffer_.constData(), buffer_.size()); });
+    buffer_.resize(0);   // keeps the capacity for the next piece
 }
 
 void DelimitedWriter::commit()
 {
     flush();
-    try {
-        file_->commit();
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
+    reportingFileErrors([&] { file_->commit(); });
 }
 
 QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& rows, QChar sep, bool bom)
 {
-    QString text;
-    QStringList captions;
-    for (const QString& caption : header)
-        captions.append(safeFieldText(caption));
-    appendLine(text, captions, sep);
-    QStringList fields;
-    for (const QVariantList& row : rows) {
-        fields.clear();
-        for (const QVariant& v : row)
-            fields.append(safeFieldText(v));
-        appendLine(text, fields, sep);
-    }
     QByteArray out = bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    out += text.toUtf8();
+    const char separator = char(sep.unicode());
+    for (int i = 0; i < header.size(); ++i) {
+        if (i)
+            out += separator;
+        appendField(out, safeText(header[i]), separator);
+    }
+    out += "\r\n";
+    for (const QVariantList& row : rows) {
+        for (int i = 0; i < row.size(); ++i) {
+            if (i)
+                out += separator;
+            appendField(out, safeFieldText(row[i]), separator);
+        }
+        out += "\r\n";
+    }
     return out;
 }
 
 void checkTarget(const QString& path)
 {
-    try {
-        settings::checkTarget(path);
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
+    reportingFileErrors([&] { settings::checkTarget(path); });
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& data)
 {
-    try {
-        settings::writeFile(path, data);
-    } catch (const settings::BrokenPipe&) {
-        throw;
-    } catch (const settings::FileError& e) {
-        throw XlsError(e.message());
-    }
+    reportingFileErrors([&] { settings::writeFile(path, data); });
 }
 
 }   // namespace xls

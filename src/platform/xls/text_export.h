@@ -27,23 +27,25 @@ QString safeFieldText(const QVariant& value);
 // The same for a value known to be text.
 QString safeText(QString text);
 
-// toDelimited line by line into a file (as writeFileAtomically has it), in pieces of about a
-// megabyte, for results too large to hold twice. Fields are written as given: the caller
-// applies safeText. A failure throws XlsError (settings::BrokenPipe for a closed pipe), and
-// without commit() the old file stays as it was.
+// toDelimited line by line into a file (as writeFileAtomically has it), in pieces of a
+// quarter of a megabyte, for results too large to hold twice. Fields are written as given: the caller
+// applies safeText. `expectedBytes` (about what will be written, -1 when unknown) sizes the
+// buffer, which is kept from piece to piece. A failure throws XlsError (settings::BrokenPipe
+// for a closed pipe), and without commit() the old file stays as it was.
 class DelimitedWriter {
 public:
-    DelimitedWriter(const QString& path, QChar separator, bool bom);
+    DelimitedWriter(const QString& path, QChar separator, bool bom, qint64 expectedBytes = -1);
     ~DelimitedWriter();
     void field(QStringView text);
+    void asciiField(QByteArrayView text);   // ASCII text, such as a number the server sent
     void endLine();
     void commit();
 
 private:
+    void separate();
     void flush();
     std::unique_ptr<settings::OutputFile> file_;
-    QChar separator_;
-    QString line_;
+    char separator_;
     QByteArray buffer_;
     bool firstField_ = true;
 };

@@ -2,7 +2,6 @@
 #include "platform/xls/xls_error.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,38 +15,41 @@ inline constexpr int MaxDataRows = 65535;
 inline constexpr int MaxColumns = 256;
 inline constexpr int MaxCellText = 32767;
 
-// One worksheet: a header row of captions, then the rows. Values keep their types:
-// integers and doubles become numbers, QDate/QTime/QDateTime dates and times with a
-// date or time format, bool a logical cell, QString text; an invalid QVariant (NULL)
-// leaves the cell empty.
-struct Sheet {
-    QString name;
-    QStringList header;
-    QList<QVariantList> rows;
-    // Per row: the level of a group row (its first value is the group text), written
-    // bold and indented by its level; -1 or missing for a data row.
-    QList<int> groupLevels;
-};
+// Throws XlsError when a sheet of that many rows below its header cannot be written.
+void checkRowCount(qsizetype rows);
 
-// The whole Excel 97-2003 file in memory. Throws XlsError when the sheet does not fit
-// the format (too many rows or columns, an over-long text).
-QByteArray workbookFile(const Sheet& sheet);
-
-// Writes the file through a temporary file in the same folder, so a failure leaves an
-// existing file as it was. Throws XlsError naming the path and the reason.
-void writeWorkbook(const QString& path, const Sheet& sheet);
-
-// A workbook of several sheets, in the order they are added. Each sheet is converted when
-// added, so its rows can be dropped at once; sheet names are made unique (without regard to
-// case) within Excel's 31 characters. addSheet throws XlsError like workbookFile.
-class WorkbookBuilder {
+// An Excel 97-2003 workbook written as its rows come: each row's cells become records at
+// once, and only what the format puts before them is kept until commit() (the shared
+// strings, each column's widest cell, where each sheet's records lie). The records wait in
+// a scratch file beside the target, so memory does not grow with the sheets.
+// The file is opened as writeFileAtomically has it: without commit() an old file stays as it
+// was. Every method throws XlsError (settings::BrokenPipe for a closed pipe) naming the path
+// and the reason, or the sheet that does not fit the format (too many rows or columns, an
+// over-long text).
+class WorkbookWriter {
 public:
-    WorkbookBuilder();
-    ~WorkbookBuilder();
-    void addSheet(const Sheet& sheet);
-    int sheetCount() const;
-    QByteArray file() const;
-    void write(const QString& path) const;   // as writeWorkbook
+    explicit WorkbookWriter(const QString& path);
+    ~WorkbookWriter();
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
+
+    // Ends the sheet before, and starts one with its bold row of captions. Sheet names are
+    // made acceptable and unique (without regard to case) within Excel's 31 characters.
+    void beginSheet(const QString& name, const QStringList& captions);
+
+    // The cells of the next row, left to right; a column given nothing stays empty.
+    // A value keeps its type: integers and doubles become numbers, QDate/QTime/QDateTime dates
+    // and times with a date or time format, bool a logical cell, QString text; an invalid
+    // QVariant (NULL) leaves the cell empty.
+    void value(int column, const QVariant& value);
+    void text(int column, QStringView text);   // empty text: a blank cell
+    void number(int column, double value);
+    void integer(int column, qint64 value);   // past 2^53 as text: a double would change the digits
+    // The first cell of a group row of the grid: its text, bold and indented by its level.
+    void groupText(int level, const QString& text);
+    void endRow();
+
+    void commit();
 
 private:
     struct Private;
