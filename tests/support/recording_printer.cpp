@@ -1,6 +1,7 @@
 #include "support/recording_printer.h"
 #include <QHash>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPrintEngine>
 #include <QTextItem>
 #include <climits>
@@ -17,7 +18,7 @@ public:
     bool begin(QPaintDevice*) override
     {
         state_ = QPrinter::Active;
-        pages.append({});
+        pages.append(RecordedPage());
         return true;
     }
     bool end() override
@@ -31,6 +32,7 @@ public:
             transform_ = s.transform();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    void drawPath(const QPainterPath&) override { }
     void drawLines(const QLineF* lines, int count) override
     {
         for (int i = 0; i < count; ++i)
@@ -106,7 +108,7 @@ public:
     }
     bool newPage() override
     {
-        pages.append({});
+        pages.append(RecordedPage());
         return true;
     }
     bool abort() override { return false; }

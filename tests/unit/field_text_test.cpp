@@ -29,7 +29,7 @@ TEST(FieldText, IsTheTextOfTheTypedValue)
         {Type::Decimal, "123456789012345678", "1.23456789012346e+17", false},
         {Type::Decimal, "0.30000000000000004", "0.3", false},
         {Type::Decimal, "-3.0", "-3", false},
-        {Type::Decimal, "-0.0", "-0", false},
+        {Type::Decimal, "-0.0", "0", false},
         {Type::Decimal, "999999999999999", "999999999999999", false},
         {Type::Decimal, "1000000000000000", "1e+15", false},
         {Type::Date, "2017-01-02", "2017-01-02", false},

@@ -208,7 +208,9 @@ TEST_F(GridPrinter, TitledByTheCaptionWithItsFontsEmbeddedAsSubsets)
 {
     const QString path = file("fonts.pdf");
     print::writePdf(numberedList(3), print::PageTitle{QStringLiteral("ทะเบียนผู้เสียชีวิต"), QString()}, path);
-    EXPECT_TRUE(output(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("Title:          ทะเบียนผู้เสียชีวิต")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Title: +ทะเบียนผู้เสียชีวิต$"), QRegularExpression::MultilineOption)
+                    .match(output(QStringLiteral("pdfinfo"), {path}))
+                    .hasMatch());
     // name type encoding emb sub uni object ID
     const QStringList fonts = output(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(fonts.isEmpty());

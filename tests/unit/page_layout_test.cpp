@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <algorithm>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,6 +208,23 @@ QString described(const print::PlacedText& t)
     return QStringLiteral("%1 at (%2, %3)").arg(t.text).arg(t.origin.x(), 0, 'f', 1).arg(t.origin.y(), 0, 'f', 1);
 }
 
+// The same texts at the same places, give or take a pixel of the printer (a tenth of a point).
+void expectSameTexts(QList<print::PlacedText> drawn, QList<print::PlacedText> laid)
+{
+    const auto order = [](const print::PlacedText& a, const print::PlacedText& b) {
+        return std::make_tuple(a.text, a.origin.y(), a.origin.x()) < std::make_tuple(b.text, b.origin.y(), b.origin.x());
+    };
+    std::sort(drawn.begin(), drawn.end(), order);
+    std::sort(laid.begin(), laid.end(), order);
+    ASSERT_EQ(drawn.size(), laid.size());
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        const bool same = drawn[i].text == laid[i].text && qAbs(drawn[i].origin.x() - laid[i].origin.x()) < 0.15
+            && qAbs(drawn[i].origin.y() - laid[i].origin.y()) < 0.15;
+        EXPECT_TRUE(same) << described(drawn[i]).toStdString() << " drawn, " << described(laid[i]).toStdString()
+                          << " laid out";
+    }
+}
+
 // The preview's painter and the PDF draw the same pages: as many, each with the same texts at
 // the same places (what the layout put there).
 TEST_P(ListPages, PreviewAndPdfShowTheSamePages)
@@ -229,26 +247,23 @@ TEST_P(ListPages, PreviewAndPdfShowTheSamePages)
     for (qsizetype p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE(p + 1);
         // the preview: each line of text where the layout put it
-        QStringList drawn, laid;
+        QList<print::PlacedText> drawn;
         for (const testsupport::RecordedPage::Text& t : printer.pages()[p].texts)
-            drawn << described({print::TextStyle::Body, t.baseline * toPoints + margin, t.text, {}});
-        for (const print::PlacedText& t : pages[p].texts())
-            laid << described(t);
-        drawn.sort();
-        laid.sort();
-        EXPECT_EQ(drawn, laid);
+            drawn.append({print::TextStyle::Body, t.baseline * toPoints + margin, t.text, {}});
+        expectSameTexts(drawn, pages[p].texts());
 
         // the PDF: the words a reader finds, and each text's first word where the layout put it
         QStringList found, expected;
+        // a text a reader takes whole (Thai) comes as one word, blanks and all
         for (const PdfWord& w : pdf[p])
-            found << w.text;
+            found << wordsOf(w.text);
         for (const print::PlacedText& t : pages[p].texts()) {
             const QStringList words = wordsOf(t.searchText);
             expected << words;
             if (words.isEmpty())
                 continue;
             const bool placed = std::any_of(pdf[p].cbegin(), pdf[p].cend(), [&](const PdfWord& w) {
-                return w.text == words.first() && qAbs(w.box.left() - t.origin.x()) < 1
+                return wordsOf(w.text).value(0) == words.first() && qAbs(w.box.left() - t.origin.x()) < 1
                     && w.box.top() < t.origin.y() && w.box.bottom() > t.origin.y();
             });
             EXPECT_TRUE(placed) << described(t).toStdString();

@@ -22,7 +22,7 @@ QString valueText(const QVariant& v)
         const double d = v.toDouble();
         // a whole number below 1e15 reads the same either way; this way is many times quicker
         // (a statement's row numbers and counts often come as doubles)
-        if (d == std::trunc(d) && std::fabs(d) < 1e15 && !(d == 0 && std::signbit(d)))
+        if (d == std::trunc(d) && std::fabs(d) < 1e15)
             return QString::number(qlonglong(d));
         return QString::number(d, 'g', 15);
     }
