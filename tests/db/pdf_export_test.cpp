@@ -4,6 +4,7 @@
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
 #include "catalog/check_files.h"
+#include "platform/db/connection.h"
 #include "support/delimited_text.h"
 #include "support/test_db.h"
 #include <QFile>

@@ -4,9 +4,11 @@
 #include "platform/print/page_layout.h"
 #include "platform/print/text_shaper.h"
 #include "support/child_process.h"
+#include "support/recording_printer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -268,6 +270,33 @@ TEST_F(GridPrinter, AFullDiskLeavesTheOldFile)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("full.pdf")}));
+}
+
+// Printed to a PDF file from the preview's print dialog, the list is the file writePdf makes
+// (Thai kept exactly), not the one Qt's PDF engine would make; a print queue or the preview
+// itself gets the pages drawn with Qt.
+TEST_F(GridPrinter, PrintingToAPdfFileWritesOurPdf)
+{
+    grid::GridSnapshot s;
+    s.captions = {QStringLiteral("ชื่อ")};
+    s.rows << dataRow({QStringLiteral("ผู้ใหญ่ชื่อ")}) << dataRow({QStringLiteral("ใจดีมีสุขเจริญ")});
+    const print::PageTitle title {QStringLiteral("ข้อมูลผู้ให้บริการ"), QString()};
+    const QString path = file("printed.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    print::printOrWrite(s, title, printer);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Creator: +midras$"), QRegularExpression::MultilineOption)
+                    .match(output(QStringLiteral("pdfinfo"), {path}))
+                    .hasMatch());
+    const QString text = pdfText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("ผู้ใหญ่ชื่อ"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ใจดีมีสุขเจริญ"))) << text.toStdString();
+
+    testsupport::RecordingPrinter queue;
+    print::printOrWrite(s, title, queue);
+    ASSERT_EQ(queue.pages().size(), 1);
+    EXPECT_FALSE(queue.pages()[0].texts.isEmpty()) << "drawn with Qt";
 }
 
 }   // namespace

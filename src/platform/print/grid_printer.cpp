@@ -32,12 +32,6 @@ QSizeF paperOf(const QPagedPaintDevice& device)
     return mm * (72.0 / 25.4);
 }
 
-// Printing to a PDF file from the print dialog, rather than to the preview or a printer.
-bool writesPdfFile(QPrinter* printer)
-{
-    return printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()
-        && printer->paintEngine() && printer->paintEngine()->type() != QPaintEngine::Picture;
-}
 
 }   // namespace
 
@@ -83,6 +77,17 @@ void writePdf(const grid::GridSnapshot& snap, const PageTitle& title, const QStr
     writePdf(rows, title, path);
 }
 
+void printOrWrite(const grid::GridSnapshot& snap, const PageTitle& title, QPrinter& printer)
+{
+    // the preview paints through an engine of its own, whatever the printer's format
+    const bool toPdfFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+        && printer.paintEngine() && printer.paintEngine()->type() != QPaintEngine::Picture;
+    if (toPdfFile)
+        writePdf(snap, title, printer.outputFileName());
+    else
+        printSnapshot(snap, title, printer);
+}
+
 PageTitle titleOf(const QWidget* widget)
 {
     PageTitle t;
@@ -120,10 +125,7 @@ void previewGrid(const grid::DataGrid* grid, QWidget* parent)
     std::exception_ptr failure;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         try {
-            if (writesPdfFile(target))
-                writePdf(snap, title, target->outputFileName());
-            else
-                printSnapshot(snap, title, *target);
+            printOrWrite(snap, title, *target);
         } catch (...) {
             failure = std::current_exception();
         }

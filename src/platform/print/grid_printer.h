@@ -4,6 +4,7 @@
 #include <QString>
 
 class QPagedPaintDevice;
+class QPrinter;
 class QWidget;
 
 namespace grid {
@@ -39,6 +40,11 @@ int printSnapshot(const grid::GridSnapshot& snap, const PageTitle& title, QPaged
 // settings::FileError.
 void writePdf(RowSource& rows, const PageTitle& title, const QString& path);
 void writePdf(const grid::GridSnapshot& snap, const PageTitle& title, const QString& path);
+
+// What the print preview does with its printer: a printer that writes a PDF file ("Print to
+// File") gets the file writePdf makes; the preview itself and a print queue get the pages drawn
+// with Qt.
+void printOrWrite(const grid::GridSnapshot& snap, const PageTitle& title, QPrinter& printer);
 
 // The caption of the window that holds `widget`, and the caption of the tab it lies on.
 PageTitle titleOf(const QWidget* widget);
