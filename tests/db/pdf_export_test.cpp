@@ -173,7 +173,7 @@ TEST_F(PdfExport, EveryCheckHoldsEveryCellOfItsCsv)
         ASSERT_FALSE(csv.isEmpty());
         withRows += csv.size() > 1 ? 1 : 0;
         const QString pdf = write(def, QStringLiteral("pdf"));
-        EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Title")), def.shownCaption());
+        EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Title")), def.shownCaption().trimmed());   // pdfinfo trims
         QHash<QString, int> found;
         for (const QString& w : wordsOf(pdfText(pdf)))
             ++found[w];
