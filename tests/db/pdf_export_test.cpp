@@ -52,7 +52,7 @@ QString run(const QString& program, const QStringList& args)
 
 QString pdfText(const QString& path, int page = 0)
 {
-    QStringList args {QStringLiteral("-layout")};
+    QStringList args{QStringLiteral("-layout")};
     if (page > 0)
         args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     return run(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
@@ -61,8 +61,8 @@ QString pdfText(const QString& path, int page = 0)
 QString pdfInfo(const QString& path, const QString& key)
 {
     const QString info = run(QStringLiteral("pdfinfo"), {path});
-    const auto m = QRegularExpression(QStringLiteral("^%1:\\s*(.*)$").arg(key), QRegularExpression::MultilineOption)
-                       .match(info);
+    const auto m =
+        QRegularExpression(QStringLiteral("^%1:\\s*(.*)$").arg(key), QRegularExpression::MultilineOption).match(info);
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
@@ -85,12 +85,12 @@ protected:
             return;
         // names whose marks a PDF reader loses most easily, a line break and text a
         // spreadsheet would run
-        clinic->exec(QStringLiteral(
-            "INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality, birthdate, "
-            "house_regist_type_id, person_discharge_id) VALUES "
-            "(990001,'0009550112837','นาย','น้ำฝน','ใจดีมีสุขเจริญ','2','99','1980-02-29',1,'9'),"
-            "(990002,'1234567890123','นาง','ผู้ใหญ่ชื่อ','=SUM(1)','1','99','1975-06-01',1,'9'),"
-            "(990003,'3333333333333','ด.ช.','กำนัน','สอง\nบรรทัด','2','99','2015-01-01',3,'9')"));
+        clinic->exec(
+            QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality, birthdate, "
+                           "house_regist_type_id, person_discharge_id) VALUES "
+                           "(990001,'0009550112837','นาย','น้ำฝน','ใจดีมีสุขเจริญ','2','99','1980-02-29',1,'9'),"
+                           "(990002,'1234567890123','นาง','ผู้ใหญ่ชื่อ','=SUM(1)','1','99','1975-06-01',1,'9'),"
+                           "(990003,'3333333333333','ด.ช.','กำนัน','สอง\nบรรทัด','2','99','2015-01-01',3,'9')"));
         opd_audit::drawSample(*clinic->connection(kNow));   // the audit sheets read it
     }
     static void TearDownTestSuite()
@@ -120,9 +120,10 @@ protected:
     QString write(const report::ReportDef& def, const QString& format)
     {
         const QString path = home.filePath(def.cliName + QLatin1Char('.') + format);
-        QStringList args {QStringLiteral("--check"), def.cliName,      QStringLiteral("--format"), format,
-                          QStringLiteral("--out"),   path,             QStringLiteral("--password-file"),
-                          home.filePath(QStringLiteral("pw"))};
+        QStringList args{QStringLiteral("--check"),         def.cliName,
+                         QStringLiteral("--format"),        format,
+                         QStringLiteral("--out"),           path,
+                         QStringLiteral("--password-file"), home.filePath(QStringLiteral("pw"))};
         if (!def.parameters.isEmpty())
             args << kDates;
         QProcess p;

@@ -146,10 +146,10 @@ private:
     QRect paintRect() const
     {
         return layout_.mode() == QPageLayout::FullPageMode ? layout_.fullRectPixels(resolution_)
-                                                            : layout_.paintRectPixels(resolution_);
+                                                           : layout_.paintRectPixels(resolution_);
     }
 
-    QPageLayout layout_ {QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
+    QPageLayout layout_{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     int resolution_ = 1200;
     QPrinter::PrinterState state_ = QPrinter::Idle;
     QTransform transform_;

@@ -71,7 +71,8 @@ QString output(const QString& program, const QStringList& args)
 
 int pageCount(const QString& path)
 {
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(output(QStringLiteral("pdfinfo"), {path}));
+    const auto m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(output(QStringLiteral("pdfinfo"), {path}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -189,11 +190,12 @@ TEST_F(GridPrinter, ThaiTextComesBackExactly)
     for (const QStringList& row : cells)
         s.rows << dataRow({row[0], row[1], row[2], row[3]});
     const QString path = file("thai.pdf");
-    print::writePdf(s, {QStringLiteral("ข้อมูลผู้ให้บริการ"), QStringLiteral("คำนำหน้าไม่ตรงกับเพศ"),
-                        QDateTime(QDate(2026, 1, 15), QTime(9, 5))},
+    print::writePdf(s,
+                    {QStringLiteral("ข้อมูลผู้ให้บริการ"), QStringLiteral("คำนำหน้าไม่ตรงกับเพศ"),
+                     QDateTime(QDate(2026, 1, 15), QTime(9, 5))},
                     path);
-    QStringList expected {QStringLiteral("ข้อมูลผู้ให้บริการ พิมพ์เมื่อ 2026-01-15 09:05"),
-                          QStringLiteral("คำนำหน้าไม่ตรงกับเพศ"), s.captions.join(QLatin1Char(' '))};
+    QStringList expected{QStringLiteral("ข้อมูลผู้ให้บริการ พิมพ์เมื่อ 2026-01-15 09:05"), QStringLiteral("คำนำหน้าไม่ตรงกับเพศ"),
+                         s.captions.join(QLatin1Char(' '))};
     for (const QStringList& row : cells)
         expected << row.join(QLatin1Char(' '));
     expected << QStringLiteral("หน้า 1 / 1");
@@ -214,7 +216,8 @@ TEST_F(GridPrinter, TitledByTheCaptionWithItsFontsEmbeddedAsSubsets)
                     .match(output(QStringLiteral("pdfinfo"), {path}))
                     .hasMatch());
     // name type encoding emb sub uni object ID
-    const QStringList fonts = output(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    const QStringList fonts =
+        output(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(fonts.isEmpty());
     for (const QString& line : fonts) {
         const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -232,7 +235,7 @@ TEST_F(GridPrinter, AWrappedCellIsFoundWhole)
     grid::GridSnapshot s;
     for (int c = 0; c < 18; ++c)
         s.captions << QStringLiteral("คอลัมน์%1").arg(c);
-    QVariantList values {QStringLiteral("3100500123456"), QStringLiteral("ศรีสุวรรณวัฒนากุลชัยมงคลเจริญ")};
+    QVariantList values{QStringLiteral("3100500123456"), QStringLiteral("ศรีสุวรรณวัฒนากุลชัยมงคลเจริญ")};
     for (int c = 2; c < 18; ++c)
         values << QStringLiteral("ข้อความยาวพอสมควรในช่องที่%1").arg(c);
     s.rows << dataRow(values);
@@ -261,8 +264,9 @@ TEST_F(GridPrinter, AFullDiskLeavesTheOldFile)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    const auto outcome = testsupport::runWithFileSizeLimit(
-        20000, [&] { print::writePdf(numberedList(400), print::PageTitle{QStringLiteral("T"), QString()}, path); });
+    const auto outcome = testsupport::runWithFileSizeLimit(20000, [&] {
+        print::writePdf(numberedList(400), print::PageTitle{QStringLiteral("T"), QString()}, path);
+    });
     EXPECT_FALSE(outcome.completed);
     EXPECT_TRUE(outcome.error.contains(QStringLiteral("File too large"))) << outcome.error.toStdString();
     EXPECT_TRUE(outcome.error.contains(path)) << outcome.error.toStdString();
@@ -280,7 +284,7 @@ TEST_F(GridPrinter, PrintingToAPdfFileWritesOurPdf)
     grid::GridSnapshot s;
     s.captions = {QStringLiteral("ชื่อ")};
     s.rows << dataRow({QStringLiteral("ผู้ใหญ่ชื่อ")}) << dataRow({QStringLiteral("ใจดีมีสุขเจริญ")});
-    const print::PageTitle title {QStringLiteral("ข้อมูลผู้ให้บริการ"), QString()};
+    const print::PageTitle title{QStringLiteral("ข้อมูลผู้ให้บริการ"), QString()};
     const QString path = file("printed.pdf");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -387,10 +387,11 @@ TEST_F(GridWidgetTest, PdfExportHoldsTheRowsAsShown)
             lines << line.simplified();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("พิมพ์เมื่อ ")));
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("ลำดับ เลขบัตร ชื่อ age"), QStringLiteral("เพศ : ชาย (2)"),
-                                  QStringLiteral("1 3100 สมชาย 44"), QStringLiteral("3 3102 กา"),
-                                  QStringLiteral("เพศ : หญิง (1)"), QStringLiteral("2 3101 มาลี 10"),
-                                  QStringLiteral("หน้า 1 / 1")}));
+    EXPECT_EQ(
+        lines,
+        (QStringList{QStringLiteral("ลำดับ เลขบัตร ชื่อ age"), QStringLiteral("เพศ : ชาย (2)"),
+                     QStringLiteral("1 3100 สมชาย 44"), QStringLiteral("3 3102 กา"), QStringLiteral("เพศ : หญิง (1)"),
+                     QStringLiteral("2 3101 มาลี 10"), QStringLiteral("หน้า 1 / 1")}));
 }
 
 TEST_F(GridWidgetTest, EmptyGridShowsTheNoDataText)

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <algorithm>
-#include <tuple>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -41,8 +41,8 @@ grid::GridSnapshot people(int rows)
                   QStringLiteral("ชื่อ"), QStringLiteral("วันเกิด")};
     for (int i = 1; i <= rows; ++i)
         s.rows << dataRow({qlonglong(i), QStringLiteral("31005%1").arg(i, 8, 10, QLatin1Char('0')),
-                           i % 2 ? QStringLiteral("ด.ช.") : QStringLiteral("นาง"),
-                           kFirstNames[i % kFirstNames.size()], QDate(2018, 3, 1 + i % 28)});
+                           i % 2 ? QStringLiteral("ด.ช.") : QStringLiteral("นาง"), kFirstNames[i % kFirstNames.size()],
+                           QDate(2018, 3, 1 + i % 28)});
     return s;
 }
 
@@ -89,7 +89,7 @@ grid::GridSnapshot narrowNumber()
     for (int c = 1; c < 16; ++c)
         s.captions << QStringLiteral("คอลัมน์ที่ %1 ของตาราง").arg(c);
     for (int i = 1; i <= 30; ++i) {
-        QVariantList v {QStringLiteral("%1").arg(3100500000000LL + i)};
+        QVariantList v{QStringLiteral("%1").arg(3100500000000LL + i)};
         for (int c = 1; c < 16; ++c)
             v << QStringLiteral("ค่า%1ของแถว%2ที่ยาวพอควร").arg(c).arg(i);
         s.rows << dataRow(v);
@@ -103,12 +103,8 @@ struct ListCase {
 };
 
 const ListCase kLists[] = {
-    {"short", [] { return people(5); }},
-    {"long", [] { return people(150); }},
-    {"grouped", grouped},
-    {"empty", empty},
-    {"long_names", longNames},
-    {"narrow_number", narrowNumber},
+    {"short", [] { return people(5); }}, {"long", [] { return people(150); }}, {"grouped", grouped}, {"empty", empty},
+    {"long_names", longNames},           {"narrow_number", narrowNumber},
 };
 
 print::PageTitle title()
@@ -150,8 +146,8 @@ QList<QList<PdfWord>> pdfWords(const QString& path)
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression page(QStringLiteral("<page [^>]*>(.*?)</page>"),
                                          QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">(.*?)</word>"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">(.*?)</word>"));
     QList<QList<PdfWord>> pages;
     for (const auto& pm : page.globalMatch(html)) {
         QList<PdfWord> words;
@@ -212,7 +208,8 @@ QString described(const print::PlacedText& t)
 void expectSameTexts(QList<print::PlacedText> drawn, QList<print::PlacedText> laid)
 {
     const auto order = [](const print::PlacedText& a, const print::PlacedText& b) {
-        return std::make_tuple(a.text, a.origin.y(), a.origin.x()) < std::make_tuple(b.text, b.origin.y(), b.origin.x());
+        return std::make_tuple(a.text, a.origin.y(), a.origin.x())
+            < std::make_tuple(b.text, b.origin.y(), b.origin.x());
     };
     std::sort(drawn.begin(), drawn.end(), order);
     std::sort(laid.begin(), laid.end(), order);

@@ -32,7 +32,6 @@ QSizeF paperOf(const QPagedPaintDevice& device)
     return mm * (72.0 / 25.4);
 }
 
-
 }   // namespace
 
 int printRows(RowSource& rows, const PageTitle& title, QPagedPaintDevice& device)
@@ -43,7 +42,8 @@ int printRows(RowSource& rows, const PageTitle& title, QPagedPaintDevice& device
     // begins to print
     const qreal scale = device.logicalDpiX() / 72.0;
     const QPointF origin = device.pageLayout().paintRectPixels(device.logicalDpiX()).topLeft();
-    const QTransform toDevice = QTransform::fromScale(scale, scale) * QTransform::fromTranslate(-origin.x(), -origin.y());
+    const QTransform toDevice =
+        QTransform::fromScale(scale, scale) * QTransform::fromTranslate(-origin.x(), -origin.y());
     QPainter p(&device);
     for (int i = 0; i < layout.pageCount(); ++i) {
         if (i > 0)

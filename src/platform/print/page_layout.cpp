@@ -154,8 +154,9 @@ struct PageLayout::Private {
         for (int r = 0; r < n; ++r) {
             rows.read(r);
             if (rows.isGroup()) {
-                widestGroup = std::max(widestGroup, shaper.advance(TextStyle::Heading, rows.groupText())
-                                                        + rows.groupLevel() * kGroupIndent);
+                widestGroup =
+                    std::max(widestGroup,
+                             shaper.advance(TextStyle::Heading, rows.groupText()) + rows.groupLevel() * kGroupIndent);
                 groupsMayWrap = groupsMayWrap || hasLineBreak(rows.groupText());
                 continue;
             }
@@ -188,8 +189,9 @@ struct PageLayout::Private {
         }
         headerHeight = most * line(TextStyle::Heading) + 2 * kPad;
         // a header that leaves no room for three lines is cut to that
-        headerHeight = std::min(headerHeight, std::max(line(TextStyle::Heading) + 2 * kPad,
-                                                       foot - tableTop - 3 * line(TextStyle::Body) - 2 * kPad));
+        headerHeight = std::min(
+            headerHeight,
+            std::max(line(TextStyle::Heading) + 2 * kPad, foot - tableTop - 3 * line(TextStyle::Body) - 2 * kPad));
     }
 
     QStringList groupLines()
@@ -303,7 +305,7 @@ struct PageLayout::Private {
                      headerHeight - 2 * kPad, false);
 
         // the rows
-        QList<std::pair<qreal, qreal>> dataBlocks {{tableTop, tableTop + headerHeight}};
+        QList<std::pair<qreal, qreal>> dataBlocks{{tableTop, tableTop + headerHeight}};
         qreal y = tableTop + headerHeight;
         const int end = index + 1 < pageStarts.size() ? pageStarts[index + 1] : rows.rowCount();
         for (int r = pageStarts[index]; r < end; ++r) {
@@ -313,8 +315,8 @@ struct PageLayout::Private {
             if (rows.isGroup()) {
                 page.frame.fills.append({QRectF(area.left(), y, tableWidth, h), kGroupFill});
                 const qreal indent = rows.groupLevel() * kGroupIndent;
-                addLines(page.content, TextStyle::Heading, groupLines(), rows.groupText(), area.left() + kPad + indent, 0,
-                         y + kPad, h - 2 * kPad, false);
+                addLines(page.content, TextStyle::Heading, groupLines(), rows.groupText(), area.left() + kPad + indent,
+                         0, y + kPad, h - 2 * kPad, false);
             } else {
                 for (int c = 0; c < columns; ++c) {
                     const QVariant v = rows.value(c);
@@ -328,7 +330,8 @@ struct PageLayout::Private {
                             {TextStyle::Body, QPointF(x, y + kPad + shaper.ascent(TextStyle::Body)), t, t});
                         continue;
                     }
-                    addLines(page.content, TextStyle::Body, cellLines(c, t), t, left, right, y + kPad, h - 2 * kPad, isNumber(v));
+                    addLines(page.content, TextStyle::Body, cellLines(c, t), t, left, right, y + kPad, h - 2 * kPad,
+                             isNumber(v));
                 }
                 if (dataBlocks.last().second == y)
                     dataBlocks.last().second = y + h;

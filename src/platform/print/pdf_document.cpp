@@ -68,9 +68,9 @@ struct PdfDocument::Private {
         if (writeError)
             std::rethrow_exception(writeError);
         if (status != CAIRO_STATUS_SUCCESS)
-            throw settings::FileError(
-                QStringLiteral("%1 could not be written: %2").arg(path, QString::fromUtf8(cairo_status_to_string(status))),
-                QString::fromUtf8(cairo_status_to_string(status)));
+            throw settings::FileError(QStringLiteral("%1 could not be written: %2")
+                                          .arg(path, QString::fromUtf8(cairo_status_to_string(status))),
+                                      QString::fromUtf8(cairo_status_to_string(status)));
     }
 
     GlyphBatch& batchFor(cairo_scaled_font_t* font)
@@ -165,7 +165,7 @@ struct PdfDocument::Private {
         if (!frameSurface || !(page.frame == frame)) {
             if (frameSurface)
                 cairo_surface_destroy(frameSurface);
-            const cairo_rectangle_t extents {0, 0, page.paper.width(), page.paper.height()};
+            const cairo_rectangle_t extents{0, 0, page.paper.width(), page.paper.height()};
             frameSurface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
             cairo_t* recorder = cairo_create(frameSurface);
             drawLayer(recorder, page.frame, page.ruleWidth);

@@ -52,7 +52,7 @@ struct PlainGlyph {
     bool usable = false;
     unsigned glyph = 0;
     int advance = 0;   // Pango units
-    std::array<int, kPlainLast - kPlainFirst + 1> kerning {};   // by the next letter
+    std::array<int, kPlainLast - kPlainFirst + 1> kerning{};   // by the next letter
 };
 
 struct Style {
@@ -62,7 +62,7 @@ struct Style {
     qreal descent = 0;
     bool plainReady = false;
     cairo_scaled_font_t* plainFont = nullptr;
-    std::array<PlainGlyph, 128> plain {};
+    std::array<PlainGlyph, 128> plain{};
     QHash<QString, qreal> widths;
     QHash<QString, ShapedText> shapes;
 };
@@ -171,8 +171,7 @@ struct TextShaper::Private {
     }
 
     // The advance of each letter of a plain text, kerned against the next.
-    template<typename Fn>
-    static int walkPlain(const Style& s, const QString& text, Fn&& glyphAt)
+    template <typename Fn> static int walkPlain(const Style& s, const QString& text, Fn&& glyphAt)
     {
         int pen = 0;
         const qsizetype n = text.size();
@@ -307,7 +306,7 @@ qreal TextShaper::advance(TextStyle style, const QString& text)
         return 0;
     Style& s = d->style(style);
     if (d->plain(s, text))
-        return double(Private::walkPlain(s, text, [](unsigned, int) { })) / PANGO_SCALE;
+        return double(Private::walkPlain(s, text, [](unsigned, int) {})) / PANGO_SCALE;
     if (auto it = s.widths.constFind(text); it != s.widths.cend())
         return *it;
     const QByteArray utf8 = text.toUtf8();
