@@ -5,6 +5,7 @@
 #include "catalog/catalog.h"
 #include "catalog/check_files.h"
 #include "platform/db/connection.h"
+#include "support/cli_run.h"
 #include "support/delimited_text.h"
 #include "support/test_db.h"
 #include <QFile>
@@ -73,14 +74,7 @@ protected:
         if (!testdb::serverAvailable())
             return;
         clinic = new testdb::ClinicDb;
-        QProcess gen;
-        gen.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras-demo-data"),
-                  {QStringLiteral("--scale"), QStringLiteral("small"), QStringLiteral("--seed"), QStringLiteral("5"),
-                   QStringLiteral("--today"), QStringLiteral("2024-11-15"), QStringLiteral("--load"),
-                   QStringLiteral("--database"), clinic->name(), QStringLiteral("--host"), testdb::host(),
-                   QStringLiteral("--port"), QString::number(testdb::port()), QStringLiteral("--user"),
-                   testdb::user()});
-        loaded = gen.waitForFinished(240000) && gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
+        loaded = clinic->loadDemo(5, QStringLiteral("2024-11-15"));
         if (!loaded)
             return;
         // names whose marks a PDF reader loses most easily, a line break and text a
@@ -103,38 +97,36 @@ protected:
         ASSERT_TRUE(testdb::serverAvailable());
         ASSERT_TRUE(loaded) << "the demo clinic did not load";
         ASSERT_TRUE(home.isValid());
-        QFile ini(home.filePath(QStringLiteral("config.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[setting]\nserver=%1\ndatabase=%2\nusername=%3\nport=%4\n")
-                      .arg(testdb::host(), clinic->name(), testdb::user())
-                      .arg(testdb::port())
-                      .toUtf8());
         QFile pw(home.filePath(QStringLiteral("pw")));
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write("\n");
+        pw.write("\n");   // the test server's root has an empty password
         pw.close();
         pw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    // The check written as `format` to a file; its path.
+    // The check written by the command line as `format` to a file; its path.
     QString write(const report::ReportDef& def, const QString& format)
     {
         const QString path = home.filePath(def.cliName + QLatin1Char('.') + format);
         QStringList args{QStringLiteral("--check"),         def.cliName,
                          QStringLiteral("--format"),        format,
                          QStringLiteral("--out"),           path,
+                         QStringLiteral("--server"),        testdb::host(),
+                         QStringLiteral("--port"),          QString::number(testdb::port()),
+                         QStringLiteral("--database"),      clinic->name(),
+                         QStringLiteral("--user"),          testdb::user(),
                          QStringLiteral("--password-file"), home.filePath(QStringLiteral("pw"))};
         if (!def.parameters.isEmpty())
             args << kDates;
-        QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MIDRAS_HOME"), home.path());
-        env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
-        p.waitForFinished(120000);
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const testsupport::CliRun r = testsupport::runCli(args, checks(), home.path());
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
         return path;
+    }
+
+    static const catalog::Catalog& checks()
+    {
+        static const catalog::Catalog installed = catalog::installed(catalog::builtIn());
+        return installed;
     }
 
     QList<QStringList> csvOf(const report::ReportDef& def)
@@ -151,7 +143,7 @@ protected:
 
     static report::ReportDef check(const QString& name)
     {
-        for (const report::ReportDef& def : catalog::installed(catalog::builtIn()).reports())
+        for (const report::ReportDef& def : checks().reports())
             if (def.cliName == name)
                 return def;
         ADD_FAILURE() << "no check " << name.toStdString();
@@ -168,7 +160,7 @@ protected:
 TEST_F(PdfExport, EveryCheckHoldsEveryCellOfItsCsv)
 {
     int withRows = 0;
-    for (const report::ReportDef& def : catalog::installed(catalog::builtIn()).reports()) {
+    for (const report::ReportDef& def : checks().reports()) {
         SCOPED_TRACE(def.cliName.toStdString());
         const QList<QStringList> csv = csvOf(def);
         ASSERT_FALSE(csv.isEmpty());

@@ -50,14 +50,7 @@ protected:
         if (!testdb::serverAvailable())
             return;
         clinic = new testdb::ClinicDb;
-        QProcess gen;
-        gen.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras-demo-data"),
-                  {QStringLiteral("--scale"), QStringLiteral("small"), QStringLiteral("--seed"), QStringLiteral("3"),
-                   QStringLiteral("--today"), QStringLiteral("2024-11-15"), QStringLiteral("--load"),
-                   QStringLiteral("--database"), clinic->name(), QStringLiteral("--host"), testdb::host(),
-                   QStringLiteral("--port"), QString::number(testdb::port()), QStringLiteral("--user"),
-                   testdb::user()});
-        loaded = gen.waitForFinished(240000) && gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
+        loaded = clinic->loadDemo(3, QStringLiteral("2024-11-15"));
         if (!loaded)
             return;
         // text a spreadsheet would run, separators, quotes and line breaks, a number as text,

@@ -46,6 +46,9 @@ public:
     void configure(db::Connection& c, const QString& pinnedNow = {}) const;
     // A new connection configured as above, closed.
     std::unique_ptr<db::Connection> connection(const QString& pinnedNow = {}) const;
+    // Fills it with the small demo clinic of `seed` (midras-demo-data), dated as if loaded on
+    // `today` (2024-11-15); false when the generator fails.
+    bool loadDemo(int seed, const QString& today) const;
 
 private:
     QString name_;

@@ -1,5 +1,6 @@
 #include "platform/print/page_layout.h"
 #include "platform/db/value_text.h"
+#include "platform/grid/grid_values.h"
 #include "platform/print/text_shaper.h"
 #include <algorithm>
 
@@ -15,21 +16,6 @@ constexpr qreal kGroupIndent = 4 * kMillimetre;
 constexpr qreal kRule = 0.2 * kMillimetre;
 const QColor kHeaderFill(0xd9, 0xd9, 0xd9);
 const QColor kGroupFill(0xee, 0xee, 0xee);
-
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString cellText(const QVariant& v)
 {
@@ -325,13 +311,13 @@ struct PageLayout::Private {
                         continue;
                     const qreal left = lefts[c] + kPad, right = lefts[c] + widths[c] - kPad;
                     if (!mayWrap[c]) {   // most cells: one line that fits
-                        const qreal x = isNumber(v) ? right - shaper.advance(TextStyle::Body, t) : left;
+                        const qreal x = grid::isNumeric(v) ? right - shaper.advance(TextStyle::Body, t) : left;
                         page.content.texts.append(
                             {TextStyle::Body, QPointF(x, y + kPad + shaper.ascent(TextStyle::Body)), t, t});
                         continue;
                     }
                     addLines(page.content, TextStyle::Body, cellLines(c, t), t, left, right, y + kPad, h - 2 * kPad,
-                             isNumber(v));
+                             grid::isNumeric(v));
                 }
                 if (dataBlocks.last().second == y)
                     dataBlocks.last().second = y + h;
