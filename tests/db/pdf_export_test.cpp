@@ -7,6 +7,7 @@
 #include "platform/db/connection.h"
 #include "support/cli_run.h"
 #include "support/delimited_text.h"
+#include "support/demo_clinic_suite.h"
 #include "support/test_db.h"
 #include <QFile>
 #include <QHash>
@@ -67,35 +68,28 @@ QString pdfInfo(const QString& path, const QString& key)
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-class PdfExport : public ::testing::Test {
+class PdfExport : public testsupport::DemoClinicSuite<PdfExport> {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { loadClinic(5, addHardNames); }
+
+    static void addHardNames(testdb::ClinicDb& clinic)
     {
-        if (!testdb::serverAvailable())
-            return;
-        clinic = new testdb::ClinicDb;
-        loaded = clinic->loadDemo(5, QStringLiteral("2024-11-15"));
-        if (!loaded)
-            return;
         // names whose marks a PDF reader loses most easily, a line break and text a
         // spreadsheet would run
-        clinic->exec(
+        clinic.exec(
             QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality, birthdate, "
                            "house_regist_type_id, person_discharge_id) VALUES "
                            "(990001,'0009550112837','นาย','น้ำฝน','ใจดีมีสุขเจริญ','2','99','1980-02-29',1,'9'),"
                            "(990002,'1234567890123','นาง','ผู้ใหญ่ชื่อ','=SUM(1)','1','99','1975-06-01',1,'9'),"
                            "(990003,'3333333333333','ด.ช.','กำนัน','สอง\nบรรทัด','2','99','2015-01-01',3,'9')"));
-        opd_audit::drawSample(*clinic->connection(kNow));   // the audit sheets read it
+        opd_audit::drawSample(*clinic.connection(kNow));   // the audit sheets read it
     }
-    static void TearDownTestSuite()
-    {
-        delete clinic;
-        clinic = nullptr;
-    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(testdb::serverAvailable());
-        ASSERT_TRUE(loaded) << "the demo clinic did not load";
+        DemoClinicSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(home.isValid());
         QFile pw(home.filePath(QStringLiteral("pw")));
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
@@ -151,8 +145,6 @@ protected:
     }
 
     QTemporaryDir home;
-    static inline testdb::ClinicDb* clinic = nullptr;
-    static inline bool loaded = false;
 };
 
 // Every check: each word of every caption and cell of its CSV is in its PDF's text, as often,
