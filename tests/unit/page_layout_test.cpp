@@ -192,9 +192,10 @@ TEST_P(ListPages, EveryRowOnOnePageAndNoneBelowTheFoot)
                     EXPECT_LE(line.bottom(), row.box.bottom() + 1e-6) << t.text.toStdString();
                 }
         }
-        if (p + 1 < pages.size())
+        if (p + 1 < pages.size()) {
             EXPECT_GT(page.rows.last().box.bottom() + pages[p + 1].rows.first().box.height(), page.foot)
                 << "the next row would have fitted";
+        }
     }
     EXPECT_EQ(next, snap.rows.size());
 }
