@@ -4,6 +4,7 @@
 #include "platform/print/page_layout.h"
 #include "platform/print/text_shaper.h"
 #include "support/recording_printer.h"
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -269,6 +270,43 @@ TEST_P(ListPages, PreviewAndPdfShowTheSamePages)
         found.sort();
         expected.sort();
         EXPECT_EQ(found, expected);
+    }
+}
+
+// The rules of a page are those of its own rows, though the file keeps a page's frame once for
+// every page that repeats it: under the last row of the last page there is no line.
+TEST(PdfPages, EachPageHasTheRulesOfItsOwnRows)
+{
+    const grid::GridSnapshot snap = people(150);
+    const QList<print::Page> pages = pagesOf(snap);
+    ASSERT_GE(pages.size(), 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rules.pdf"));
+    print::writePdf(snap, title(), path);
+    constexpr int kDpi = 144;
+    for (const int p : {1, int(pages.size())}) {
+        SCOPED_TRACE(p);
+        const QString prefix = dir.filePath(QStringLiteral("page"));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"),
+                                                  QString::number(p), QStringLiteral("-l"), QString::number(p),
+                                                  QStringLiteral("-singlefile"), QStringLiteral("-gray"),
+                                                  QStringLiteral("-png"), path, prefix});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        const QImage image(prefix + QStringLiteral(".png"));
+        ASSERT_FALSE(image.isNull());
+        const print::Page& page = pages[p - 1];
+        // down the middle of the first column, from the last row's foot to the page's
+        const QRectF last = page.rows.last().box;
+        const int x = int((last.left() + 10) * kDpi / 72);
+        auto ink = [&](qreal from, qreal to) {
+            int darkest = 255;
+            for (int y = int(from * kDpi / 72); y <= int(to * kDpi / 72); ++y)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            return darkest;
+        };
+        EXPECT_LT(ink(last.bottom() - 1, last.bottom() + 1), 160) << "the line under the last row";
+        EXPECT_GT(ink(last.bottom() + 2, page.foot), 240) << "nothing under it";
     }
 }
 

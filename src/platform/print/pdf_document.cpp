@@ -11,6 +11,7 @@ namespace print {
 namespace {
 
 constexpr qsizetype kFlushBytes = 1 << 20;
+constexpr int kMostRecordings = 32;
 
 // The glyphs of one face on a page, drawn with one call.
 struct GlyphBatch {
@@ -31,8 +32,10 @@ struct PdfDocument::Private {
     std::exception_ptr writeError;
     bool discard = false;
     QByteArray pending;
-    Layer frame;   // the frame last recorded
+    Layer lastFrame;   // the previous page's
+    Layer recordedFrame;   // what frameSurface holds
     cairo_surface_t* frameSurface = nullptr;
+    int recordings = 0;
     std::vector<GlyphBatch> batches;
 
     Private(const QString& p, TextShaper& s) : path(p), shaper(s), out(p) { }
@@ -158,24 +161,33 @@ struct PdfDocument::Private {
         drawTexts(target, layer);
     }
 
-    // A page's frame drawn once into a recording, which every page with the same frame paints:
-    // the file then holds it once (a form the pages share), and writing a page costs less.
+    // A frame that repeats from page to page is drawn once into a recording that every such
+    // page paints: the file then holds it once (a form the pages share), and writing a page
+    // costs less. cairo keeps each recording to the end, so a frame is recorded only once it
+    // repeats, and only so many times: a list whose pages all differ draws each frame as it is.
     void paintFrame(const Page& page)
     {
-        if (!frameSurface || !(page.frame == frame)) {
+        const bool recorded = frameSurface && page.frame == recordedFrame;
+        if (!recorded && page.frame == lastFrame && recordings < kMostRecordings) {
             if (frameSurface)
                 cairo_surface_destroy(frameSurface);
-            const cairo_rectangle_t extents{0, 0, page.paper.width(), page.paper.height()};
+            const cairo_rectangle_t extents {0, 0, page.paper.width(), page.paper.height()};
             frameSurface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
             cairo_t* recorder = cairo_create(frameSurface);
             drawLayer(recorder, page.frame, page.ruleWidth);
             const cairo_status_t status = cairo_status(recorder);
             cairo_destroy(recorder);
             check(status);
-            frame = page.frame;
+            recordedFrame = page.frame;
+            ++recordings;
         }
-        cairo_set_source_surface(cr, frameSurface, 0, 0);
-        cairo_paint(cr);
+        lastFrame = page.frame;
+        if (frameSurface && page.frame == recordedFrame) {
+            cairo_set_source_surface(cr, frameSurface, 0, 0);
+            cairo_paint(cr);
+        } else {
+            drawLayer(cr, page.frame, page.ruleWidth);
+        }
     }
 };
 
