@@ -9,7 +9,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/files/safe_file.h"
-#include "platform/print/grid_printer.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/settings/str_to_int.h"
@@ -17,9 +16,8 @@
 #include "platform/xls/text_export.h"
 #include "report/counting.h"
 #include "report/fiscal_year.h"
-#include "report/report_runner.h"
+#include "report/pdf_export.h"
 #include "report/stream_export.h"
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
@@ -184,12 +182,7 @@ int runCheck(const Options& o, const catalog::Catalog& checks)
     configure(c, o.connection);
     const report::ReportDef& def = check->report;
     if (format == OutputFormat::Pdf) {
-        // the pages the window's print preview shows, headed by the window's caption
-        const grid::GridSnapshot snap = report::runReport(c, def, values);
-        print::PageTitle title;
-        title.caption = def.shownCaption();
-        title.subtitle = def.windowCaption.isEmpty() ? QString() : def.title;
-        print::writePdf(snap, title, out);
+        report::exportPdf(c, def, values, out);
         return 0;
     }
     const xls::Format written = format == OutputFormat::Xls ? xls::Format::Xls
@@ -344,12 +337,6 @@ int runCommandLine(int argc, char** argv, const std::function<catalog::Catalog()
     std::unique_ptr<QCoreApplication> app;
     if (QCoreApplication::instance()) {
         // run from inside another program (a test): its application object serves
-    } else if (options.format == OutputFormat::Pdf) {
-        // a PDF is drawn from the grid with fonts, which need the widget application object;
-        // no display is needed to draw pages
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

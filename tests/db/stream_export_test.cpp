@@ -7,6 +7,7 @@
 #include "platform/xls/grid_export.h"
 #include "report/report_runner.h"
 #include "report/stream_export.h"
+#include "support/demo_clinic_suite.h"
 #include "support/test_db.h"
 #include <QDir>
 #include <QFile>
@@ -44,55 +45,31 @@ QJsonObject readSheet(const QString& path, int sheet)
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
-class StreamExport : public ::testing::Test {
+class StreamExport : public testsupport::DemoClinicSuite<StreamExport> {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { loadClinic(3, addAwkwardRows); }
+
+    static void addAwkwardRows(testdb::ClinicDb& clinic)
     {
-        if (!testdb::serverAvailable())
-            return;
-        clinic = new testdb::ClinicDb;
-        QProcess gen;
-        gen.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras-demo-data"),
-                  {QStringLiteral("--scale"), QStringLiteral("small"), QStringLiteral("--seed"), QStringLiteral("3"),
-                   QStringLiteral("--today"), QStringLiteral("2024-11-15"), QStringLiteral("--load"),
-                   QStringLiteral("--database"), clinic->name(), QStringLiteral("--host"), testdb::host(),
-                   QStringLiteral("--port"), QString::number(testdb::port()), QStringLiteral("--user"),
-                   testdb::adminUser()});
-        loaded = gen.waitForFinished(240000) && gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
-        if (!loaded)
-            return;
         // text a spreadsheet would run, separators, quotes and line breaks, a number as text,
         // NULLs, and a code no lookup row has
-        clinic->exec(QStringLiteral(
+        clinic.exec(QStringLiteral(
             "INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality, birthdate) VALUES "
             "(990001,'0123456789012','=HYPERLINK(\"x\")','-5','a,b\"c\r\nd','1','99','1980-02-29'),"
             "(990002,'1234567890123','นาง','+ทดสอบ','@x\tz','7','99',NULL),"
             "(990003,'3333333333333',NULL,NULL,NULL,NULL,'99',NULL)"));
-        auto c = clinic->connection(kNow);
+        auto c = clinic.connection(kNow);
         opd_audit::drawSample(*c);   // the audit sheets read it
         // The diagnosis sheet orders by visit and diagnosis type only: one diagnosis of each
         // type per visit makes its row order, and so every comparison here, repeatable.
-        clinic->exec(QStringLiteral(
+        clinic.exec(QStringLiteral(
             "DELETE o FROM ovstdiag o JOIN (SELECT vn, diagtype, MIN(ovst_diag_id) AS keep FROM ovstdiag "
             "GROUP BY vn, diagtype) k ON k.vn = o.vn AND k.diagtype = o.diagtype WHERE o.ovst_diag_id <> k.keep"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete clinic;
-        clinic = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(testdb::serverAvailable());
-        ASSERT_TRUE(loaded) << "the demo clinic did not load";
     }
     static QStringList valuesFor(const report::ReportDef& def)
     {
         return def.parameters.isEmpty() ? QStringList() : kDates;
     }
-
-    static inline testdb::ClinicDb* clinic = nullptr;
-    static inline bool loaded = false;
 };
 
 TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)

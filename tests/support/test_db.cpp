@@ -3,6 +3,7 @@
 #include "platform/db/db_error.h"
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -129,6 +130,17 @@ ClinicDb::~ClinicDb()
         admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1; DROP USER IF EXISTS '%1'@'%'").arg(name_));
     } catch (...) {
     }
+}
+
+bool ClinicDb::loadDemo(int seed, const QString& today) const
+{
+    QProcess gen;
+    gen.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras-demo-data"),
+              {QStringLiteral("--scale"), QStringLiteral("small"), QStringLiteral("--seed"), QString::number(seed),
+               QStringLiteral("--today"), today, QStringLiteral("--load"), QStringLiteral("--database"), name_,
+               QStringLiteral("--host"), host(), QStringLiteral("--port"), QString::number(port_),
+               QStringLiteral("--user"), user()});
+    return gen.waitForFinished(240000) && gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
 }
 
 void ClinicDb::exec(const QString& sql)

@@ -57,6 +57,9 @@ public:
     void grant(const QString& privileges, const QString& table = QStringLiteral("*"));
     // A new connection configured as above, closed.
     std::unique_ptr<db::Connection> connection(const QString& pinnedNow = {}) const;
+    // Fills it with the small demo clinic of `seed` (midras-demo-data), dated as if loaded on
+    // `today` (2024-11-15); false when the generator fails.
+    bool loadDemo(int seed, const QString& today) const;
 
 private:
     QString name_;

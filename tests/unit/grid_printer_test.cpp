@@ -1,9 +1,14 @@
-// The printed pages, read back by an independent reader (poppler's pdftotext).
+// The printed pages, read back by an independent reader (poppler's pdftotext, pdffonts).
 #include "platform/files/safe_file.h"
 #include "platform/print/grid_printer.h"
+#include "platform/print/page_layout.h"
+#include "platform/print/text_shaper.h"
+#include "support/child_process.h"
+#include "support/recording_printer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -56,13 +61,18 @@ grid::GridSnapshot numberedList(int rows)
     return s;
 }
 
-int pageCount(const QString& path)
+QString output(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
+    p.start(program, args);
     p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pageCount(const QString& path)
+{
     const auto m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(output(QStringLiteral("pdfinfo"), {path}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -161,6 +171,136 @@ TEST_F(GridPrinter, WriteFailsCleanlyAndReplacesWhole)
     print::writePdf(numberedList(1), print::PageTitle{QStringLiteral("T"), QString()}, path);
     EXPECT_EQ(pageCount(path), 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("again.pdf")}));
+}
+
+// Thai whose marks a PDF reader loses most easily comes back letter for letter: tone marks
+// over upper vowels, sara am, marks over narrow consonants, Thai and digits in one cell; the
+// page reads, line by line, as the list does.
+TEST_F(GridPrinter, ThaiTextComesBackExactly)
+{
+    grid::GridSnapshot s;
+    s.captions = {QStringLiteral("คำนำหน้า"), QStringLiteral("ชื่อ"), QStringLiteral("สกุล"),
+                  QStringLiteral("เลขบัตรประจำตัว")};
+    const QList<QStringList> cells = {
+        {QStringLiteral("ด.ช."), QStringLiteral("น้ำฝน"), QStringLiteral("ใจดีมีสุขเจริญ"), QStringLiteral("0009550112837")},
+        {QStringLiteral("นาง"), QStringLiteral("ผู้ใหญ่ชื่อ"), QStringLiteral("ศรีสุวรรณ์"), QStringLiteral("3100500123456")},
+        {QStringLiteral("พระ"), QStringLiteral("กำนัน ทำดี"), QStringLiteral("ฤๅษีปี่นี้"), QStringLiteral("-2")},
+        {QStringLiteral("Mr"), QStringLiteral("AVATAR Té"), QStringLiteral("ป.1 ห้อง 2/3"), QStringLiteral("12:30")},
+    };
+    for (const QStringList& row : cells)
+        s.rows << dataRow({row[0], row[1], row[2], row[3]});
+    const QString path = file("thai.pdf");
+    print::writePdf(s,
+                    {QStringLiteral("ข้อมูลผู้ให้บริการ"), QStringLiteral("คำนำหน้าไม่ตรงกับเพศ"),
+                     QDateTime(QDate(2026, 1, 15), QTime(9, 5))},
+                    path);
+    QStringList expected{QStringLiteral("ข้อมูลผู้ให้บริการ พิมพ์เมื่อ 2026-01-15 09:05"), QStringLiteral("คำนำหน้าไม่ตรงกับเพศ"),
+                         s.captions.join(QLatin1Char(' '))};
+    for (const QStringList& row : cells)
+        expected << row.join(QLatin1Char(' '));
+    expected << QStringLiteral("หน้า 1 / 1");
+    QStringList lines;
+    for (const QString& line : pdfText(path).split(QLatin1Char('\n')))
+        if (!line.simplified().isEmpty())
+            lines << line.simplified();
+    EXPECT_EQ(lines, expected);
+}
+
+// The document's title is the caption; every font is in the file, as a subset, and the Thai
+// face is the one the distribution ships.
+TEST_F(GridPrinter, TitledByTheCaptionWithItsFontsEmbeddedAsSubsets)
+{
+    const QString path = file("fonts.pdf");
+    print::writePdf(numberedList(3), print::PageTitle{QStringLiteral("ทะเบียนผู้เสียชีวิต"), QString()}, path);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Title: +ทะเบียนผู้เสียชีวิต$"), QRegularExpression::MultilineOption)
+                    .match(output(QStringLiteral("pdfinfo"), {path}))
+                    .hasMatch());
+    // name type encoding emb sub uni object ID
+    const QStringList fonts =
+        output(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString& line : fonts) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(f.size(), 7) << line.toStdString();
+        EXPECT_TRUE(f[0].contains(QStringLiteral("+Loma"))) << line.toStdString();
+        EXPECT_EQ(f[f.size() - 5], QStringLiteral("yes")) << "embedded: " << line.toStdString();
+        EXPECT_EQ(f[f.size() - 4], QStringLiteral("yes")) << "a subset: " << line.toStdString();
+    }
+}
+
+// A cell too wide for its column wraps; a reader finds it whole on its first line (a name or
+// an identity number is searched whole), and finds it once.
+TEST_F(GridPrinter, AWrappedCellIsFoundWhole)
+{
+    grid::GridSnapshot s;
+    for (int c = 0; c < 18; ++c)
+        s.captions << QStringLiteral("คอลัมน์%1").arg(c);
+    QVariantList values{QStringLiteral("3100500123456"), QStringLiteral("ศรีสุวรรณวัฒนากุลชัยมงคลเจริญ")};
+    for (int c = 2; c < 18; ++c)
+        values << QStringLiteral("ข้อความยาวพอสมควรในช่องที่%1").arg(c);
+    s.rows << dataRow(values);
+    print::TextShaper shaper;
+    print::SnapshotRows rows(s);
+    print::PageLayout layout(rows, {QStringLiteral("T"), QString()}, shaper);
+    const print::Page page = layout.page(0);
+    int broken = 0;
+    for (const print::PlacedText& t : page.texts())
+        if (t.text != t.searchText && !t.searchText.isEmpty())
+            ++broken;
+    ASSERT_GE(broken, 2) << "the number and the name wrap in their columns";
+
+    const QString path = file("wrapped.pdf");
+    print::writePdf(s, {QStringLiteral("T"), QString()}, path);
+    const QString text = pdfText(path);
+    for (const QVariant& v : values)
+        EXPECT_EQ(text.count(v.toString()), 1) << v.toString().toStdString() << "\n" << text.toStdString();
+}
+
+// A disk that fills up part-way through leaves the old file as it was and no temporary file.
+TEST_F(GridPrinter, AFullDiskLeavesTheOldFile)
+{
+    const QString path = file("full.pdf");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const auto outcome = testsupport::runWithFileSizeLimit(20000, [&] {
+        print::writePdf(numberedList(400), print::PageTitle{QStringLiteral("T"), QString()}, path);
+    });
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(outcome.error.contains(QStringLiteral("File too large"))) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.error.contains(path)) << outcome.error.toStdString();
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("full.pdf")}));
+}
+
+// Printed to a PDF file from the preview's print dialog, the list is the file writePdf makes
+// (Thai kept exactly), not the one Qt's PDF engine would make; a print queue or the preview
+// itself gets the pages drawn with Qt.
+TEST_F(GridPrinter, PrintingToAPdfFileWritesOurPdf)
+{
+    grid::GridSnapshot s;
+    s.captions = {QStringLiteral("ชื่อ")};
+    s.rows << dataRow({QStringLiteral("ผู้ใหญ่ชื่อ")}) << dataRow({QStringLiteral("ใจดีมีสุขเจริญ")});
+    const print::PageTitle title{QStringLiteral("ข้อมูลผู้ให้บริการ"), QString()};
+    const QString path = file("printed.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    print::printOrWrite(s, title, printer);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Creator: +midras$"), QRegularExpression::MultilineOption)
+                    .match(output(QStringLiteral("pdfinfo"), {path}))
+                    .hasMatch());
+    const QString text = pdfText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("ผู้ใหญ่ชื่อ"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ใจดีมีสุขเจริญ"))) << text.toStdString();
+
+    testsupport::RecordingPrinter queue;
+    print::printOrWrite(s, title, queue);
+    ASSERT_EQ(queue.pages().size(), 1);
+    EXPECT_FALSE(queue.pages()[0].texts.isEmpty()) << "drawn with Qt";
 }
 
 }   // namespace

@@ -371,6 +371,29 @@ TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
     EXPECT_THROW(gridtools::exportTo(*grid, dir.filePath(QStringLiteral("missing/g.csv"))), std::exception);
 }
 
+// The grid's PDF is its printed pages: the rows as shown, group rows among them, in order.
+TEST_F(GridWidgetTest, PdfExportHoldsTheRowsAsShown)
+{
+    QTemporaryDir dir;
+    grid->groupByColumn(Sex);
+    const QString pdf = dir.filePath(QStringLiteral("g.pdf"));
+    gridtools::exportTo(*grid, pdf);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.simplified().isEmpty())
+            lines << line.simplified();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("พิมพ์เมื่อ ")));
+    EXPECT_EQ(
+        lines,
+        (QStringList{QStringLiteral("ลำดับ เลขบัตร ชื่อ age"), QStringLiteral("เพศ : ชาย (2)"),
+                     QStringLiteral("1 3100 สมชาย 44"), QStringLiteral("3 3102 กา"), QStringLiteral("เพศ : หญิง (1)"),
+                     QStringLiteral("2 3101 มาลี 10"), QStringLiteral("หน้า 1 / 1")}));
+}
+
 TEST_F(GridWidgetTest, EmptyGridShowsTheNoDataText)
 {
     auto inkInTopBand = [this] {

@@ -176,6 +176,11 @@ bool isBlank(const QVariant& v)
     return v.typeId() == QMetaType::QString && v.toString().isEmpty();
 }
 
+bool isNumeric(const QVariant& v)
+{
+    return detail::isNumber(v);
+}
+
 QString valueKey(const QVariant& v)
 {
     if (isBlank(v))

@@ -18,6 +18,7 @@ enum Role {
 // Display text of a typed value: the one rule of the data layer.
 using db::valueText;
 bool isBlank(const QVariant& v);   // NULL or empty text
+bool isNumeric(const QVariant& v);   // a number of any width (a bool too): the grid's numbers
 // Identity of a value for distinct lists, grouping and lookups: 1, 1.0 and "1" are one value.
 QString valueKey(const QVariant& v);
 // Orders typed values: blanks first, then numbers, dates and times, then text (Thai collation).

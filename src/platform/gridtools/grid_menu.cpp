@@ -51,13 +51,24 @@ QString askSavePath(QWidget* parent, const QString& title, const QString& suffix
     return dialog.selectedFiles().constFirst();
 }
 
-void exportAsked(const QPointer<grid::DataGrid>& grid, bool xlsFile)
+enum class FileKind { Xls, Csv, Pdf };
+
+void exportAsked(const QPointer<grid::DataGrid>& grid, FileKind kind)
 {
     QWidget* view = grid->view();
-    const QString path = xlsFile
-        ? askSavePath(view, QStringLiteral("ส่งออกเป็น Excel"), QStringLiteral("xls"),
-                      QStringLiteral("Excel 97-2003 (*.xls)"))
-        : askSavePath(view, QStringLiteral("ส่งออกเป็น CSV"), QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
+    QString path;
+    switch (kind) {
+    case FileKind::Xls:
+        path = askSavePath(view, QStringLiteral("ส่งออกเป็น Excel"), QStringLiteral("xls"),
+                           QStringLiteral("Excel 97-2003 (*.xls)"));
+        break;
+    case FileKind::Csv:
+        path = askSavePath(view, QStringLiteral("ส่งออกเป็น CSV"), QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
+        break;
+    case FileKind::Pdf:
+        path = askSavePath(view, QStringLiteral("ส่งออกเป็น PDF"), QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
+        break;
+    }
     if (!path.isEmpty() && grid)   // the dialog's event loop may have closed the window
         widgets::guarded([&] { exportTo(*grid, path); }, view);
 }
@@ -70,9 +81,12 @@ void fillMenu(grid::DataGrid& grid, QMenu& menu)
     QObject::connect(copy, &QAction::triggered, &grid, [g] { g->copyToClipboard(); });
     menu.addSeparator();
     QAction* toXls = menu.addAction(QStringLiteral("ส่งออกเป็น Excel (.xls)..."));
-    QObject::connect(toXls, &QAction::triggered, &grid, [g] { exportAsked(g, true); });
+    QObject::connect(toXls, &QAction::triggered, &grid, [g] { exportAsked(g, FileKind::Xls); });
     QAction* toCsv = menu.addAction(QStringLiteral("ส่งออกเป็น CSV (.csv)..."));
-    QObject::connect(toCsv, &QAction::triggered, &grid, [g] { exportAsked(g, false); });
+    QObject::connect(toCsv, &QAction::triggered, &grid, [g] { exportAsked(g, FileKind::Csv); });
+    QAction* toPdf = menu.addAction(QStringLiteral("ส่งออกเป็น PDF (.pdf)..."));
+    toPdf->setObjectName(QStringLiteral("exportPdf"));
+    QObject::connect(toPdf, &QAction::triggered, &grid, [g] { exportAsked(g, FileKind::Pdf); });
     menu.addSeparator();
     QAction* toPrinter = menu.addAction(QStringLiteral("พิมพ์..."));
     toPrinter->setObjectName(QStringLiteral("printGrid"));
@@ -89,6 +103,11 @@ void installGridMenu()
 
 void exportTo(const grid::DataGrid& grid, const QString& path)
 {
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        // the printed pages: the rows as shown, groups and all
+        print::writePdf(grid.snapshot(), print::titleOf(&grid), path);
+        return;
+    }
     xls::writeSnapshot(grid.dataSnapshot(), path, xls::formatOfPath(path));
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 #include "platform/grid/grid_snapshot.h"
-#include <QByteArray>
-#include <QDateTime>
+#include "platform/print/page_layout.h"
 #include <QString>
 
 class QPagedPaintDevice;
+class QPrinter;
 class QWidget;
 
 namespace grid {
@@ -13,32 +13,44 @@ class DataGrid;
 
 namespace print {
 
-// What heads every page: the window's caption, the sheet's when the window has several, and
-// when the list was printed.
-struct PageTitle {
-    QString caption;
-    QString subtitle;
-    QDateTime printedAt = QDateTime::currentDateTime();
+// A grid's rows as it shows them (its order, every group expanded).
+class SnapshotRows : public RowSource {
+public:
+    explicit SnapshotRows(const grid::GridSnapshot& snap) : snap_(snap) { }
+    QStringList captions() const override { return snap_.captions; }
+    int rowCount() const override { return int(snap_.rows.size()); }
+    void read(int row) override { row_ = &snap_.rows[row]; }
+    bool isGroup() const override { return row_->isGroup; }
+    int groupLevel() const override { return row_->level; }
+    QString groupText() const override { return row_->groupText; }
+    QVariant value(int column) const override { return row_->values.value(column); }
+
+private:
+    const grid::GridSnapshot& snap_;
+    const grid::ShownRow* row_ = nullptr;
 };
 
-// Lays the grid as shown (its rows in their order, every group expanded) on the pages of
-// `device`, in the device's own page layout: the title on top of each page, the column
-// captions repeated under it, "หน้า n / m" at the bottom. Long texts wrap inside their
-// column. Returns the number of pages.
+// Lays the rows out (see PageLayout) on the paper of `device` and draws them there with Qt.
+// Returns the number of pages.
+int printRows(RowSource& rows, const PageTitle& title, QPagedPaintDevice& device);
 int printSnapshot(const grid::GridSnapshot& snap, const PageTitle& title, QPagedPaintDevice& device);
 
-// The same pages as a PDF document, A4 landscape, its document title the caption. Needs the
-// GUI application object (fonts).
-QByteArray pdfOfSnapshot(const grid::GridSnapshot& snap, const PageTitle& title);
-
-// pdfOfSnapshot written through settings::writeFile (replaced whole or left as it was).
-// Throws settings::FileError.
+// The same pages as a PDF file, A4 landscape, its document title the caption, written page by
+// page through the checked writer (replaced whole or left as it was). Throws
+// settings::FileError.
+void writePdf(RowSource& rows, const PageTitle& title, const QString& path);
 void writePdf(const grid::GridSnapshot& snap, const PageTitle& title, const QString& path);
+
+// What the print preview does with its printer: a printer that writes a PDF file ("Print to
+// File") gets the file writePdf makes; the preview itself and a print queue get the pages drawn
+// with Qt.
+void printOrWrite(const grid::GridSnapshot& snap, const PageTitle& title, QPrinter& printer);
 
 // The caption of the window that holds `widget`, and the caption of the tab it lies on.
 PageTitle titleOf(const QWidget* widget);
 
-// The print preview of `grid`, modal, landscape; from there the user prints or leaves.
+// The print preview of `grid`, modal, landscape; from there the user prints or leaves. Printed
+// to a PDF file, the file is the one writePdf makes.
 void previewGrid(const grid::DataGrid* grid, QWidget* parent);
 
 }   // namespace print
