@@ -46,8 +46,8 @@ public:
     {
         const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         return StoreError(QStringLiteral("the history store %1 could not be %2: %3")
-                             .arg(QDir::toNativeSeparators(path_),
-                                  write ? QStringLiteral("written") : QStringLiteral("read"), reason));
+                              .arg(QDir::toNativeSeparators(path_),
+                                   write ? QStringLiteral("written") : QStringLiteral("read"), reason));
     }
 
     void exec(const QString& sql, bool write)
