@@ -9,7 +9,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QSet>
 #include <cmath>
+#include <limits>
 
 namespace grid {
 
@@ -93,22 +95,130 @@ int DataGrid::Impl::cellPadding() const
     return 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 10;
 }
 
-int DataGrid::Impl::contentWidth(int c) const
+// Widths of texts in the view's font. A text's width never exceeds the sum of its letters'
+// own advances by more than rounding (marks take none, kerning and ligatures narrow), so of
+// a column's texts only those whose sum could beat the widest measured so far are shaped;
+// each shaped text's width is kept, and digits count as '0' when they are all as wide (an
+// identity number is measured once for a whole column).
+class DataGrid::Impl::TextWidths {
+public:
+    explicit TextWidths(const QFont& font) : font_(font), fm_(font)
+    {
+        const qreal zero = fm_.horizontalAdvance(QLatin1Char('0'));
+        sameDigits_ = qAbs(fm_.horizontalAdvance(QStringLiteral("0123456789")) - 10 * zero) < 0.01;
+        for (char16_t d = u'1'; d <= u'9'; ++d)
+            sameDigits_ = sameDigits_ && fm_.horizontalAdvance(QChar(d)) == zero;
+    }
+    const QFont& font() const { return font_; }
+
+    // The widest of `texts`, in whole pixels.
+    int widest(const QList<QString>& texts)
+    {
+        struct Candidate {
+            qreal bound;
+            QString text;
+        };
+        std::vector<Candidate> candidates;
+        candidates.reserve(size_t(texts.size()));
+        QSet<QString> seen;
+        for (const QString& t : texts) {
+            QString key = sameDigits_ ? zeroDigits(t) : t;
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            candidates.push_back({bound(key), std::move(key)});
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; });
+        qreal best = 0;
+        for (const Candidate& c : candidates) {
+            if (c.bound <= best)
+                break;
+            best = std::max(best, exact(c.text));
+        }
+        return int(std::ceil(best - 0.001));
+    }
+
+private:
+    static QString zeroDigits(const QString& t)
+    {
+        QString out = t;
+        for (QChar& c : out)
+            if (c >= u'1' && c <= u'9')
+                c = u'0';
+        return out;
+    }
+    // At least the shaped width: the letters' own advances, with a pixel for rounding; a
+    // text with a letter outside the table is always shaped.
+    qreal bound(const QString& t)
+    {
+        qreal sum = 1;
+        for (QChar c : t) {
+            const char16_t u = c.unicode();
+            if (u >= kLetters)
+                return std::numeric_limits<qreal>::max();
+            if (letter_[u] < 0)
+                letter_[u] = fm_.horizontalAdvance(c);
+            sum += letter_[u];
+        }
+        return sum;
+    }
+    qreal exact(const QString& t)
+    {
+        auto it = shaped_.constFind(t);
+        if (it != shaped_.constEnd())
+            return *it;
+        if (shaped_.size() > 8192)   // a long-lived grid of ever new texts
+            shaped_.clear();
+        const qreal w = fm_.horizontalAdvance(t);
+        shaped_.insert(t, w);
+        return w;
+    }
+
+    static constexpr char16_t kLetters = 0x1000;   // Latin, Thai and what lies between
+    QFont font_;
+    QFontMetricsF fm_;
+    bool sameDigits_ = false;
+    std::vector<qreal> letter_ = std::vector<qreal>(kLetters, -1.0);
+    QHash<QString, qreal> shaped_;
+};
+
+DataGrid::Impl::TextWidths& DataGrid::Impl::textWidths() const
+{
+    if (!widths || widths->font() != view->font())
+        widths = std::make_unique<TextWidths>(view->font());
+    return *widths;
+}
+
+DataGrid::Impl::Impl() = default;
+DataGrid::Impl::~Impl() = default;
+
+DataGrid::Impl::SampleWidths DataGrid::Impl::sampleWidths(int c) const
 {
     // What a column must show whole: an identity or sequence number, the first word of a name
-    // (its title), and a row number up to 999999.
-    const QFontMetrics fm = view->fontMetrics();
-    int need = 0;
-    if (columns->columns()[c].rowNumber)
-        need = fm.horizontalAdvance(QStringLiteral("999999"));
+    // (its title); and what would show its first rows' texts whole.
+    QList<QString> whole, first;
     const int rows = std::min(columns->rowCount(), kWidthSampleRows);
+    whole.reserve(rows);
+    first.reserve(rows);
     for (int r = 0; r < rows; ++r) {
         const QString text = columns->index(r, c).data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             continue;
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        need = std::max(need, fm.horizontalAdvance(blank < 0 ? text : text.left(blank)));
+        first.append(blank < 0 ? text : text.left(blank));
+        whole.append(text);
     }
+    TextWidths& tw = textWidths();
+    return {tw.widest(first), tw.widest(whole)};
+}
+
+int DataGrid::Impl::contentWidth(int c, int firstWords) const
+{
+    // a row number up to 999999
+    int need = firstWords;
+    if (columns->columns()[c].rowNumber)
+        need = std::max(need, view->fontMetrics().horizontalAdvance(QStringLiteral("999999")));
     need = need > 0 ? need + cellPadding() : 0;
     // and each word of its caption on a line of its own, beside the filter button
     const QFontMetrics hfm = header->fontMetrics();
@@ -123,18 +233,21 @@ void DataGrid::Impl::fitColumns()
     // Only ever widens: a column the user made wider stays so.
     const int n = columns->columns().size();
     const int firstShown = view->treePosition();
+    std::vector<int> wholes(size_t(n), 0);
     for (int c = 0; c < n; ++c) {
-        int need = contentWidth(c);
+        const SampleWidths sample = sampleWidths(c);
+        wholes[size_t(c)] = sample.whole;
+        int need = contentWidth(c, sample.firstWords);
         if (c == firstShown && !groupCols.isEmpty())
             need += view->indentation() * int(groupCols.size());   // the group rows' indent
         if (need > header->sectionSize(c))
             header->resizeSection(c, need);
     }
-    widenCutColumns();
+    widenCutColumns(&wholes);
     view->refreshGeometries();
 }
 
-void DataGrid::Impl::widenCutColumns()
+void DataGrid::Impl::widenCutColumns(const std::vector<int>* wholes)
 {
     // Room the grid does not use goes to the columns whose texts are cut (a name with its
     // title), left to right, each up to what its first rows need whole.
@@ -144,14 +257,10 @@ void DataGrid::Impl::widenCutColumns()
     int spare = view->viewport()->width() - used;
     if (spare <= 0)
         return;
-    const QFontMetrics fm = view->fontMetrics();
-    const int rows = std::min(columns->rowCount(), kWidthSampleRows);
     for (int c : shownColumns()) {
         if (spare <= 0)
             break;
-        int whole = 0;
-        for (int r = 0; r < rows; ++r)
-            whole = std::max(whole, fm.horizontalAdvance(columns->index(r, c).data(Qt::DisplayRole).toString()));
+        const int whole = wholes && size_t(c) < wholes->size() ? (*wholes)[size_t(c)] : sampleWidths(c).whole;
         const int deficit = whole > 0 ? whole + cellPadding() - header->sectionSize(c) : 0;
         if (deficit <= 0)
             continue;
@@ -586,7 +695,7 @@ void DataGrid::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     // a wider window (a larger screen) shows more of a cut text, once the view has its size
     QMetaObject::invokeMethod(
-        this, [this] { d->widenCutColumns(); }, Qt::QueuedConnection);
+        this, [this] { d->widenCutColumns(nullptr); }, Qt::QueuedConnection);
 }
 
 void DataGrid::showEvent(QShowEvent* e)

@@ -50,11 +50,11 @@ private:
         int count = 0;   // data rows in the group
         int row = 0;   // row within its parent
         std::vector<int> children;
-        QString key;
     };
     QString groupText(const Node& n) const;
     void rebuild();
-    void build(int parent, int level, int first, int last, const std::vector<std::vector<detail::SortKey>>& keys);
+    void build(int parent, int level, int first, int last, const std::vector<std::vector<quint32>>& keys);
+    QString keyOf(int node) const;
     QString pathOf(int node) const;
     bool isDataParent(quintptr id) const;
     int depth() const { return int(groupColumns_.size()); }

@@ -33,18 +33,15 @@ void SortFilterModel::setSourceModel(QAbstractItemModel* source)
     endResetModel();
 }
 
-const std::vector<SortKey>& SortFilterModel::columnKeys(int column) const
+const ColumnOrder& SortFilterModel::columnOrder(int column) const
 {
     auto it = keys_.find(column);
     if (it != keys_.end())
-        return *it;
+        return it->second;
     // every cell decoded once; texts ranked once in collation order
     const QAbstractItemModel* src = sourceModel();
-    const int n = src ? src->rowCount() : 0;
-    std::vector<QVariant> values(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r)
-        values[size_t(r)] = src->data(src->index(r, column), ValueRole);
-    return *keys_.insert(column, makeKeys(values));
+    const int n = src && column >= 0 && column < src->columnCount() ? src->rowCount() : 0;
+    return keys_[column] = makeOrder(n, [&](int r) { return src->data(src->index(r, column), ValueRole); });
 }
 
 void SortFilterModel::computeRows(std::vector<char>* pass, int skipColumn) const
@@ -87,22 +84,39 @@ void SortFilterModel::sortRows()
     const QAbstractItemModel* src = sourceModel();
     const int n = src ? src->rowCount() : 0;
     const int cols = src ? src->columnCount() : 0;
-    std::vector<std::vector<SortKey>> keys;   // copies: the cache may grow meanwhile
-    std::vector<bool> desc;
-    for (const auto& [col, order] : std::as_const(sort_)) {
+    // From the rows in source order, one stable counting sort per column, the last first:
+    // ties keep the order of the columns before them, and in the end the source order.
+    if (!std::is_sorted(rows_.begin(), rows_.end())) {
+        std::vector<char> in(size_t(n), 0);
+        for (int r : rows_)
+            in[size_t(r)] = 1;
+        rows_.clear();
+        for (int r = 0; r < n; ++r)
+            if (in[size_t(r)])
+                rows_.push_back(r);
+    }
+    std::vector<int> placed;
+    std::vector<quint32> start;
+    for (auto s = sort_.crbegin(); s != sort_.crend(); ++s) {
+        const int col = s->first;
         if (col < 0 || col >= cols)
             continue;
-        keys.push_back(columnKeys(col));
-        desc.push_back(order == Qt::DescendingOrder);
+        const ColumnOrder& order = columnOrder(col);
+        const bool desc = s->second == Qt::DescendingOrder;
+        const auto placeOf = [&](int r) {
+            const quint32 p = order.place[size_t(r)];
+            return desc ? order.places - 1 - p : p;
+        };
+        start.assign(size_t(order.places) + 1, 0);
+        for (int r : rows_)
+            ++start[placeOf(r) + 1];
+        for (size_t p = 1; p < start.size(); ++p)
+            start[p] += start[p - 1];
+        placed.resize(rows_.size());
+        for (int r : rows_)
+            placed[start[placeOf(r)]++] = r;
+        rows_.swap(placed);
     }
-    std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const int c = compareKeys(keys[k][a], keys[k][b]);
-            if (c != 0)
-                return desc[k] ? c > 0 : c < 0;
-        }
-        return a < b;
-    });
     inverse_.assign(n, -1);
     for (size_t i = 0; i < rows_.size(); ++i)
         inverse_[rows_[i]] = int(i);
@@ -170,29 +184,29 @@ QVariantList SortFilterModel::distinctValues(int column) const
         return {};
     std::vector<char> pass;
     computeRows(&pass, column);
-    const std::vector<SortKey>& keys = columnKeys(column);
-    std::vector<int> order;
-    order.reserve(pass.size());
-    for (size_t r = 0; r < pass.size(); ++r)
-        if (pass[r] && keys[r].cls != Blank)
-            order.push_back(int(r));
-    // Sort once, then keep the first of each run of equal keys (texts rank uniquely); only
-    // those are read again.
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = compareKeys(keys[size_t(a)], keys[size_t(b)]);
-        return c != 0 ? c < 0 : a < b;
-    });
+    const ColumnOrder& order = columnOrder(column);
+    // the first row of each place among the rows let through; only those are read again
+    std::vector<int> first(order.places, -1);
+    qsizetype found = 0;
+    for (size_t r = 0; r < pass.size(); ++r) {
+        const quint32 p = order.place[r];
+        if (pass[r] && first[p] < 0) {
+            first[p] = int(r);
+            ++found;
+        }
+    }
     QVariantList out;
-    for (size_t i = 0; i < order.size(); ++i)
-        if (i == 0 || compareKeys(keys[size_t(order[i - 1])], keys[size_t(order[i])]) != 0)
-            out.append(src->data(src->index(order[i], column), ValueRole));
+    out.reserve(found);
+    for (size_t p = order.blanks ? 1 : 0; p < first.size(); ++p)
+        if (first[p] >= 0)
+            out.append(src->data(src->index(first[p], column), ValueRole));
     return out;
 }
 
 void SortFilterModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& br)
 {
     for (int c = tl.column(); c <= br.column(); ++c)
-        keys_.remove(c);
+        keys_.erase(c);
     for (int c = tl.column(); c <= br.column(); ++c) {
         if (filters_.contains(c)) {
             beginResetModel();
