@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QSet>
+#include <QScopedValueRollback>
 #include <cmath>
 #include <limits>
 
@@ -95,11 +95,10 @@ int DataGrid::Impl::cellPadding() const
     return 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 10;
 }
 
-// Widths of texts in the view's font. A text's width never exceeds the sum of its letters'
-// own advances by more than rounding (marks take none, kerning and ligatures narrow), so of
-// a column's texts only those whose sum could beat the widest measured so far are shaped;
-// each shaped text's width is kept, and digits count as '0' when they are all as wide (an
-// identity number is measured once for a whole column).
+// Widths of texts in the view's font. A text is as wide as its letters' own advances summed
+// (marks take none; kerning and ligatures only narrow it), so of a column's texts only those
+// whose sum beats the widest shaped so far are shaped; each shaped text's width is kept, and
+// digits count as '0' when they are all as wide (one identity number stands for a column).
 class DataGrid::Impl::TextWidths {
 public:
     explicit TextWidths(const QFont& font) : font_(font), fm_(font)
@@ -114,27 +113,16 @@ public:
     // The widest of `texts`, in whole pixels.
     int widest(const QList<QString>& texts)
     {
-        struct Candidate {
-            qreal bound;
-            QString text;
-        };
-        std::vector<Candidate> candidates;
-        candidates.reserve(size_t(texts.size()));
-        QSet<QString> seen;
-        for (const QString& t : texts) {
-            QString key = sameDigits_ ? zeroDigits(t) : t;
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            candidates.push_back({bound(key), std::move(key)});
-        }
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; });
+        std::vector<std::pair<qreal, qsizetype>> byBound;   // widest first
+        byBound.reserve(size_t(texts.size()));
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            byBound.emplace_back(bound(texts[i]), i);
+        std::sort(byBound.begin(), byBound.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         qreal best = 0;
-        for (const Candidate& c : candidates) {
-            if (c.bound <= best)
+        for (const auto& [most, i] : byBound) {
+            if (most <= best + 1e-6)
                 break;
-            best = std::max(best, exact(c.text));
+            best = std::max(best, exact(texts[i]));
         }
         return int(std::ceil(best - 0.001));
     }
@@ -142,17 +130,18 @@ public:
 private:
     static QString zeroDigits(const QString& t)
     {
+        if (std::none_of(t.begin(), t.end(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+            return t;
         QString out = t;
         for (QChar& c : out)
             if (c >= u'1' && c <= u'9')
                 c = u'0';
         return out;
     }
-    // At least the shaped width: the letters' own advances, with a pixel for rounding; a
-    // text with a letter outside the table is always shaped.
+    // What the shaped width can reach; a text with a letter outside the table is always shaped.
     qreal bound(const QString& t)
     {
-        qreal sum = 1;
+        qreal sum = 0;
         for (QChar c : t) {
             const char16_t u = c.unicode();
             if (u >= kLetters)
@@ -163,8 +152,9 @@ private:
         }
         return sum;
     }
-    qreal exact(const QString& t)
+    qreal exact(const QString& text)
     {
+        const QString t = sameDigits_ ? zeroDigits(text) : text;
         auto it = shaped_.constFind(t);
         if (it != shaped_.constEnd())
             return *it;
@@ -230,7 +220,9 @@ int DataGrid::Impl::contentWidth(int c, int firstWords) const
 
 void DataGrid::Impl::fitColumns()
 {
-    // Only ever widens: a column the user made wider stays so.
+    // Only ever widens: a column the user made wider stays so. The header's height (its
+    // captions wrapped) is worked out once, after every column has its width.
+    const QScopedValueRollback<bool> once(fitting, true);
     const int n = columns->columns().size();
     const int firstShown = view->treePosition();
     std::vector<int> wholes(size_t(n), 0);
@@ -244,6 +236,7 @@ void DataGrid::Impl::fitColumns()
             header->resizeSection(c, need);
     }
     widenCutColumns(&wholes);
+    fitting = false;
     view->refreshGeometries();
 }
 
@@ -330,7 +323,10 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(
             d->header->resizeSection(logical, min);
     });
     connect(d->header, &QHeaderView::sectionMoved, this, [this] { d->updateTreePosition(); });
-    connect(d->header, &QHeaderView::sectionResized, d->view, [this] { d->view->refreshGeometries(); });
+    connect(d->header, &QHeaderView::sectionResized, d->view, [this] {
+        if (!d->fitting)
+            d->view->refreshGeometries();
+    });
     connect(d->columns, &QAbstractItemModel::modelReset, this, [this] { d->fitColumns(); });
 }
 
@@ -695,7 +691,15 @@ void DataGrid::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     // a wider window (a larger screen) shows more of a cut text, once the view has its size
     QMetaObject::invokeMethod(
-        this, [this] { d->widenCutColumns(nullptr); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            {
+                const QScopedValueRollback<bool> once(d->fitting, true);
+                d->widenCutColumns(nullptr);
+            }
+            d->view->refreshGeometries();
+        },
+        Qt::QueuedConnection);
 }
 
 void DataGrid::showEvent(QShowEvent* e)

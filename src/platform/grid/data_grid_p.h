@@ -328,6 +328,7 @@ struct DataGrid::Impl {
 
     double widthScale() const;
     int cellPadding() const;
+    bool fitting = false;   // columns being widened: the view's geometry follows once, after
     class TextWidths;
     mutable std::unique_ptr<TextWidths> widths;   // in the view's font; made again when it changes
     TextWidths& textWidths() const;
