@@ -31,6 +31,9 @@ public:
     // The rows a lookup column's drop-down offers, in the lookup model's order.
     QList<LookupRow> lookupRows(int column) const;
     int sourceColumn(int column) const;
+    // data(index(row, column), ValueRole) of a row that exists, without making an index: the
+    // models above read whole columns through it.
+    QVariant value(int row, int column) const { return shownValue(row, column); }
     bool hasEdits() const { return !edits_.isEmpty(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -250,17 +250,24 @@ ColumnOrder makeOrder(int rows, const std::function<QVariant(int)>& valueOf)
     TextIds ids;
     for (int r = 0; r < rows; ++r) {
         const QVariant v = valueOf(r);
-        if (isBlank(v)) {
+        const int type = v.typeId();
+        if (type == QMetaType::QString) {   // most cells: no copy of the text
+            const auto* s = static_cast<const QString*>(v.constData());
+            if (s->isEmpty())
+                out.blanks = true;
+            else
+                out.place[size_t(r)] = kTextRow | ids.idOf(*s);
+        } else if (isBlank(v)) {
             out.blanks = true;
         } else if (isNumber(v)) {
             plain.push_back({Number, v.toDouble(), r});
-        } else if (v.typeId() == QMetaType::QDate) {
+        } else if (type == QMetaType::QDate) {
             plain.push_back({Moment, double(v.toDate().toJulianDay()) * 86400000.0, r});
-        } else if (v.typeId() == QMetaType::QDateTime) {
+        } else if (type == QMetaType::QDateTime) {
             const QDateTime dt = v.toDateTime();
             plain.push_back(
                 {Moment, double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay(), r});
-        } else if (v.typeId() == QMetaType::QTime) {
+        } else if (type == QMetaType::QTime) {
             plain.push_back({TimeOfDay, double(v.toTime().msecsSinceStartOfDay()), r});
         } else {
             out.place[size_t(r)] = kTextRow | ids.idOf(v.toString());

@@ -1,4 +1,5 @@
 #include "platform/grid/sort_filter_model.h"
+#include "platform/grid/column_model.h"
 #include "platform/grid/value_keys_p.h"
 #include <algorithm>
 #include <numeric>
@@ -16,6 +17,7 @@ void SortFilterModel::setSourceModel(QAbstractItemModel* source)
         disconnect(c);
     connections_.clear();
     QAbstractProxyModel::setSourceModel(source);
+    columns_ = qobject_cast<const ColumnModel*>(source);
     keys_.clear();
     if (source) {
         auto& cs = connections_;
@@ -41,7 +43,15 @@ const ColumnOrder& SortFilterModel::columnOrder(int column) const
     // every cell decoded once; texts ranked once in collation order
     const QAbstractItemModel* src = sourceModel();
     const int n = src && column >= 0 && column < src->columnCount() ? src->rowCount() : 0;
-    return keys_[column] = makeOrder(n, [&](int r) { return src->data(src->index(r, column), ValueRole); });
+    return keys_[column] = makeOrder(n, [&](int r) { return valueAt(r, column); });
+}
+
+QVariant SortFilterModel::valueAt(int row, int column) const
+{
+    if (columns_)
+        return columns_->value(row, column);
+    const QAbstractItemModel* src = sourceModel();
+    return src->data(src->index(row, column), ValueRole);
 }
 
 void SortFilterModel::computeRows(std::vector<char>* pass, int skipColumn) const
@@ -58,9 +68,8 @@ void SortFilterModel::computeRows(std::vector<char>* pass, int skipColumn) const
         for (int r = 0; r < n; ++r) {
             if (!(*pass)[r])
                 continue;
-            const QModelIndex idx = src->index(r, col);
-            const QVariant v = src->data(idx, ValueRole);
-            const QString t = text ? src->data(idx, Qt::DisplayRole).toString() : QString();
+            const QVariant v = valueAt(r, col);
+            const QString t = text ? src->data(src->index(r, col), Qt::DisplayRole).toString() : QString();
             if (!f.accepts(v, t))
                 (*pass)[r] = 0;
         }
@@ -199,7 +208,7 @@ QVariantList SortFilterModel::distinctValues(int column) const
     out.reserve(found);
     for (size_t p = order.blanks ? 1 : 0; p < first.size(); ++p)
         if (first[p] >= 0)
-            out.append(src->data(src->index(first[p], column), ValueRole));
+            out.append(valueAt(first[p], column));
     return out;
 }
 

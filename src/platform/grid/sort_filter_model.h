@@ -11,6 +11,8 @@
 
 namespace grid {
 
+class ColumnModel;
+
 // Filters and sorts the rows of a ColumnModel. Each column's values are ranked once; rows are
 // then placed by their ranks (a counting sort per sorted column); ties keep the source order.
 class SortFilterModel : public QAbstractProxyModel {
@@ -45,6 +47,7 @@ public:
     // The order of a column's values over every source row: made once per column and shared
     // by sorting, grouping and the filter list until the column's data changes.
     const detail::ColumnOrder& columnOrder(int column) const;
+    QVariant valueAt(int sourceRow, int column) const;   // the source's ValueRole
     int sourceRow(int row) const { return rows_[size_t(row)]; }
 
 private:
@@ -55,6 +58,7 @@ private:
     void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br);
 
     QList<QMetaObject::Connection> connections_;
+    const ColumnModel* columns_ = nullptr;   // the source, when it is the grid's own
     SortKeys sort_;
     QHash<int, ColumnFilter> filters_;
     std::vector<int> rows_;   // proxy row -> source row
