@@ -9,6 +9,8 @@
 #include <QTime>
 #include <unicode/ucol.h>
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -163,11 +165,44 @@ bool hasZeroByte(quint64 x)
     return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
 }
 
+// Chunks by their bytes: a radix sort a byte at a time from the last, skipping the bytes all
+// chunks share; a few chunks the ordinary way.
+void sortChunks(Chunk* first, Chunk* last, std::vector<Chunk>* spare)
+{
+    const size_t n = size_t(last - first);
+    if (n < 512) {
+        std::sort(first, last, [](const Chunk& a, const Chunk& b) { return a.bytes < b.bytes; });
+        return;
+    }
+    std::vector<std::array<quint32, 256>> count(8);
+    for (auto& c : count)
+        c.fill(0);
+    for (const Chunk* c = first; c != last; ++c)
+        for (int b = 0; b < 8; ++b)
+            ++count[size_t(b)][(c->bytes >> (8 * b)) & 0xff];
+    spare->resize(n);
+    Chunk* from = first;
+    Chunk* to = spare->data();
+    for (int b = 0; b < 8; ++b) {
+        std::array<quint32, 256>& at = count[size_t(b)];
+        if (at[(first->bytes >> (8 * b)) & 0xff] == n)
+            continue;
+        quint32 sum = 0;
+        for (quint32& c : at)
+            sum += std::exchange(c, sum);
+        for (size_t i = 0; i < n; ++i)
+            to[at[(from[i].bytes >> (8 * b)) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + n, first);
+}
+
 // Sorts texts by their keys (each ending in its only 0 byte) eight bytes at a time: each pass
-// compares whole numbers held in the array, and only runs that share those eight bytes go on
+// orders whole numbers held in the array, and only runs that share those eight bytes go on
 // to the next eight. Equal keys order by the texts' characters.
 void sortByKeys(Chunk* first, Chunk* last, size_t depth, const std::vector<uchar>& keys,
-                const std::vector<size_t>& start, const std::vector<QString>& texts)
+                const std::vector<size_t>& start, const std::vector<QString>& texts, std::vector<Chunk>* spare)
 {
     for (Chunk* c = first; c != last; ++c) {
         const uchar* k = keys.data() + start[c->id] + depth;
@@ -177,7 +212,7 @@ void sortByKeys(Chunk* first, Chunk* last, size_t depth, const std::vector<uchar
             v = (v << 8) | (i < left ? k[i] : 0);
         c->bytes = v;
     }
-    std::sort(first, last, [](const Chunk& a, const Chunk& b) { return a.bytes < b.bytes; });
+    sortChunks(first, last, spare);
     for (Chunk* run = first; run != last;) {
         Chunk* end = run + 1;
         while (end != last && end->bytes == run->bytes)
@@ -186,7 +221,7 @@ void sortByKeys(Chunk* first, Chunk* last, size_t depth, const std::vector<uchar
             if (hasZeroByte(run->bytes))
                 std::sort(run, end, [&](const Chunk& a, const Chunk& b) { return texts[a.id] < texts[b.id]; });
             else
-                sortByKeys(run, end, depth + 8, keys, start, texts);
+                sortByKeys(run, end, depth + 8, keys, start, texts, spare);
         }
         run = end;
     }
@@ -200,7 +235,11 @@ std::vector<quint32> rankTexts(const std::vector<QString>& texts)
     const bool digitsOnly = std::all_of(texts.begin(), texts.end(), [](const QString& s) {
         return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     });
+    size_t chars = 0;
+    for (const QString& s : texts)
+        chars += size_t(s.size());
     std::vector<uchar> keys;
+    keys.reserve(digitsOnly ? chars + texts.size() : 3 * chars + 16 * texts.size());
     std::vector<size_t> start;
     start.reserve(texts.size() + 1);
     bool keyed = true;
@@ -220,7 +259,8 @@ std::vector<quint32> rankTexts(const std::vector<QString>& texts)
     for (size_t i = 0; i < texts.size(); ++i)
         order[i] = {0, quint32(i)};
     if (keyed) {
-        sortByKeys(order.data(), order.data() + order.size(), 0, keys, start, texts);
+        std::vector<Chunk> spare;
+        sortByKeys(order.data(), order.data() + order.size(), 0, keys, start, texts, &spare);
     } else {   // no collator: the Thai collator of Qt, the slow way
         const QCollator& coll = thaiCollator();
         std::sort(order.begin(), order.end(), [&](const Chunk& a, const Chunk& b) {
@@ -236,7 +276,7 @@ std::vector<quint32> rankTexts(const std::vector<QString>& texts)
 
 }   // namespace
 
-ColumnOrder makeOrder(int rows, const std::function<QVariant(int)>& valueOf)
+ColumnOrder makeOrder(int rows, const std::function<QVariant(int)>& valueOf, std::vector<QString>* texts)
 {
     constexpr quint32 kTextRow = 0x80000000u;
     ColumnOrder out;
@@ -284,12 +324,18 @@ ColumnOrder makeOrder(int rows, const std::function<QVariant(int)>& valueOf)
     }
     if (!plain.empty())
         ++next;
+    out.firstText = next;
     if (!ids.texts.empty()) {
         const std::vector<quint32> rank = rankTexts(ids.texts);
         for (quint32& p : out.place)
             if (p & kTextRow)
                 p = next + rank[p & ~kTextRow];
         next += quint32(ids.texts.size());
+        if (texts) {
+            texts->resize(ids.texts.size());
+            for (size_t id = 0; id < rank.size(); ++id)
+                (*texts)[rank[id]] = std::move(ids.texts[id]);
+        }
     }
     out.places = next;
     return out;

@@ -35,7 +35,7 @@ void SortFilterModel::setSourceModel(QAbstractItemModel* source)
     endResetModel();
 }
 
-const ColumnOrder& SortFilterModel::columnOrder(int column) const
+const ColumnOrder& SortFilterModel::columnOrder(int column, std::vector<QString>* texts) const
 {
     auto it = keys_.find(column);
     if (it != keys_.end())
@@ -43,7 +43,7 @@ const ColumnOrder& SortFilterModel::columnOrder(int column) const
     // every cell decoded once; texts ranked once in collation order
     const QAbstractItemModel* src = sourceModel();
     const int n = src && column >= 0 && column < src->columnCount() ? src->rowCount() : 0;
-    return keys_[column] = makeOrder(n, [&](int r) { return valueAt(r, column); });
+    return keys_[column] = makeOrder(n, [&](int r) { return valueAt(r, column); }, texts);
 }
 
 QVariant SortFilterModel::valueAt(int row, int column) const
@@ -193,22 +193,40 @@ QVariantList SortFilterModel::distinctValues(int column) const
         return {};
     std::vector<char> pass;
     computeRows(&pass, column);
-    const ColumnOrder& order = columnOrder(column);
-    // the first row of each place among the rows let through; only those are read again
-    std::vector<int> first(order.places, -1);
-    qsizetype found = 0;
-    for (size_t r = 0; r < pass.size(); ++r) {
-        const quint32 p = order.place[r];
-        if (pass[r] && first[p] < 0) {
-            first[p] = int(r);
-            ++found;
+    // Texts made into the column's order just now are taken as they are; other values (and
+    // all of a column ordered before) are read again from the first row of their place, in
+    // the source's order (a result is read front to back), and put in their place's slot.
+    std::vector<QString> texts;
+    const ColumnOrder& order = columnOrder(column, &texts);
+    std::vector<int> slot(order.places, -1);
+    for (size_t r = 0; r < pass.size(); ++r)
+        if (pass[r])
+            slot[order.place[r]] = 0;
+    if (order.blanks)
+        slot[0] = -1;
+    int found = 0;
+    for (int& s : slot)
+        if (s == 0)
+            s = found++;
+    QVariantList out(found);
+    if (!texts.empty()) {
+        for (size_t t = 0; t < texts.size(); ++t) {
+            int& s = slot[order.firstText + t];
+            if (s >= 0) {
+                out[s] = std::move(texts[t]);
+                s = -1;
+            }
         }
     }
-    QVariantList out;
-    out.reserve(found);
-    for (size_t p = order.blanks ? 1 : 0; p < first.size(); ++p)
-        if (first[p] >= 0)
-            out.append(valueAt(first[p], column));
+    for (size_t r = 0; r < pass.size(); ++r) {
+        if (!pass[r])
+            continue;
+        int& s = slot[order.place[r]];
+        if (s >= 0) {
+            out[s] = valueAt(int(r), column);
+            s = -1;
+        }
+    }
     return out;
 }
 

@@ -46,7 +46,8 @@ public:
 
     // The order of a column's values over every source row: made once per column and shared
     // by sorting, grouping and the filter list until the column's data changes.
-    const detail::ColumnOrder& columnOrder(int column) const;
+    // `texts`: see makeOrder; left empty when the order was made before.
+    const detail::ColumnOrder& columnOrder(int column, std::vector<QString>* texts = nullptr) const;
     QVariant valueAt(int sourceRow, int column) const;   // the source's ValueRole
     int sourceRow(int row) const { return rows_[size_t(row)]; }
 

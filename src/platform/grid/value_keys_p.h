@@ -22,8 +22,11 @@ struct ColumnOrder {
     std::vector<quint32> place;   // by row
     quint32 places = 0;   // distinct values
     bool blanks = false;   // place 0 is the blank one
+    quint32 firstText = 0;   // the places from here on are texts
 };
-ColumnOrder makeOrder(int rows, const std::function<QVariant(int)>& valueOf);
+// `texts`, when given, receives the distinct texts in their order (those of the places from
+// firstText on).
+ColumnOrder makeOrder(int rows, const std::function<QVariant(int)>& valueOf, std::vector<QString>* texts = nullptr);
 
 // Text typed by the user, read as the kind of value it is compared with.
 QVariant coerceLike(const QVariant& operand, const QVariant& like);
