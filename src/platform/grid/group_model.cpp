@@ -16,6 +16,7 @@ void GroupModel::setSourceModel(QAbstractItemModel* source)
         disconnect(c);
     connections_.clear();
     QAbstractProxyModel::setSourceModel(source);
+    flat_ = qobject_cast<const SortFilterModel*>(source);
     if (source) {
         auto& cs = connections_;
         cs << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
@@ -249,6 +250,8 @@ Qt::ItemFlags GroupModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (flat_ && isDataParent(index.internalId()))   // asked of every row whenever the view lays them out
+        return flat_->columnFlags(index.column());
     if (isGroup(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const QModelIndex s = mapToSource(index);

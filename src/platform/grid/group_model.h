@@ -11,6 +11,8 @@
 
 namespace grid {
 
+class SortFilterModel;
+
 // Groups the rows of a SortFilterModel (already sorted by the grouping columns first) into a
 // tree: group rows "Caption : value (n)" with the data rows, or further groups, beneath.
 class GroupModel : public QAbstractProxyModel {
@@ -63,6 +65,7 @@ private:
     void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles);
 
     QList<QMetaObject::Connection> connections_;
+    const SortFilterModel* flat_ = nullptr;   // the source, when it is the grid's own
     QList<int> groupColumns_;
     std::vector<Node> nodes_;
     std::vector<int> roots_;

@@ -310,6 +310,20 @@ QVariant SortFilterModel::headerData(int section, Qt::Orientation o, int role) c
     return QAbstractProxyModel::headerData(section, o, role);
 }
 
+Qt::ItemFlags SortFilterModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return columns_ ? columns_->columnFlags(index.column()) : QAbstractProxyModel::flags(index);
+}
+
+Qt::ItemFlags SortFilterModel::columnFlags(int column) const
+{
+    if (columns_)
+        return columns_->columnFlags(column);
+    return sourceModel() ? sourceModel()->flags(sourceModel()->index(0, column)) : Qt::NoItemFlags;
+}
+
 QModelIndex SortFilterModel::sibling(int row, int column, const QModelIndex&) const
 {
     return index(row, column);

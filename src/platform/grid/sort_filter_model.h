@@ -42,6 +42,9 @@ public:
     QModelIndex mapToSource(const QModelIndex& proxy) const override;
     QModelIndex mapFromSource(const QModelIndex& source) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // What flags() gives every row's cell of a column; the view asks it of every row.
+    Qt::ItemFlags columnFlags(int column) const;
     QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
 
     // The order of a column's values over every source row: made once per column and shared
