@@ -266,7 +266,7 @@ TEST(GridWidths, TheWidestTextOfTheFirstRowsFits)
         rows.append({word(3 + int(rng() % 8)) + " " + word(3 + int(rng() % 8)),
                      QString::number(rng() % 100000000000000ULL), QStringLiteral("HHHHHHH")});
     rows.append({QStringLiteral("AVAVAVAVAV AV"), "7", QStringLiteral("AVAVAVAVAVA")});
-    rows.append({QStringLiteral("漢字漢字漢字漢字 字"), "1111111111111111", QStringLiteral("漢字漢")});
+    rows.append({QStringLiteral("————————— —"), "1111111111111111", QStringLiteral("————————")});
     rows.append({QStringLiteral("ไม่ ใช่"), "", QStringLiteral("W")});
     const ColumnDefs defs{makeColumn("a", "a", 20), makeColumn("b", "b", 20), makeColumn("c", "c", 20)};
     const auto fitted = [&](const QList<QVariantList>& data, int width) {
