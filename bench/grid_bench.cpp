@@ -55,7 +55,8 @@ private:
     std::vector<size_t> start_;
 };
 
-const char* const kFirst[] = {"สมชาย", "มาลี", "เกียรติ", "ไก่", "กา", "ประเสริฐ", "วิไล", "อำนาจ", "สุดา", "ธนา", "ใจดี", "โสภา"};
+const char* const kFirst[] = {"สมชาย", "มาลี",   "เกียรติ", "ไก่",  "กา",  "ประเสริฐ",
+                              "วิไล",   "อำนาจ", "สุดา",   "ธนา", "ใจดี", "โสภา"};
 const char* const kTitles[] = {"นาย", "นาง", "นางสาว", "ด.ช.", "ด.ญ."};
 
 // An identity number of its own for each row, in no order.
@@ -303,8 +304,8 @@ BENCHMARK(BM_Scroll)->Unit(benchmark::kMillisecond);
 
 // A dental window's kind of result, 20 columns of 600 rows: what fitting the columns reads.
 constexpr int kDentalRows = 600;
-const char* const kDentalFields[] = {"cid",   "pname",    "fname",   "lname",    "age",     "proced01", "proced02",
-                                     "proced03", "birthday", "moo",     "house",    "address", "school",   "class",
+const char* const kDentalFields[] = {"cid",      "pname",    "fname",  "lname",     "age",     "proced01", "proced02",
+                                     "proced03", "birthday", "moo",    "house",     "address", "school",   "class",
                                      "hospcode", "typearea", "nation", "lastvisit", "doctor"};
 constexpr int kDentalCols = int(sizeof(kDentalFields) / sizeof(kDentalFields[0]));
 

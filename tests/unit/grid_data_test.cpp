@@ -427,12 +427,13 @@ TEST(GridThaiOrder, EqualCollationKeysStayApartInCharacterOrder)
     const QString vowelFirst = QStringLiteral("ก\u0E38\u0E48ม");   // the canonical order
     const QString toneFirst = QStringLiteral("ก\u0E48\u0E38ม");
     ASSERT_EQ(thaiCollator().compare(vowelFirst, toneFirst), 0);
-    TestTable t({"id", "name"}, {{"a", toneFirst},
-                                 {"b", vowelFirst},
-                                 {"c", QStringLiteral("ขา")},
-                                 {"d", toneFirst},
-                                 {"e", QStringLiteral("กา")},
-                                 {"f", vowelFirst}});
+    TestTable t({"id", "name"},
+                {{"a", toneFirst},
+                 {"b", vowelFirst},
+                 {"c", QStringLiteral("ขา")},
+                 {"d", toneFirst},
+                 {"e", QStringLiteral("กา")},
+                 {"f", vowelFirst}});
     DataGrid grid;
     grid.setColumns({makeColumn("id", "id"), makeColumn("name", "name")});
     grid.setSource(&t);
@@ -452,14 +453,34 @@ TEST(GridThaiOrder, EqualCollationKeysStayApartInCharacterOrder)
     EXPECT_EQ(ids(), "|e|bf|ad|c");
 
     // words with leading vowels, tone marks, digits and Latin letters, in no order
-    const QStringList words = {
-        QStringLiteral("เกียรติ"), QStringLiteral("ไก่"),    QStringLiteral("กา"),     QStringLiteral("ก้า"),
-        QStringLiteral("ก่า"),     QStringLiteral("โสภา"),   QStringLiteral("สุดา"),   QStringLiteral("ใจดี"),
-        QStringLiteral("แข"),      QStringLiteral("ขวัญ"),   QStringLiteral("ฤดี"),    QStringLiteral("ฤๅษี"),
-        QStringLiteral("นาย"),     QStringLiteral("น.ส."),   QStringLiteral("นางสาว"), QStringLiteral("ด.ช."),
-        QStringLiteral("ธนา2"),    QStringLiteral("ธนา10"),  QStringLiteral("Somchai"), QStringLiteral("somchai"),
-        QStringLiteral("อำนาจ"),   QStringLiteral("อํานาจ"), QStringLiteral("ฮา"),      QStringLiteral("เก"),
-        toneFirst,                 vowelFirst,               QStringLiteral("ก"),      QStringLiteral("กก")};
+    const QStringList words = {QStringLiteral("เกียรติ"),
+                               QStringLiteral("ไก่"),
+                               QStringLiteral("กา"),
+                               QStringLiteral("ก้า"),
+                               QStringLiteral("ก่า"),
+                               QStringLiteral("โสภา"),
+                               QStringLiteral("สุดา"),
+                               QStringLiteral("ใจดี"),
+                               QStringLiteral("แข"),
+                               QStringLiteral("ขวัญ"),
+                               QStringLiteral("ฤดี"),
+                               QStringLiteral("ฤๅษี"),
+                               QStringLiteral("นาย"),
+                               QStringLiteral("น.ส."),
+                               QStringLiteral("นางสาว"),
+                               QStringLiteral("ด.ช."),
+                               QStringLiteral("ธนา2"),
+                               QStringLiteral("ธนา10"),
+                               QStringLiteral("Somchai"),
+                               QStringLiteral("somchai"),
+                               QStringLiteral("อำนาจ"),
+                               QStringLiteral("อํานาจ"),
+                               QStringLiteral("ฮา"),
+                               QStringLiteral("เก"),
+                               toneFirst,
+                               vowelFirst,
+                               QStringLiteral("ก"),
+                               QStringLiteral("กก")};
     QList<QVariantList> rows;
     for (const QString& w : words)
         rows.append({w});

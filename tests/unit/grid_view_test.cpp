@@ -253,7 +253,7 @@ TEST(GridWidths, ColumnsShowIdsNumbersAndTitlesWhole)
 TEST(GridWidths, TheWidestTextOfTheFirstRowsFits)
 {
     const QStringList letters = {"ก", "ข", "ฒ", "ญ", "ฐ", "ป", "ฝ", "ม", "ล", "ส", "อ", "า", "ำ",
-                                 "ิ", "ี", "ุ", "่", "้", "๊", "เ", "แ", "ไ", "โ", "ะ", "ั", "็"};
+                                 "ิ",  "ี",  "ุ",  "่",  "้",  "๊",  "เ", "แ", "ไ", "โ", "ะ", "ั",  "็"};
     std::mt19937 rng(5);
     const auto word = [&](int n) {
         QString w;

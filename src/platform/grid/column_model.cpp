@@ -298,7 +298,8 @@ Qt::ItemFlags ColumnModel::flags(const QModelIndex& index) const
 Qt::ItemFlags ColumnModel::columnFlags(int column) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    const bool editable = column >= 0 && column < columns_.size() && !columns_[column].readOnly && !columns_[column].rowNumber;
+    const bool editable =
+        column >= 0 && column < columns_.size() && !columns_[column].readOnly && !columns_[column].rowNumber;
     if (editable)
         f |= Qt::ItemIsEditable;
     return f;

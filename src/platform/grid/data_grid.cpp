@@ -6,10 +6,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QScopedValueRollback>
 #include <cmath>
 #include <limits>
 

@@ -7,13 +7,13 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTime>
-#include <unicode/ucol.h>
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unicode/ucol.h>
+#include <utility>
 
 namespace grid {
 
@@ -314,9 +314,8 @@ ColumnOrder makeOrder(int rows, const std::function<QVariant(int)>& valueOf, std
         }
     }
     quint32 next = out.blanks ? 1 : 0;
-    std::sort(plain.begin(), plain.end(), [](const Plain& a, const Plain& b) {
-        return a.cls != b.cls ? a.cls < b.cls : a.num < b.num;
-    });
+    std::sort(plain.begin(), plain.end(),
+              [](const Plain& a, const Plain& b) { return a.cls != b.cls ? a.cls < b.cls : a.num < b.num; });
     for (size_t i = 0; i < plain.size(); ++i) {
         if (i > 0 && (plain[i].cls != plain[i - 1].cls || plain[i].num != plain[i - 1].num))
             ++next;

@@ -43,7 +43,8 @@ const ColumnOrder& SortFilterModel::columnOrder(int column, std::vector<QString>
     // every cell decoded once; texts ranked once in collation order
     const QAbstractItemModel* src = sourceModel();
     const int n = src && column >= 0 && column < src->columnCount() ? src->rowCount() : 0;
-    return keys_[column] = makeOrder(n, [&](int r) { return valueAt(r, column); }, texts);
+    return keys_[column] = makeOrder(
+               n, [&](int r) { return valueAt(r, column); }, texts);
 }
 
 QVariant SortFilterModel::valueAt(int row, int column) const
