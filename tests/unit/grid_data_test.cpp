@@ -398,13 +398,14 @@ TEST(GridDateTimes, TheTimeOfDayCountsInSortGroupsAndFilterList)
                                         "2017-03-12 14:30:00"}));
 }
 
-TEST(GridThaiOrder, LeadingVowelsAreSkipped)
+namespace {
+
+// The texts as a grid of one column sorted by it shows them.
+QStringList sortedByGrid(const QStringList& texts)
 {
-    const QStringList names = {QStringLiteral("ใจ"), QStringLiteral("ขา"), QStringLiteral("ไก่"), QStringLiteral("แข"),
-                               QStringLiteral("กา"), QStringLiteral("โต"), QStringLiteral("เก"), QStringLiteral("คน")};
     QList<QVariantList> rows;
-    for (const QString& n : names)
-        rows.append({n});
+    for (const QString& t : texts)
+        rows.append({t});
     TestTable t({"name"}, rows);
     DataGrid grid;
     grid.setColumns({makeColumn("", "name")});
@@ -413,7 +414,16 @@ TEST(GridThaiOrder, LeadingVowelsAreSkipped)
     QStringList sorted;
     for (const ShownRow& r : grid.snapshot().rows)
         sorted << r.values[0].toString();
-    EXPECT_EQ(sorted,
+    return sorted;
+}
+
+}   // namespace
+
+TEST(GridThaiOrder, LeadingVowelsAreSkipped)
+{
+    const QStringList names = {QStringLiteral("ใจ"), QStringLiteral("ขา"), QStringLiteral("ไก่"), QStringLiteral("แข"),
+                               QStringLiteral("กา"), QStringLiteral("โต"), QStringLiteral("เก"), QStringLiteral("คน")};
+    EXPECT_EQ(sortedByGrid(names),
               (QStringList{QStringLiteral("กา"), QStringLiteral("เก"), QStringLiteral("ไก่"), QStringLiteral("ขา"),
                            QStringLiteral("แข"), QStringLiteral("คน"), QStringLiteral("ใจ"), QStringLiteral("โต")}));
 }
@@ -481,21 +491,10 @@ TEST(GridThaiOrder, EqualCollationKeysStayApartInCharacterOrder)
                                vowelFirst,
                                QStringLiteral("ก"),
                                QStringLiteral("กก")};
-    QList<QVariantList> rows;
-    for (const QString& w : words)
-        rows.append({w});
-    TestTable all({"w"}, rows);
-    DataGrid sorted;
-    sorted.setColumns({makeColumn("", "w")});
-    sorted.setSource(&all);
-    sorted.sortByColumn(0, Qt::AscendingOrder);
-    QStringList shown;
-    for (const ShownRow& r : sorted.snapshot().rows)
-        shown << r.values[0].toString();
     QStringList expected = words;
     std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
         const int c = thaiCollator().compare(a, b);
         return c != 0 ? c < 0 : a < b;
     });
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(sortedByGrid(words), expected);
 }

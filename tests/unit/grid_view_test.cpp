@@ -531,7 +531,7 @@ TEST_F(GridWidgetTest, FilterList)
     EXPECT_EQ(grid->shownRowCount(), 3);
 }
 
-TEST_F(GridWidgetTest, GroupExpansionSurvivesFilterAndSort)
+TEST_F(GridWidgetTest, GroupExpansionSurvivesFilterSortAndRerun)
 {
     grid->groupByColumn(Sex);
     auto* m = view->model();
@@ -543,6 +543,9 @@ TEST_F(GridWidgetTest, GroupExpansionSurvivesFilterAndSort)
     grid->setCustomFilter(Fname, {FilterOp::Contains, QStringLiteral("า")});
     EXPECT_TRUE(view->isExpanded(m->index(1, 0)));
     EXPECT_EQ(m->index(1, 0).data(GroupTextRole).toString(), QStringLiteral("เพศ : หญิง (1)"));
+    person.setRows(rows());   // the statement runs again
+    EXPECT_TRUE(view->isExpanded(m->index(1, 0)));
+    EXPECT_FALSE(view->isExpanded(m->index(0, 0)));
     EXPECT_TRUE(view->isColumnHidden(Sex));
     grid->ungroupColumn(Sex);
     EXPECT_FALSE(view->isColumnHidden(Sex));

@@ -90,12 +90,16 @@ QString GroupModel::groupText(const Node& n) const
         + QLatin1Char(')');
 }
 
-// The values of a group and of the groups it lies in, read from its first row when asked.
+// The values of a group and of the groups it lies in, read from its first row when asked; also
+// while the rows are about to be reset (to keep open groups open), when the column model does
+// not offer its rows but its source still holds them.
 QString GroupModel::keyOf(int node) const
 {
     const Node& n = nodes_[node];
+    const int col = groupColumns_[n.level];
     const QAbstractItemModel* src = sourceModel();
-    const QString own = valueKey(src->data(src->index(n.first, groupColumns_[n.level]), ValueRole));
+    const QString own = valueKey(flat_ ? flat_->valueAt(flat_->sourceRow(n.first), col)
+                                       : src->data(src->index(n.first, col), ValueRole));
     return n.parent >= 0 ? keyOf(n.parent) + QChar(0x1f) + own : own;
 }
 
