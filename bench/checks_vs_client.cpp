@@ -1,5 +1,6 @@
 // Every check: our time from sending the statement to the last row in the model (and to the
-// grid over it), against the server's own command-line client running the same text to
+// grid over it), run as a window runs it (on the statement thread while the window waits, with
+// the working note over it after half a second), against the server's own command-line client running the same text to
 // /dev/null, and our peak memory against the size of the result. Prints a Markdown table.
 //
 // Fairness: our connection is open before the clock starts, so the client's process start-up
@@ -12,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
+#include "platform/widgets/working_note.h"
 #include "report/report_runner.h"
 #include <QApplication>
 #include <QCommandLineParser>
@@ -123,6 +125,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    widgets::installStatementWaiter();
     QCommandLineParser p;
     p.addOptions(
         {{QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("3307")},
@@ -225,14 +228,18 @@ int main(int argc, char** argv)
         malloc_trim(0);
         const long before = statusKb("VmRSS:");
         resetPeak();
-        db::Query q(&c);
+        // a window of its own: the statement's note goes over it, the grid goes in it
+        QWidget window;
+        window.resize(1000, 600);
+        window.show();
+        db::Query q(&c, &window);
         q.setSql(k.text);
         q.setReadOnly(k.def->readOnly());   // as a check file runs
         QElapsedTimer t;
         t.start();
         q.open();
         const double model = t.nsecsElapsed() / 1e9;
-        grid::DataGrid g;
+        grid::DataGrid g(&window);
         g.setColumns(report::columnsFor(*k.def, q));
         g.setSource(&q);
         g.shownRowCount();

@@ -28,6 +28,7 @@ void exportPdf(db::Connection& connection, const ReportDef& def, const QStringLi
                const QString& path)
 {
     ReportRows rows(connection, def, parameterValues);
+    rows.keepRows();   // measured, then paged, then drawn
     ReportRowSource source(rows);
     print::PageTitle title;
     title.caption = def.shownCaption();

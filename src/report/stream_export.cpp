@@ -25,6 +25,7 @@ struct ReportRows::Private {
     QStringList captions;
     std::unique_ptr<db::RowCursor> cursor;
     int row = -1;
+    bool keep = false;
 
     explicit Private(db::Connection& c) : main(&c) { }
 };
@@ -79,7 +80,29 @@ void ReportRows::read(int row)
     d->row = row;
     d->cursor->read(row);
     // each row is read once, in order: the result's memory goes as the rows are written
-    d->main.releaseRowsBefore(row);
+    if (!d->keep)
+        d->main.releaseRowsBefore(row);
+}
+
+void ReportRows::keepRows()
+{
+    d->keep = true;
+}
+
+QVariant ReportRows::value(int column) const
+{
+    const Private::Column& col = d->shown[size_t(column)];
+    switch (col.kind) {
+    case Private::Kind::RowNumber:
+        return qlonglong(d->row) + 1;
+    case Private::Kind::Missing:
+        return QVariant();
+    case Private::Kind::Lookup:
+        return lookupValue(column);
+    case Private::Kind::Field:
+        break;
+    }
+    return d->cursor->value(col.field);
 }
 
 QVariant ReportRows::lookupValue(int column) const

@@ -23,8 +23,12 @@ public:
     int rowCount() const;
     qint64 resultBytes() const;   // the size of the result as the server sent it, about
     // The row the writes below take, until the next read. Rows are read once, in order: the
-    // memory of those before is given back.
+    // memory of those before is given back, unless the rows are kept.
     void read(int row);
+    // For a reader that goes over the rows more than once (the printed pages measure them first).
+    void keepRows();
+    // The typed cell, as the grid holds it.
+    QVariant value(int column) const;
     // The row as a line of a delimited file: formula-like text behind an apostrophe, a number
     // or date the server wrote as the grid shows it written as it came.
     void writeTo(xls::DelimitedWriter& out) const;

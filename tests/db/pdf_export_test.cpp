@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         QFile pw(home.filePath(QStringLiteral("pw")));
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write("\n");   // the test server's root has an empty password
+        pw.write(testdb::ClinicDb::password().toUtf8() + '\n');
         pw.close();
         pw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -108,7 +108,7 @@ protected:
                          QStringLiteral("--server"),        testdb::host(),
                          QStringLiteral("--port"),          QString::number(testdb::port()),
                          QStringLiteral("--database"),      clinic->name(),
-                         QStringLiteral("--user"),          testdb::user(),
+                         QStringLiteral("--user"),          clinic->user(),
                          QStringLiteral("--password-file"), home.filePath(QStringLiteral("pw"))};
         if (!def.parameters.isEmpty())
             args << kDates;

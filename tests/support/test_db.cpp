@@ -139,7 +139,7 @@ bool ClinicDb::loadDemo(int seed, const QString& today) const
               {QStringLiteral("--scale"), QStringLiteral("small"), QStringLiteral("--seed"), QString::number(seed),
                QStringLiteral("--today"), today, QStringLiteral("--load"), QStringLiteral("--database"), name_,
                QStringLiteral("--host"), host(), QStringLiteral("--port"), QString::number(port_),
-               QStringLiteral("--user"), user()});
+               QStringLiteral("--user"), adminUser()});
     return gen.waitForFinished(240000) && gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
 }
 

@@ -336,7 +336,8 @@ TEST_F(GridWidgetTest, ExportMenuOffersTheWindowCaptionAndDateInDocuments)
     grid->setParent(nullptr);
     EXPECT_EQ(items,
               (QStringList{QStringLiteral("คัดลอก"), QStringLiteral("ส่งออกเป็น Excel (.xls)..."),
-                           QStringLiteral("ส่งออกเป็น CSV (.csv)..."), QStringLiteral("พิมพ์...")}));
+                           QStringLiteral("ส่งออกเป็น CSV (.csv)..."), QStringLiteral("ส่งออกเป็น PDF (.pdf)..."),
+                           QStringLiteral("พิมพ์...")}));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_EQ(
         suggested,

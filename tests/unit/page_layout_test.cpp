@@ -288,10 +288,10 @@ TEST(PdfPages, EachPageHasTheRulesOfItsOwnRows)
         SCOPED_TRACE(p);
         const QString prefix = dir.filePath(QStringLiteral("page"));
         QProcess render;
-        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"),
-                                                  QString::number(p), QStringLiteral("-l"), QString::number(p),
-                                                  QStringLiteral("-singlefile"), QStringLiteral("-gray"),
-                                                  QStringLiteral("-png"), path, prefix});
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), QString::number(p),
+                      QStringLiteral("-l"), QString::number(p), QStringLiteral("-singlefile"), QStringLiteral("-gray"),
+                      QStringLiteral("-png"), path, prefix});
         ASSERT_TRUE(render.waitForFinished(60000));
         const QImage image(prefix + QStringLiteral(".png"));
         ASSERT_FALSE(image.isNull());

@@ -171,7 +171,7 @@ struct PdfDocument::Private {
         if (!recorded && page.frame == lastFrame && recordings < kMostRecordings) {
             if (frameSurface)
                 cairo_surface_destroy(frameSurface);
-            const cairo_rectangle_t extents {0, 0, page.paper.width(), page.paper.height()};
+            const cairo_rectangle_t extents{0, 0, page.paper.width(), page.paper.height()};
             frameSurface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
             cairo_t* recorder = cairo_create(frameSurface);
             drawLayer(recorder, page.frame, page.ruleWidth);
