@@ -2,7 +2,10 @@
 // through snapshot() as the export and the command line take it.
 #include "grid_test_model.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/grid_values.h"
+#include <QCollator>
 #include <QTreeView>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -395,13 +398,14 @@ TEST(GridDateTimes, TheTimeOfDayCountsInSortGroupsAndFilterList)
                                         "2017-03-12 14:30:00"}));
 }
 
-TEST(GridThaiOrder, LeadingVowelsAreSkipped)
+namespace {
+
+// The texts as a grid of one column sorted by it shows them.
+QStringList sortedByGrid(const QStringList& texts)
 {
-    const QStringList names = {QStringLiteral("ใจ"), QStringLiteral("ขา"), QStringLiteral("ไก่"), QStringLiteral("แข"),
-                               QStringLiteral("กา"), QStringLiteral("โต"), QStringLiteral("เก"), QStringLiteral("คน")};
     QList<QVariantList> rows;
-    for (const QString& n : names)
-        rows.append({n});
+    for (const QString& t : texts)
+        rows.append({t});
     TestTable t({"name"}, rows);
     DataGrid grid;
     grid.setColumns({makeColumn("", "name")});
@@ -410,7 +414,87 @@ TEST(GridThaiOrder, LeadingVowelsAreSkipped)
     QStringList sorted;
     for (const ShownRow& r : grid.snapshot().rows)
         sorted << r.values[0].toString();
-    EXPECT_EQ(sorted,
+    return sorted;
+}
+
+}   // namespace
+
+TEST(GridThaiOrder, LeadingVowelsAreSkipped)
+{
+    const QStringList names = {QStringLiteral("ใจ"), QStringLiteral("ขา"), QStringLiteral("ไก่"), QStringLiteral("แข"),
+                               QStringLiteral("กา"), QStringLiteral("โต"), QStringLiteral("เก"), QStringLiteral("คน")};
+    EXPECT_EQ(sortedByGrid(names),
               (QStringList{QStringLiteral("กา"), QStringLiteral("เก"), QStringLiteral("ไก่"), QStringLiteral("ขา"),
                            QStringLiteral("แข"), QStringLiteral("คน"), QStringLiteral("ใจ"), QStringLiteral("โต")}));
+}
+
+// Texts the collation finds equal but whose characters differ (the same tone mark and vowel
+// typed in either order) stay apart: each keeps its own group and filter value, and rows sort
+// by their characters after the collation, then by their place in the result. The order over
+// many Thai words is the Thai collator's.
+TEST(GridThaiOrder, EqualCollationKeysStayApartInCharacterOrder)
+{
+    const QString vowelFirst = QStringLiteral("ก\u0E38\u0E48ม");   // the canonical order
+    const QString toneFirst = QStringLiteral("ก\u0E48\u0E38ม");
+    ASSERT_EQ(thaiCollator().compare(vowelFirst, toneFirst), 0);
+    TestTable t({"id", "name"},
+                {{"a", toneFirst},
+                 {"b", vowelFirst},
+                 {"c", QStringLiteral("ขา")},
+                 {"d", toneFirst},
+                 {"e", QStringLiteral("กา")},
+                 {"f", vowelFirst}});
+    DataGrid grid;
+    grid.setColumns({makeColumn("id", "id"), makeColumn("name", "name")});
+    grid.setSource(&t);
+    const auto ids = [&] {
+        std::string out;
+        for (const ShownRow& r : grid.snapshot().rows)
+            out += r.isGroup ? "|" : r.values[0].toString().toStdString();
+        return out;
+    };
+    grid.sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(ids(), "ebfadc");
+    grid.sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(ids(), "cadbfe");
+    EXPECT_EQ(grid.filterValues(1), (QVariantList{QStringLiteral("กา"), vowelFirst, toneFirst, QStringLiteral("ขา")}));
+    grid.clearSort();
+    grid.groupByColumn(1);
+    EXPECT_EQ(ids(), "|e|bf|ad|c");
+
+    // words with leading vowels, tone marks, digits and Latin letters, in no order
+    const QStringList words = {QStringLiteral("เกียรติ"),
+                               QStringLiteral("ไก่"),
+                               QStringLiteral("กา"),
+                               QStringLiteral("ก้า"),
+                               QStringLiteral("ก่า"),
+                               QStringLiteral("โสภา"),
+                               QStringLiteral("สุดา"),
+                               QStringLiteral("ใจดี"),
+                               QStringLiteral("แข"),
+                               QStringLiteral("ขวัญ"),
+                               QStringLiteral("ฤดี"),
+                               QStringLiteral("ฤๅษี"),
+                               QStringLiteral("นาย"),
+                               QStringLiteral("น.ส."),
+                               QStringLiteral("นางสาว"),
+                               QStringLiteral("ด.ช."),
+                               QStringLiteral("ธนา2"),
+                               QStringLiteral("ธนา10"),
+                               QStringLiteral("Somchai"),
+                               QStringLiteral("somchai"),
+                               QStringLiteral("อำนาจ"),
+                               QStringLiteral("อํานาจ"),
+                               QStringLiteral("ฮา"),
+                               QStringLiteral("เก"),
+                               toneFirst,
+                               vowelFirst,
+                               QStringLiteral("ก"),
+                               QStringLiteral("กก")};
+    QStringList expected = words;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int c = thaiCollator().compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    EXPECT_EQ(sortedByGrid(words), expected);
 }

@@ -35,6 +35,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 
 using namespace grid;
@@ -242,6 +243,66 @@ TEST(GridWidths, ColumnsShowIdsNumbersAndTitlesWhole)
         g->groupByColumn(1);
         QApplication::processEvents();
         EXPECT_GT(h->sectionSize(0), fm.horizontalAdvance("999999") + g->view()->indentation());
+    }
+}
+
+// A column is as wide as the widest text of its first rows needs, however many rows share
+// its letters: the same width as a grid holding that one text. Texts of every kind: Thai
+// names (marks, leading vowels), numbers of every length, kerned Latin, letters outside
+// Latin and Thai. With room to spare the whole text counts, else its first word.
+TEST(GridWidths, TheWidestTextOfTheFirstRowsFits)
+{
+    const QStringList letters = {"ก", "ข", "ฒ", "ญ", "ฐ", "ป", "ฝ", "ม", "ล", "ส", "อ", "า", "ำ",
+                                 "ิ",  "ี",  "ุ",  "่",  "้",  "๊",  "เ", "แ", "ไ", "โ", "ะ", "ั",  "็"};
+    std::mt19937 rng(5);
+    const auto word = [&](int n) {
+        QString w;
+        for (int i = 0; i < n; ++i)
+            w += letters[int(rng() % letters.size())];
+        return w;
+    };
+    QList<QVariantList> rows;
+    for (int r = 0; r < 480; ++r)
+        rows.append({word(3 + int(rng() % 8)) + " " + word(3 + int(rng() % 8)),
+                     QString::number(rng() % 100000000000000ULL), QStringLiteral("HHHHHHH")});
+    rows.append({QStringLiteral("AVAVAVAVAV AV"), "7", QStringLiteral("AVAVAVAVAVA")});
+    rows.append({QStringLiteral("————————— —"), "1111111111111111", QStringLiteral("————————")});
+    rows.append({QStringLiteral("ไม่ ใช่"), "", QStringLiteral("W")});
+    const ColumnDefs defs{makeColumn("a", "a", 20), makeColumn("b", "b", 20), makeColumn("c", "c", 20)};
+    const auto fitted = [&](const QList<QVariantList>& data, int width) {
+        TestTable t({"a", "b", "c"}, data);
+        DataGrid g;
+        g.setColumns(defs);
+        g.setSource(&t);
+        g.resize(width, 300);
+        g.show();
+        QApplication::processEvents();
+        std::vector<int> out;
+        for (int c = 0; c < 3; ++c)
+            out.push_back(g.view()->header()->sectionSize(c));
+        return std::pair(out, QFontMetricsF(g.view()->font()));
+    };
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "whole texts" : "first words");
+        const int width = room ? 4000 : 60;
+        const auto [all, fm] = fitted(rows, width);
+        for (int c = 0; c < 3; ++c) {
+            // the widest by measuring every row
+            QString widest;
+            qreal most = -1;
+            for (const QVariantList& row : rows) {
+                QString t = row[c].toString();
+                if (!room)
+                    t = t.section(QLatin1Char(' '), 0, 0);
+                if (fm.horizontalAdvance(t) > most) {
+                    most = fm.horizontalAdvance(t);
+                    widest = row[c].toString();
+                }
+            }
+            QVariantList alone{"", "", ""};
+            alone[c] = widest;
+            EXPECT_EQ(all[size_t(c)], fitted({alone}, width).first[size_t(c)]) << c << " " << widest.toStdString();
+        }
     }
 }
 
@@ -471,7 +532,7 @@ TEST_F(GridWidgetTest, FilterList)
     EXPECT_EQ(grid->shownRowCount(), 3);
 }
 
-TEST_F(GridWidgetTest, GroupExpansionSurvivesFilterAndSort)
+TEST_F(GridWidgetTest, GroupExpansionSurvivesFilterSortAndRerun)
 {
     grid->groupByColumn(Sex);
     auto* m = view->model();
@@ -483,6 +544,9 @@ TEST_F(GridWidgetTest, GroupExpansionSurvivesFilterAndSort)
     grid->setCustomFilter(Fname, {FilterOp::Contains, QStringLiteral("า")});
     EXPECT_TRUE(view->isExpanded(m->index(1, 0)));
     EXPECT_EQ(m->index(1, 0).data(GroupTextRole).toString(), QStringLiteral("เพศ : หญิง (1)"));
+    person.setRows(rows());   // the statement runs again
+    EXPECT_TRUE(view->isExpanded(m->index(1, 0)));
+    EXPECT_FALSE(view->isExpanded(m->index(0, 0)));
     EXPECT_TRUE(view->isColumnHidden(Sex));
     grid->ungroupColumn(Sex);
     EXPECT_FALSE(view->isColumnHidden(Sex));

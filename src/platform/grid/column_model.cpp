@@ -292,11 +292,14 @@ bool ColumnModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 Qt::ItemFlags ColumnModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
+    return index.isValid() ? columnFlags(index.column()) : Qt::NoItemFlags;
+}
+
+Qt::ItemFlags ColumnModel::columnFlags(int column) const
+{
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const bool editable =
-        index.column() < columns_.size() && !columns_[index.column()].readOnly && !columns_[index.column()].rowNumber;
+        column >= 0 && column < columns_.size() && !columns_[column].readOnly && !columns_[column].rowNumber;
     if (editable)
         f |= Qt::ItemIsEditable;
     return f;

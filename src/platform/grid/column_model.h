@@ -31,6 +31,9 @@ public:
     // The rows a lookup column's drop-down offers, in the lookup model's order.
     QList<LookupRow> lookupRows(int column) const;
     int sourceColumn(int column) const;
+    // data(index(row, column), ValueRole) of a row that exists, without making an index: the
+    // models above read whole columns through it.
+    QVariant value(int row, int column) const { return shownValue(row, column); }
     bool hasEdits() const { return !edits_.isEmpty(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +41,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::ItemFlags columnFlags(int column) const;   // every row's cells alike
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
 private:

@@ -11,6 +11,8 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QDragMoveEvent;
 class QMimeData;
@@ -167,6 +169,8 @@ private:
 };
 
 struct DataGrid::Impl {
+    Impl();
+    ~Impl();
     DataGrid* q = nullptr;
     ColumnModel* columns = nullptr;
     SortFilterModel* sorted = nullptr;
@@ -324,9 +328,19 @@ struct DataGrid::Impl {
 
     double widthScale() const;
     int cellPadding() const;
-    int contentWidth(int c) const;
+    bool fitting = false;   // columns being widened: the view's geometry follows once, after
+    class TextWidths;
+    mutable std::unique_ptr<TextWidths> widths;   // in the view's font; made again when it changes
+    TextWidths& textWidths() const;
+    struct SampleWidths {
+        int firstWords = 0;   // the widest first word among the first rows
+        int whole = 0;   // the widest whole text
+    };
+    SampleWidths sampleWidths(int c) const;
+    int contentWidth(int c, int firstWords) const;
     void fitColumns();
-    void widenCutColumns();
+    // `wholes`: each column's widest whole text, when fitColumns has just measured them
+    void widenCutColumns(const std::vector<int>* wholes);
 };
 
 }   // namespace grid

@@ -16,6 +16,7 @@ void GroupModel::setSourceModel(QAbstractItemModel* source)
         disconnect(c);
     connections_.clear();
     QAbstractProxyModel::setSourceModel(source);
+    flat_ = qobject_cast<const SortFilterModel*>(source);
     if (source) {
         auto& cs = connections_;
         cs << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
@@ -63,18 +64,16 @@ void GroupModel::rebuild()
     // the sort model's keys when it is the source (made once per column, shared with the
     // sort); else the values' own
     const auto* sorted = qobject_cast<const SortFilterModel*>(src);
-    std::vector<std::vector<SortKey>> keys(groupColumns_.size());
+    std::vector<std::vector<quint32>> keys(groupColumns_.size());
     for (int level = 0; level < depth(); ++level) {
         const int col = groupColumns_[level];
         if (sorted) {
+            const std::vector<quint32>& place = sorted->columnOrder(col).place;
             keys[level].resize(size_t(n));
             for (int r = 0; r < n; ++r)
-                keys[level][size_t(r)] = sorted->key(r, col);
+                keys[level][size_t(r)] = place[size_t(sorted->sourceRow(r))];
         } else {
-            std::vector<QVariant> values(static_cast<size_t>(n));
-            for (int r = 0; r < n; ++r)
-                values[size_t(r)] = src->data(src->index(r, col), ValueRole);
-            keys[level] = makeKeys(values);
+            keys[level] = makeOrder(n, [&](int r) { return src->data(src->index(r, col), ValueRole); }).place;
         }
     }
     leafOf_.assign(n, -1);
@@ -91,29 +90,38 @@ QString GroupModel::groupText(const Node& n) const
         + QLatin1Char(')');
 }
 
-QString GroupModel::pathOf(int node) const
+// The values of a group and of the groups it lies in, read from its first row when asked; also
+// while the rows are about to be reset (to keep open groups open), when the column model does
+// not offer its rows but its source still holds them.
+QString GroupModel::keyOf(int node) const
 {
-    return nodes_[node].key + QChar(0x1e) + QString::number(nodes_[node].level);
+    const Node& n = nodes_[node];
+    const int col = groupColumns_[n.level];
+    const QAbstractItemModel* src = sourceModel();
+    const QString own = valueKey(flat_ ? flat_->valueAt(flat_->sourceRow(n.first), col)
+                                       : src->data(src->index(n.first, col), ValueRole));
+    return n.parent >= 0 ? keyOf(n.parent) + QChar(0x1f) + own : own;
 }
 
-void GroupModel::build(int parent, int level, int first, int last, const std::vector<std::vector<SortKey>>& keys)
+QString GroupModel::pathOf(int node) const
 {
-    const QAbstractItemModel* src = sourceModel();
-    const int col = groupColumns_[level];
+    return keyOf(node) + QChar(0x1e) + QString::number(nodes_[node].level);
+}
+
+void GroupModel::build(int parent, int level, int first, int last, const std::vector<std::vector<quint32>>& keys)
+{
     int row = 0;
+    const std::vector<quint32>& key = keys[size_t(level)];
     for (int i = first; i < last;) {
         int j = i + 1;
-        const SortKey& k = keys[level][size_t(i)];
-        while (j < last && compareKeys(keys[level][size_t(j)], k) == 0)
+        while (j < last && key[size_t(j)] == key[size_t(i)])
             ++j;
-        const QVariant value = src->data(src->index(i, col), ValueRole);
         Node node;
         node.parent = parent;
         node.level = level;
         node.first = i;
         node.count = j - i;
         node.row = row++;
-        node.key = (parent >= 0 ? nodes_[parent].key + QChar(0x1f) : QString()) + valueKey(value);
         const int id = int(nodes_.size());
         nodes_.push_back(std::move(node));
         if (parent < 0)
@@ -123,8 +131,7 @@ void GroupModel::build(int parent, int level, int first, int last, const std::ve
         if (level + 1 < depth())
             build(id, level + 1, i, j, keys);
         else
-            for (int r = i; r < j; ++r)
-                leafOf_[r] = id;
+            std::fill(leafOf_.begin() + i, leafOf_.begin() + j, id);
         i = j;
     }
 }
@@ -247,6 +254,8 @@ Qt::ItemFlags GroupModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (flat_ && isDataParent(index.internalId()))   // asked of every row whenever the view lays them out
+        return flat_->columnFlags(index.column());
     if (isGroup(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const QModelIndex s = mapToSource(index);

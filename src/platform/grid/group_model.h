@@ -11,6 +11,8 @@
 
 namespace grid {
 
+class SortFilterModel;
+
 // Groups the rows of a SortFilterModel (already sorted by the grouping columns first) into a
 // tree: group rows "Caption : value (n)" with the data rows, or further groups, beneath.
 class GroupModel : public QAbstractProxyModel {
@@ -50,11 +52,11 @@ private:
         int count = 0;   // data rows in the group
         int row = 0;   // row within its parent
         std::vector<int> children;
-        QString key;
     };
     QString groupText(const Node& n) const;
     void rebuild();
-    void build(int parent, int level, int first, int last, const std::vector<std::vector<detail::SortKey>>& keys);
+    void build(int parent, int level, int first, int last, const std::vector<std::vector<quint32>>& keys);
+    QString keyOf(int node) const;
     QString pathOf(int node) const;
     bool isDataParent(quintptr id) const;
     int depth() const { return int(groupColumns_.size()); }
@@ -63,6 +65,7 @@ private:
     void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles);
 
     QList<QMetaObject::Connection> connections_;
+    const SortFilterModel* flat_ = nullptr;   // the source, when it is the grid's own
     QList<int> groupColumns_;
     std::vector<Node> nodes_;
     std::vector<int> roots_;

@@ -1,4 +1,5 @@
 #include "platform/grid/sort_filter_model.h"
+#include "platform/grid/column_model.h"
 #include "platform/grid/value_keys_p.h"
 #include <algorithm>
 #include <numeric>
@@ -16,6 +17,7 @@ void SortFilterModel::setSourceModel(QAbstractItemModel* source)
         disconnect(c);
     connections_.clear();
     QAbstractProxyModel::setSourceModel(source);
+    columns_ = qobject_cast<const ColumnModel*>(source);
     keys_.clear();
     if (source) {
         auto& cs = connections_;
@@ -33,18 +35,24 @@ void SortFilterModel::setSourceModel(QAbstractItemModel* source)
     endResetModel();
 }
 
-const std::vector<SortKey>& SortFilterModel::columnKeys(int column) const
+const ColumnOrder& SortFilterModel::columnOrder(int column, std::vector<QString>* texts) const
 {
     auto it = keys_.find(column);
     if (it != keys_.end())
-        return *it;
+        return it->second;
     // every cell decoded once; texts ranked once in collation order
     const QAbstractItemModel* src = sourceModel();
-    const int n = src ? src->rowCount() : 0;
-    std::vector<QVariant> values(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r)
-        values[size_t(r)] = src->data(src->index(r, column), ValueRole);
-    return *keys_.insert(column, makeKeys(values));
+    const int n = src && column >= 0 && column < src->columnCount() ? src->rowCount() : 0;
+    return keys_[column] = makeOrder(
+               n, [&](int r) { return valueAt(r, column); }, texts);
+}
+
+QVariant SortFilterModel::valueAt(int row, int column) const
+{
+    if (columns_)
+        return columns_->value(row, column);
+    const QAbstractItemModel* src = sourceModel();
+    return src->data(src->index(row, column), ValueRole);
 }
 
 void SortFilterModel::computeRows(std::vector<char>* pass, int skipColumn) const
@@ -61,9 +69,8 @@ void SortFilterModel::computeRows(std::vector<char>* pass, int skipColumn) const
         for (int r = 0; r < n; ++r) {
             if (!(*pass)[r])
                 continue;
-            const QModelIndex idx = src->index(r, col);
-            const QVariant v = src->data(idx, ValueRole);
-            const QString t = text ? src->data(idx, Qt::DisplayRole).toString() : QString();
+            const QVariant v = valueAt(r, col);
+            const QString t = text ? src->data(src->index(r, col), Qt::DisplayRole).toString() : QString();
             if (!f.accepts(v, t))
                 (*pass)[r] = 0;
         }
@@ -87,22 +94,39 @@ void SortFilterModel::sortRows()
     const QAbstractItemModel* src = sourceModel();
     const int n = src ? src->rowCount() : 0;
     const int cols = src ? src->columnCount() : 0;
-    std::vector<std::vector<SortKey>> keys;   // copies: the cache may grow meanwhile
-    std::vector<bool> desc;
-    for (const auto& [col, order] : std::as_const(sort_)) {
+    // From the rows in source order, one stable counting sort per column, the last first:
+    // ties keep the order of the columns before them, and in the end the source order.
+    if (!std::is_sorted(rows_.begin(), rows_.end())) {
+        std::vector<char> in(size_t(n), 0);
+        for (int r : rows_)
+            in[size_t(r)] = 1;
+        rows_.clear();
+        for (int r = 0; r < n; ++r)
+            if (in[size_t(r)])
+                rows_.push_back(r);
+    }
+    std::vector<int> placed;
+    std::vector<quint32> start;
+    for (auto s = sort_.crbegin(); s != sort_.crend(); ++s) {
+        const int col = s->first;
         if (col < 0 || col >= cols)
             continue;
-        keys.push_back(columnKeys(col));
-        desc.push_back(order == Qt::DescendingOrder);
+        const ColumnOrder& order = columnOrder(col);
+        const bool desc = s->second == Qt::DescendingOrder;
+        const auto placeOf = [&](int r) {
+            const quint32 p = order.place[size_t(r)];
+            return desc ? order.places - 1 - p : p;
+        };
+        start.assign(size_t(order.places) + 1, 0);
+        for (int r : rows_)
+            ++start[placeOf(r) + 1];
+        for (size_t p = 1; p < start.size(); ++p)
+            start[p] += start[p - 1];
+        placed.resize(rows_.size());
+        for (int r : rows_)
+            placed[start[placeOf(r)]++] = r;
+        rows_.swap(placed);
     }
-    std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const int c = compareKeys(keys[k][a], keys[k][b]);
-            if (c != 0)
-                return desc[k] ? c > 0 : c < 0;
-        }
-        return a < b;
-    });
     inverse_.assign(n, -1);
     for (size_t i = 0; i < rows_.size(); ++i)
         inverse_[rows_[i]] = int(i);
@@ -170,29 +194,47 @@ QVariantList SortFilterModel::distinctValues(int column) const
         return {};
     std::vector<char> pass;
     computeRows(&pass, column);
-    const std::vector<SortKey>& keys = columnKeys(column);
-    std::vector<int> order;
-    order.reserve(pass.size());
+    // Texts made into the column's order just now are taken as they are; other values (and
+    // all of a column ordered before) are read again from the first row of their place, in
+    // the source's order (a result is read front to back), and put in their place's slot.
+    std::vector<QString> texts;
+    const ColumnOrder& order = columnOrder(column, &texts);
+    std::vector<int> slot(order.places, -1);
     for (size_t r = 0; r < pass.size(); ++r)
-        if (pass[r] && keys[r].cls != Blank)
-            order.push_back(int(r));
-    // Sort once, then keep the first of each run of equal keys (texts rank uniquely); only
-    // those are read again.
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = compareKeys(keys[size_t(a)], keys[size_t(b)]);
-        return c != 0 ? c < 0 : a < b;
-    });
-    QVariantList out;
-    for (size_t i = 0; i < order.size(); ++i)
-        if (i == 0 || compareKeys(keys[size_t(order[i - 1])], keys[size_t(order[i])]) != 0)
-            out.append(src->data(src->index(order[i], column), ValueRole));
+        if (pass[r])
+            slot[order.place[r]] = 0;
+    if (order.blanks)
+        slot[0] = -1;
+    int found = 0;
+    for (int& s : slot)
+        if (s == 0)
+            s = found++;
+    QVariantList out(found);
+    if (!texts.empty()) {
+        for (size_t t = 0; t < texts.size(); ++t) {
+            int& s = slot[order.firstText + t];
+            if (s >= 0) {
+                out[s] = std::move(texts[t]);
+                s = -1;
+            }
+        }
+    }
+    for (size_t r = 0; r < pass.size(); ++r) {
+        if (!pass[r])
+            continue;
+        int& s = slot[order.place[r]];
+        if (s >= 0) {
+            out[s] = valueAt(int(r), column);
+            s = -1;
+        }
+    }
     return out;
 }
 
 void SortFilterModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& br)
 {
     for (int c = tl.column(); c <= br.column(); ++c)
-        keys_.remove(c);
+        keys_.erase(c);
     for (int c = tl.column(); c <= br.column(); ++c) {
         if (filters_.contains(c)) {
             beginResetModel();
@@ -267,6 +309,20 @@ QVariant SortFilterModel::headerData(int section, Qt::Orientation o, int role) c
     if (o == Qt::Horizontal && sourceModel())
         return sourceModel()->headerData(section, o, role);
     return QAbstractProxyModel::headerData(section, o, role);
+}
+
+Qt::ItemFlags SortFilterModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return columns_ ? columns_->columnFlags(index.column()) : QAbstractProxyModel::flags(index);
+}
+
+Qt::ItemFlags SortFilterModel::columnFlags(int column) const
+{
+    if (columns_)
+        return columns_->columnFlags(column);
+    return sourceModel() ? sourceModel()->flags(sourceModel()->index(0, column)) : Qt::NoItemFlags;
 }
 
 QModelIndex SortFilterModel::sibling(int row, int column, const QModelIndex&) const

@@ -6,12 +6,15 @@
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
+#include <unordered_map>
 #include <vector>
 
 namespace grid {
 
-// Filters and sorts the rows of a ColumnModel. Sort keys are computed once per sort, then row
-// indices are sorted; ties keep the source order.
+class ColumnModel;
+
+// Filters and sorts the rows of a ColumnModel. Each column's values are ranked once; rows are
+// then placed by their ranks (a counting sort per sorted column); ties keep the source order.
 class SortFilterModel : public QAbstractProxyModel {
     Q_OBJECT
 public:
@@ -39,15 +42,19 @@ public:
     QModelIndex mapToSource(const QModelIndex& proxy) const override;
     QModelIndex mapFromSource(const QModelIndex& source) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // What flags() gives every row's cell of a column; the view asks it of every row.
+    Qt::ItemFlags columnFlags(int column) const;
     QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
 
-    // The order key of a shown row's cell. Each column's keys are made once, from every
-    // source row, and shared by sorting, grouping and the filter list until the column's
-    // data changes.
-    detail::SortKey key(int row, int column) const { return columnKeys(column)[size_t(rows_[size_t(row)])]; }
+    // The order of a column's values over every source row: made once per column and shared
+    // by sorting, grouping and the filter list until the column's data changes.
+    // `texts`: see makeOrder; left empty when the order was made before.
+    const detail::ColumnOrder& columnOrder(int column, std::vector<QString>* texts = nullptr) const;
+    QVariant valueAt(int sourceRow, int column) const;   // the source's ValueRole
+    int sourceRow(int row) const { return rows_[size_t(row)]; }
 
 private:
-    const std::vector<detail::SortKey>& columnKeys(int column) const;
     void computeRows(std::vector<char>* pass, int skipColumn) const;
     void rebuild();   // under a reset
     void resort();   // as a layout change
@@ -55,11 +62,12 @@ private:
     void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br);
 
     QList<QMetaObject::Connection> connections_;
+    const ColumnModel* columns_ = nullptr;   // the source, when it is the grid's own
     SortKeys sort_;
     QHash<int, ColumnFilter> filters_;
     std::vector<int> rows_;   // proxy row -> source row
     std::vector<int> inverse_;   // source row -> proxy row or -1
-    mutable QHash<int, std::vector<detail::SortKey>> keys_;   // column -> key by source row
+    mutable std::unordered_map<int, detail::ColumnOrder> keys_;   // by column; its entries stay put
 };
 
 }   // namespace grid

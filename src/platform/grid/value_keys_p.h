@@ -2,6 +2,7 @@
 // Shared by the grid's models only: how values are classed, ordered and matched.
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace grid::detail {
@@ -13,22 +14,19 @@ QString numberText(double d);
 // Sort classes: blanks first, then numbers, dates and date-times, times, text.
 enum Cls : int { Blank = 0, Number = 1, Moment = 2, TimeOfDay = 3, Text = 4 };
 
-struct SortKey {
-    int cls;
-    double num;
+// A column's order: each row's place among the column's distinct values, counted from 0 in
+// sort order; rows with equal values share a place. Texts rank by Thai collation, texts of
+// digits alone by their characters; distinct texts the collation finds equal keep places of
+// their own, in the order of their characters.
+struct ColumnOrder {
+    std::vector<quint32> place;   // by row
+    quint32 places = 0;   // distinct values
+    bool blanks = false;   // place 0 is the blank one
+    quint32 firstText = 0;   // the places from here on are texts
 };
-
-// Keys for a list of values; texts get their rank in Thai collation order.
-std::vector<SortKey> makeKeys(const std::vector<QVariant>& values);
-
-inline int compareKeys(const SortKey& a, const SortKey& b)
-{
-    if (a.cls != b.cls)
-        return a.cls < b.cls ? -1 : 1;
-    if (a.num != b.num)
-        return a.num < b.num ? -1 : 1;
-    return 0;
-}
+// `texts`, when given, receives the distinct texts in their order (those of the places from
+// firstText on).
+ColumnOrder makeOrder(int rows, const std::function<QVariant(int)>& valueOf, std::vector<QString>* texts = nullptr);
 
 // Text typed by the user, read as the kind of value it is compared with.
 QVariant coerceLike(const QVariant& operand, const QVariant& like);
