@@ -224,14 +224,16 @@ int main(int argc, char** argv)
 
     // Ours for one check: the model, then the grid over it (what a window holds).
     auto runOurs = [&](Check& k, bool measure) {
+        // a window of its own, shown and painted before the clock starts, as a window is when
+        // its statement runs: the statement's note goes over it, the grid goes in it
+        QWidget window;
+        window.resize(1000, 600);
+        window.show();
+        QCoreApplication::processEvents();
         // freed pages of the last run go back first, or reusing them would hide our growth
         malloc_trim(0);
         const long before = statusKb("VmRSS:");
         resetPeak();
-        // a window of its own: the statement's note goes over it, the grid goes in it
-        QWidget window;
-        window.resize(1000, 600);
-        window.show();
         db::Query q(&c, &window);
         q.setSql(k.text);
         q.setReadOnly(k.def->readOnly());   // as a check file runs
