@@ -3,6 +3,7 @@
 #include "platform/files/safe_file.h"
 #include "platform/xls/compound_file.h"
 #include "platform/xls/file_errors_p.h"
+#include "platform/xls/shared_strings_p.h"
 #include "platform/xls/text_export.h"
 
 #include <QDate>
@@ -19,34 +20,9 @@
 
 namespace xls {
 
+using namespace detail;
+
 namespace {
-
-// Record types of the BIFF8 workbook stream.
-enum Rec : quint16 {
-    R_BOF = 0x0809,
-    R_EOF = 0x000A,
-    R_CODEPAGE = 0x0042,
-    R_DATEMODE = 0x0022,
-    R_WINDOW1 = 0x003D,
-    R_FONT = 0x0031,
-    R_FORMAT = 0x041E,
-    R_XF = 0x00E0,
-    R_STYLE = 0x0293,
-    R_BOUNDSHEET = 0x0085,
-    R_SST = 0x00FC,
-    R_CONTINUE = 0x003C,
-    R_EXTSST = 0x00FF,
-    R_COLINFO = 0x007D,
-    R_DIMENSIONS = 0x0200,
-    R_WINDOW2 = 0x023E,
-    R_NUMBER = 0x0203,
-    R_RK = 0x027E,
-    R_LABELSST = 0x00FD,
-    R_BLANK = 0x0201,
-    R_BOOLERR = 0x0205,
-};
-
-constexpr int MaxRecordData = 8224;
 
 // Cell formats: 0-14 are the style formats Excel expects, 15 the default cell format.
 enum Xf : quint16 {
@@ -65,71 +41,6 @@ constexpr quint16 FontBold = 5;   // font index 4 does not exist in BIFF
 // RK holds a whole number in 30 bits, two's complement: -2^29 .. 2^29 - 1.
 constexpr double RkLowest = -double(1 << 29);
 constexpr double RkHighest = double((1 << 29) - 1);
-
-// Records written to memory, and (with a scratch file) moved there once a good piece has
-// gathered; spill() is called only between records, so the record in hand stays patchable.
-class Out {
-public:
-    explicit Out(settings::ScratchFile* sink = nullptr) : sink_(sink) { }
-    QByteArray b;
-
-    qint64 pos() const { return flushed_ + b.size(); }
-    void spill()
-    {
-        if (sink_ && b.size() >= spillAt)
-            flush();
-    }
-    void flush()
-    {
-        if (!sink_ || b.isEmpty())
-            return;
-        sink_->write(b.constData(), b.size());
-        flushed_ += b.size();
-        b.resize(0);   // keeps its capacity
-    }
-
-    void u8(quint8 v) { b.append(char(v)); }
-    void u16(quint16 v)
-    {
-        char t[2];
-        qToLittleEndian(v, t);
-        b.append(t, 2);
-    }
-    void u32(quint32 v)
-    {
-        char t[4];
-        qToLittleEndian(v, t);
-        b.append(t, 4);
-    }
-    void header(quint16 type, int len)
-    {
-        u16(type);
-        u16(quint16(len));
-    }
-    void patch16(qint64 at, quint16 v) { qToLittleEndian(v, b.data() + (at - flushed_)); }
-    void patch32(qint64 at, quint32 v) { qToLittleEndian(v, b.data() + (at - flushed_)); }
-    // Characters only; the caller has written the count and the 16-bit flag.
-    void chars(QStringView s, bool wide)
-    {
-        if (wide) {
-            for (QChar c : s)
-                u16(c.unicode());
-        } else {
-            for (QChar c : s)
-                b.append(char(c.unicode()));
-        }
-    }
-
-private:
-    static constexpr qsizetype spillAt = qsizetype(64) << 10;
-    settings::ScratchFile* sink_;
-    qint64 flushed_ = 0;
-};
-
-bool needsWide(QStringView s)
-{
-    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > 0xFF; });
-}
 
 // ShortXLUnicodeString: 8-bit count (font and sheet names).
 void shortString(Out& o, const QString& s)
@@ -184,19 +95,6 @@ void xf(Out& o, quint16 fontIndex, quint16 fmt, bool style, quint8 align, quint8
     o.u16(0x20C0);   // automatic pattern colours
 }
 
-// Roughly how many character cells a text takes: Thai vowel and tone marks sit above or
-// below their consonant and take no width of their own.
-int textWidth(QStringView s)
-{
-    int w = 0;
-    for (QChar c : s) {
-        const auto cat = c.category();
-        if (cat != QChar::Mark_NonSpacing && cat != QChar::Mark_Enclosing && !c.isLowSurrogate())
-            ++w;
-    }
-    return w;
-}
-
 // The length of QString::number(v, 'g', 15), counted for a whole number below 10^15.
 int numberWidth(double v)
 {
@@ -210,175 +108,6 @@ int numberWidth(double v)
         return w;
     }
     return int(QString::number(v, 'g', 15).size());
-}
-
-// The shared strings, each kept once as the SST writes it (8-bit when it can be) with its
-// width, in blocks of 64 KiB (a cell's text fits one); found again through an open-addressing
-// table of their numbers. About 12 bytes a string besides its characters.
-class StringTable {
-public:
-    quint32 textCells = 0;
-
-    quint32 add(QStringView s)
-    {
-        const bool wide = needsWide(s);
-        const char* bytes;
-        qsizetype size;
-        if (wide && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-            bytes = reinterpret_cast<const char*>(s.utf16());
-            size = s.size() * 2;
-        } else {
-            key_.resize(size_t(s.size()) * (wide ? 2 : 1));
-            char* p = key_.data();
-            for (QChar c : s) {
-                if (wide) {
-                    qToLittleEndian(quint16(c.unicode()), p);
-                    p += 2;
-                } else {
-                    *p++ = char(c.unicode());
-                }
-            }
-            bytes = key_.data();
-            size = qsizetype(key_.size());
-        }
-        if ((entries_.size() + 1) * 2 > slots_.size())
-            grow();
-        const size_t mask = slots_.size() - 1;
-        const quint16 shape = quint16(s.size()) | (wide ? WideBit : 0);
-        for (size_t at = hashOf(bytes, size, wide) & mask;; at = (at + 1) & mask) {
-            quint32& slot = slots_[at];
-            if (slot == 0) {
-                entries_.push_back({store(bytes, size), shape, quint16(std::min(textWidth(s), 0xFFFF))});
-                slot = quint32(entries_.size());
-                return slot - 1;
-            }
-            const Entry& e = entries_[slot - 1];
-            if (e.shape == shape && std::memcmp(at_(e), bytes, size_t(size)) == 0)
-                return slot - 1;
-        }
-    }
-
-    quint32 size() const { return quint32(entries_.size()); }
-    int width(quint32 i) const { return entries_[i].width; }
-    bool wide(quint32 i) const { return entries_[i].shape & WideBit; }
-    quint32 chars(quint32 i) const { return entries_[i].shape & ~WideBit; }
-    const char* bytes(quint32 i) const { return at_(entries_[i]); }
-
-private:
-    static constexpr quint16 WideBit = 0x8000;   // above MaxCellText
-    static constexpr int BlockBits = 16;
-    struct Entry {
-        quint32 at;   // block << BlockBits | offset
-        quint16 shape;   // characters, and WideBit
-        quint16 width;
-    };
-    static size_t hashOf(const char* bytes, qsizetype size, bool wide)
-    {
-        return qHashBits(bytes, size_t(size), wide ? 1 : 0);
-    }
-    const char* at_(const Entry& e) const
-    {
-        return blocks_[e.at >> BlockBits].get() + (e.at & ((1u << BlockBits) - 1));
-    }
-    quint32 store(const char* bytes, qsizetype size)
-    {
-        constexpr qsizetype blockSize = qsizetype(1) << BlockBits;
-        if (blocks_.empty() || used_ + size > blockSize) {
-            if (blocks_.size() >= (size_t(1) << (32 - BlockBits)))
-                throw XlsError(QStringLiteral("The workbook holds more than 4 GB of different texts; an .xls "
-                                              "file cannot."));
-            blocks_.emplace_back(new char[size_t(blockSize)]);
-            used_ = 0;
-        }
-        std::memcpy(blocks_.back().get() + used_, bytes, size_t(size));
-        const quint32 at = quint32((blocks_.size() - 1) << BlockBits) | quint32(used_);
-        used_ += size;
-        return at;
-    }
-    void grow()
-    {
-        slots_.assign(std::max<size_t>(64, slots_.size() * 2), 0);
-        const size_t mask = slots_.size() - 1;
-        for (quint32 i = 0; i < entries_.size(); ++i) {
-            const Entry& e = entries_[i];
-            const bool w = e.shape & WideBit;
-            size_t at = hashOf(at_(e), qsizetype(e.shape & ~WideBit) * (w ? 2 : 1), w) & mask;
-            while (slots_[at] != 0)
-                at = (at + 1) & mask;
-            slots_[at] = i + 1;
-        }
-    }
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    qsizetype used_ = 0;   // of the last block
-    std::vector<Entry> entries_;
-    std::vector<quint32> slots_;   // an entry's number + 1; 0 for a free slot
-    std::vector<char> key_;
-};
-
-// Shared strings, split into CONTINUE records at the record size limit. A string's count and
-// flag never straddle two records; a continued string starts its next part with the flag
-// byte again. EXTSST gives where every few strings start: `shift` turns a position of `o`
-// into one of the workbook stream.
-void writeSst(Out& o, const StringTable& t, qint64 shift)
-{
-    const quint32 unique = t.size();
-    const quint32 perBucket = std::max<quint32>(8, unique / 128 + 1);
-    struct Bucket {
-        quint32 streamPos;
-        quint16 recordOffset;
-    };
-    std::vector<Bucket> buckets;
-
-    qint64 recStart = 0;
-    auto start = [&](quint16 type) {
-        o.spill();
-        recStart = o.pos();
-        o.header(type, 0);
-    };
-    auto finish = [&] { o.patch16(recStart + 2, quint16(o.pos() - recStart - 4)); };
-    auto room = [&] { return int(MaxRecordData - (o.pos() - recStart - 4)); };
-
-    start(R_SST);
-    o.u32(t.textCells);
-    o.u32(unique);
-    for (quint32 i = 0; i < unique; ++i) {
-        const bool wide = t.wide(i);
-        const int charSize = wide ? 2 : 1;
-        const int n = int(t.chars(i));
-        const char* bytes = t.bytes(i);
-        if (room() < 3 + 2 * charSize) {
-            finish();
-            start(R_CONTINUE);
-        }
-        if (i % perBucket == 0)
-            buckets.push_back({quint32(o.pos() + shift), quint16(o.pos() - recStart)});
-        o.u16(quint16(n));
-        o.u8(wide ? 1 : 0);
-        int done = 0;
-        while (done < n) {
-            int chunk = std::min(n - done, room() / charSize);
-            // never split a surrogate pair: readers decode each part on its own
-            if (wide && chunk < n - done && chunk > 0
-                && QChar::isHighSurrogate(qFromLittleEndian<quint16>(bytes + 2 * (done + chunk - 1))))
-                --chunk;
-            o.b.append(bytes + qsizetype(done) * charSize, qsizetype(chunk) * charSize);
-            done += chunk;
-            if (done < n) {
-                finish();
-                start(R_CONTINUE);
-                o.u8(wide ? 1 : 0);
-            }
-        }
-    }
-    finish();
-
-    o.header(R_EXTSST, 2 + 8 * int(buckets.size()));
-    o.u16(quint16(perBucket));
-    for (const Bucket& k : buckets) {
-        o.u32(k.streamPos);
-        o.u16(k.recordOffset);
-        o.u16(0);
-    }
 }
 
 QString sheetName(const QString& wanted)
