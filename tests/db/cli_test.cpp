@@ -328,7 +328,7 @@ TEST_F(CommandLine, TimeoutEndsAStatementTheServerDoesNotAnswer)
     EXPECT_TRUE(r.err.contains(QStringLiteral("did not answer for 2 seconds"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port())))
         << r.err.toStdString();
-    EXPECT_LT(took, 15000);
+    EXPECT_LT(took, 90000);   // the lock is held for good: without the limit it never ends
     EXPECT_TRUE(r.out.isEmpty());
 }
 

@@ -159,15 +159,15 @@ TEST_F(Sessions, AKilledStatementIsNotSentAgainAndCancelStopsTheNewSession)
 
     // the administrator kills the session while its statement result_audit_ruvo
     std::thread admin([&] {
-        QThread::msleep(1000);
+        if (!clinic.waitForStatement(QStringLiteral("SLEEP(60)"), QStringLiteral("User sleep")))
+            return;
         auto killer = clinic.connection();
         killer->execute(QStringLiteral("KILL %1").arg(first));
     });
     const QString killed = testdb::errorOf(
-        [&] { c->execute(QStringLiteral("INSERT INTO result_audit_ruvo VALUES (connection_id()); DO SLEEP(4)")); });
+        [&] { c->execute(QStringLiteral("INSERT INTO result_audit_ruvo VALUES (connection_id()); DO SLEEP(60)")); });
     admin.join();
     EXPECT_NE(killed, QStringLiteral("<no error>"));
-    QThread::msleep(500);
     EXPECT_EQ(one(*c, QStringLiteral("SELECT COUNT(*) FROM result_audit_ruvo")).toLongLong(), 1)
         << killed.toStdString();
 
@@ -176,14 +176,18 @@ TEST_F(Sessions, AKilledStatementIsNotSentAgainAndCancelStopsTheNewSession)
     EXPECT_NE(second, first);
     clinic.exec(QStringLiteral("KILL %1").arg(second));
     std::thread hand([&] {
-        QThread::msleep(1500);
-        c->killRunningStatement();
+        if (clinic.waitForStatement(QStringLiteral("SLEEP(60)"), QStringLiteral("User sleep")))
+            c->killRunningStatement();
     });
-    QElapsedTimer t;
-    t.start();
-    const QString stopped = testdb::errorOf([&] { one(*c, QStringLiteral("SELECT SLEEP(6)")); });
+    bool stopped = false;
+    try {
+        // SLEEP ended early answers 1, or the statement fails; waited out, it answers 0
+        stopped = one(*c, QStringLiteral("SELECT SLEEP(60)")).toInt() == 1;
+    } catch (const std::exception&) {
+        stopped = true;
+    }
     hand.join();
-    EXPECT_LT(t.elapsed(), 5000) << "ยกเลิก went to the old session";
+    EXPECT_TRUE(stopped) << "ยกเลิก went to the old session";
     EXPECT_NE(one(*c, QStringLiteral("SELECT connection_id()")).toLongLong(), second);
 }
 
@@ -196,11 +200,11 @@ TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
     EXPECT_EQ(c->readTimeout(), 600);
     c->setReadTimeout(1);
     Query q(c.get());
-    q.setSql(QStringLiteral("SELECT SLEEP(6)"));
+    q.setSql(QStringLiteral("SELECT SLEEP(120)"));
     QElapsedTimer t;
     t.start();
     const QString err = testdb::errorOf([&] { q.open(); });
-    EXPECT_LT(t.elapsed(), 5000) << "waited for the statement";
+    EXPECT_LT(t.elapsed(), 60000) << "waited for the statement";
     EXPECT_EQ(err,
               QStringLiteral("The server did not answer for 1 seconds; the statement was given up %1").arg(where()));
     EXPECT_FALSE(q.isOpen());

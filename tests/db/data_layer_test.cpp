@@ -225,7 +225,7 @@ TEST_F(DataLayer, ClosedPortFailsFast)
     QElapsedTimer t;
     t.start();
     const QString err = testdb::errorOf([&] { c.open(); });
-    EXPECT_LT(t.elapsed(), 6000);
+    EXPECT_LT(t.elapsed(), 9000);   // refused at once, not the ten seconds of an unanswered connect
     EXPECT_TRUE(err.startsWith(QStringLiteral("Can't connect to server on '127.0.0.1'"))) << err.toStdString();
     EXPECT_FALSE(c.isOpen());
 }

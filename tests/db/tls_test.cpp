@@ -201,16 +201,22 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
     {
         SCOPED_TRACE("ยกเลิก");
         QString cancelError;
+        bool seen = false;
         std::thread hand([&] {
-            QThread::msleep(1500);
+            seen = clinic.waitForStatement(QStringLiteral("SLEEP(60)"), QStringLiteral("User sleep"));
             cancelError = testdb::errorOf([&] { c->killRunningStatement(); });
         });
-        QElapsedTimer t;
-        t.start();
-        testdb::errorOf([&] { one(*c, QStringLiteral("SELECT SLEEP(8)")); });
+        bool stopped = false;
+        try {
+            // SLEEP ended early answers 1, or the statement fails; waited out, it answers 0
+            stopped = one(*c, QStringLiteral("SELECT SLEEP(60)")).toInt() == 1;
+        } catch (const std::exception&) {
+            stopped = true;
+        }
         hand.join();
+        EXPECT_TRUE(seen);
         EXPECT_EQ(cancelError, QStringLiteral("<no error>"));
-        EXPECT_LT(t.elapsed(), 6000);
+        EXPECT_TRUE(stopped);
     }
 
     // the command line, with the options and then with config.ini's keys

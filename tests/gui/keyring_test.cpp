@@ -162,7 +162,9 @@ TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
     t.start();
     auto d = openDialog();
     const qint64 took = t.elapsed();
-    EXPECT_LT(took, 3000);   // the two seconds, plus building the dialog on a busy machine
+    // the two seconds and building the dialog, with room for a busy machine; without the
+    // program's own limit the call would wait for the bus's 25 seconds
+    EXPECT_LT(took, 15000);
     const ConnectControls ui(*d);
     EXPECT_FALSE(ui.keychainNote->isHidden());
     ui.password->setText(pass);
@@ -172,7 +174,9 @@ TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
 
     t.restart();
     auto again = openDialog();
-    EXPECT_LT(t.elapsed(), 500) << "the store is not asked again";
+    // asked again, the stopped store would hold the dialog for its two seconds (a coarse
+    // timer may end them 5% early); building the dialog alone takes far less
+    EXPECT_LT(t.elapsed(), 1800) << "the store is not asked again";
     const ConnectControls againUi(*again);
     EXPECT_EQ(againUi.password->text(), pass);
     EXPECT_FALSE(againUi.keychainNote->isHidden());

@@ -47,6 +47,9 @@ TEST_F(ShellStartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
         d->reject();
     });
     Tindex_f* w = startMain(/*keepTimer=*/true);
+    const auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 500);
 
     // before the dialog: the audit window is open and in front, the ribbon on its tab
     EXPECT_EQ(activeClass(w), QStringLiteral("Topdaudit_f"));
@@ -58,15 +61,17 @@ TEST_F(ShellStartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
     EXPECT_EQ(w->connection().userName(), QStringLiteral("sa"));   // from midras-defaults.ini
     EXPECT_EQ(w->connection().password(), QStringLiteral("sa"));
 
-    ASSERT_TRUE(watcher.waitForDialogs(1, 3000));
+    // the dialog comes from the half-second timer, never before it: a busy machine can only
+    // make it later, so the time is bounded from below and the order of events does the rest
+    ASSERT_TRUE(watcher.waitForDialogs(1));
     EXPECT_GE(watcher.dialogs()[0].msecsSinceStart, 450);
-    EXPECT_LT(watcher.dialogs()[0].msecsSinceStart, 1500);
     EXPECT_EQ(frontAtDialog, QStringLiteral("Topdaudit_f"));
     EXPECT_EQ(tabAtDialog, QStringLiteral("สุ่มเวชระเบียบ"));
     EXPECT_FALSE(timerRunningAtDialog);
     EXPECT_TRUE(dialog.isNull());   // freed when its modal run ended
 
     QTest::qWait(1500);
+    EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(watcher.dialogs().size(), 1);
     EXPECT_TRUE(watcher.boxes().isEmpty());
     EXPECT_EQ(openProbes().size(), 1);

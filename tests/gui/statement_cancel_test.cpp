@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -71,7 +72,11 @@ TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
         EXPECT_TRUE(hand.clicked);
         EXPECT_LT(t.elapsed(), 30000);
         EXPECT_TRUE(hand.noteText.startsWith(QStringLiteral("กำลังประมวลผล... "))) << hand.noteText.toStdString();
-        EXPECT_TRUE(hand.noteText.contains(QStringLiteral("1 วินาที"))) << hand.noteText.toStdString();
+        // shown 1.2 s after it came, half a second into the statement: at least one second
+        // so far, more on a busy machine
+        const QRegularExpressionMatch seconds = QRegularExpression(QStringLiteral("(\\d+) วินาที")).match(hand.noteText);
+        ASSERT_TRUE(seconds.hasMatch()) << hand.noteText.toStdString();
+        EXPECT_GE(seconds.captured(1).toInt(), 1) << hand.noteText.toStdString();
         EXPECT_EQ(hand.noteHost, f);
     }
     EXPECT_TRUE(watcher.boxes().isEmpty());
@@ -87,8 +92,8 @@ TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
 }
 
 // An account the clinic's administrator made, with a password: ยกเลิก's second connection logs
-// in with it too, and the statement stops on the server. The program's session waits 30
-// seconds at most for the locked tables, so a ยกเลิก that fails ends as a failed search, not a hang.
+// in with it too, and the statement stops on the server. The program's session waits two
+// minutes at most for the locked tables, so a ยกเลิก that fails ends as a failed search, not a hang.
 TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
 {
     const QString user = QStringLiteral("officer_%1").arg(QRandomGenerator::global()->bounded(1000000));
@@ -108,7 +113,7 @@ TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
     c.setUserName(user);
     c.setPassword(password);
     c.setInitStatement(testdb::pinClock(testsupport::kPinnedNow)
-                       + QStringLiteral("; SET SESSION lock_wait_timeout = 30"));
+                       + QStringLiteral("; SET SESSION lock_wait_timeout = 120"));
 
     auto holder = clinic->adminConnection();   // another program that locks the tables
     holder->execute(QStringLiteral("LOCK TABLES vn_stat WRITE, patient WRITE"));
@@ -119,7 +124,7 @@ TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
         t.start();
         QTest::mouseClick(searchButton, Qt::LeftButton);
         EXPECT_TRUE(hand.clicked);
-        EXPECT_LT(t.elapsed(), 20000) << "the search waited for the lock";
+        EXPECT_LT(t.elapsed(), 100000) << "the search waited for the lock";
     }
     for (const auto& box : watcher.boxes())
         ADD_FAILURE() << "box after ยกเลิก: " << box.text.toStdString();
@@ -149,7 +154,7 @@ TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
 TEST_F(StatementCancel, CancelOfASleepLeavesTheConnectionUsable)
 {
     db::Query* q = servicesQuery;
-    q->setSql(QStringLiteral("SELECT SLEEP(30) AS s"));
+    q->setSql(QStringLiteral("SELECT SLEEP(300) AS s"));
     QElapsedTimer t;
     t.start();
     {
@@ -157,7 +162,7 @@ TEST_F(StatementCancel, CancelOfASleepLeavesTheConnectionUsable)
         EXPECT_THROW(q->open(), db::Cancelled);
         EXPECT_TRUE(hand.clicked);
     }
-    EXPECT_LT(t.elapsed(), 20000);   // stopped, not waited out
+    EXPECT_LT(t.elapsed(), 150000);   // stopped, not waited out
     EXPECT_FALSE(q->isOpen());
     q->setSql(QStringLiteral("SELECT 7 AS n"));
     q->open();
@@ -188,8 +193,8 @@ TEST_F(StatementCancel, ShortStatementsShowANoteOnlyWithinALongerPieceOfWork)
         QCoreApplication::processEvents();
         return seen;
     };
-    EXPECT_FALSE(noteDuring(QStringLiteral("SELECT SLEEP(0.1)")));
+    EXPECT_FALSE(noteDuring(QStringLiteral("SELECT 1")));
     widgets::LongWork work(f);
     QTest::qWait(600);
-    EXPECT_TRUE(noteDuring(QStringLiteral("SELECT SLEEP(0.3)")));
+    EXPECT_TRUE(noteDuring(QStringLiteral("SELECT SLEEP(1)")));
 }

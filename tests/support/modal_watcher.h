@@ -49,9 +49,11 @@ public:
     const QList<Dialog>& dialogs() const { return dialogs_; }
     void clear();
 
-    // Processes events until `count` boxes (or dialogs) were seen or the time is up.
-    bool waitForBoxes(int count, int timeoutMs = 5000);
-    bool waitForDialogs(int count, int timeoutMs = 5000);
+    // Processes events until `count` boxes (or dialogs) were seen or the time is up. The wait
+    // ends as soon as they are there: the time only bounds a test that fails, so it is long
+    // enough for a busy machine.
+    bool waitForBoxes(int count, int timeoutMs = 60000);
+    bool waitForDialogs(int count, int timeoutMs = 60000);
 
 private:
     void poll();

@@ -1,10 +1,13 @@
 #include "support/test_db.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/query.h"
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -204,6 +207,25 @@ QString errorOf(const std::function<void()>& f)
         return e.message();
     }
     return QStringLiteral("<no error>");
+}
+
+bool ClinicDb::waitForStatement(const QString& fragment, const QString& state, int timeoutMs) const
+{
+    auto c = adminConnection();
+    QElapsedTimer t;
+    t.start();
+    do {
+        db::Query q(c.get());
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+                                " WHERE DB = '%1' AND COMMAND = 'Query' AND ID <> CONNECTION_ID()"
+                                " AND LOCATE('%2', INFO) > 0 AND ('%3' = '' OR STATE = '%3')")
+                     .arg(name_, c->escape(fragment, QLatin1Char('\'')), c->escape(state, QLatin1Char('\''))));
+        q.open();
+        if (q.value(0, 0).toLongLong() > 0)
+            return true;
+        QThread::msleep(20);
+    } while (t.elapsed() < timeoutMs);
+    return false;
 }
 
 }   // namespace testdb

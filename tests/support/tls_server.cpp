@@ -13,20 +13,31 @@ namespace {
 
 const QString ServerScript = QStringLiteral(MIDRAS_SOURCE_DIR "/scripts/clinic-server");
 
-// Runs a program in `dir`; a failure fails the test with what it said.
-bool run(const QString& dir, const QString& program, const QStringList& args,
-         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+// Runs a program in `dir`: empty when it succeeded, else what went wrong and what it said.
+QString runProgram(const QString& dir, const QString& program, const QStringList& args,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setWorkingDirectory(dir);
     p.setProcessEnvironment(env);
     p.start(program, args);
-    const bool ended = p.waitForFinished(180000);
+    const bool ended = p.waitForFinished(240000);
     if (ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-        return true;
-    ADD_FAILURE() << program.toStdString() << ' ' << args.join(u' ').toStdString()
-                  << " failed: " << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
-    return false;
+        return {};
+    if (!ended)
+        p.kill();
+    return program + u' ' + args.join(u' ') + (ended ? QStringLiteral(" failed: ") : QStringLiteral(" timed out: "))
+        + QString::fromLocal8Bit(p.readAllStandardError()) + QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The same; a failure fails the test with what it said.
+bool run(const QString& dir, const QString& program, const QStringList& args,
+         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    const QString failed = runProgram(dir, program, args, env);
+    if (!failed.isEmpty())
+        ADD_FAILURE() << failed.toStdString();
+    return failed.isEmpty();
 }
 
 // An elliptic-curve key: quick to make, and taken by the server and the client library alike.
@@ -100,22 +111,33 @@ TlsServer::TlsServer()
     if (!replaceFile(valid + QStringLiteral(".pem"), QDir(dir).filePath(QStringLiteral("offered.pem")))
         || !replaceFile(valid + QStringLiteral("-key.pem"), QDir(dir).filePath(QStringLiteral("offered-key.pem"))))
         return;
-    port_ = testdb::closedPort();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MIDRAS_SERVER_SQL_MODE"), QString());
     env.insert(QStringLiteral("MIDRAS_SERVER_TLS_CERT"), QDir(dir).filePath(QStringLiteral("offered.pem")));
     env.insert(QStringLiteral("MIDRAS_SERVER_TLS_KEY"), QDir(dir).filePath(QStringLiteral("offered-key.pem")));
-    // a test killed on its timeout leaves no server behind: stopped once this process is gone
-    QProcess::startDetached(QStringLiteral("bash"),
-                            {QStringLiteral("-c"),
-                             QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 2; done; "
-                                            "bash \"$2\" stop \"$3/server\" \"$4\" >/dev/null 2>&1; rm -rf \"$3\""),
-                             QStringLiteral("watch"), QString::number(QCoreApplication::applicationPid()), ServerScript,
-                             dir, QString::number(port_)});
-    started_ = run(
-        dir, QStringLiteral("bash"),
-        {ServerScript, QStringLiteral("start"), QDir(dir).filePath(QStringLiteral("server")), QString::number(port_)},
-        env);
+    // the free port can be taken by another test between the look and the server's start:
+    // then another one is tried
+    QString failed;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = testdb::closedPort();
+        // a test killed on its timeout leaves no server behind: stopped once this process is gone
+        QProcess::startDetached(QStringLiteral("bash"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 2; done; "
+                                                "bash \"$2\" stop \"$3/server\" \"$4\" >/dev/null 2>&1; rm -rf \"$3\""),
+                                 QStringLiteral("watch"), QString::number(QCoreApplication::applicationPid()),
+                                 ServerScript, dir, QString::number(port_)});
+        failed = runProgram(dir, QStringLiteral("bash"),
+                            {ServerScript, QStringLiteral("start"), QDir(dir).filePath(QStringLiteral("server")),
+                             QString::number(port_)},
+                            env);
+        if (failed.isEmpty() || !failed.contains(QStringLiteral("is taken by another program")))
+            break;
+    }
+    started_ = failed.isEmpty();
+    // the script's message carries the server's own log (the folder goes with the test)
+    if (!started_)
+        ADD_FAILURE() << failed.toStdString();
 }
 
 TlsServer::~TlsServer()

@@ -163,7 +163,7 @@ TEST_F(GridWidgetTest, HoveringACaptionTheSortMarkCutsShowsItWhole)
         QToolTip::hideText();
         const int before = asked.times;
         QTest::mouseMove(window, inWindow(header->sectionViewportPosition(Cid) + ++x));
-        if (!QTest::qWaitFor([&] { return asked.times > before; }, 5000))
+        if (!QTest::qWaitFor([&] { return asked.times > before; }, 60000))
             return std::string("<the header was never asked>");
         return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
     };
