@@ -196,14 +196,10 @@ TEST_F(CheckFiles, NoSpellingOfIntoMakesTheServerWriteAFile)
         const char* statement;   // %1: the file
     };
     const Spelling spellings[] = {
-        {"decimal", "SELECT 1.5INTO OUTFILE '%1'"},
-        {"exponent", "SELECT 1e1INTO DUMPFILE '%1'"},
-        {"fraction", "SELECT .5INTO OUTFILE '%1'"},
-        {"both", "SELECT 2.5e0INTO OUTFILE '%1'"},
-        {"null", "SELECT \\NINTO OUTFILE '%1'"},
-        {"bracket", "SELECT (1)INTO OUTFILE '%1'"},
-        {"quote", "SELECT 'x'INTO DUMPFILE '%1'"},
-        {"comment", "SELECT 1/**/INTO OUTFILE '%1'"},
+        {"decimal", "SELECT 1.5INTO OUTFILE '%1'"}, {"exponent", "SELECT 1e1INTO DUMPFILE '%1'"},
+        {"fraction", "SELECT .5INTO OUTFILE '%1'"}, {"both", "SELECT 2.5e0INTO OUTFILE '%1'"},
+        {"null", "SELECT \\NINTO OUTFILE '%1'"},    {"bracket", "SELECT (1)INTO OUTFILE '%1'"},
+        {"quote", "SELECT 'x'INTO DUMPFILE '%1'"},  {"comment", "SELECT 1/**/INTO OUTFILE '%1'"},
     };
     const auto target = [&](const QString& kind, const char* name) {
         return out.filePath(QStringLiteral("%1-%2-%3").arg(tag, kind, QString::fromLatin1(name)));
@@ -285,7 +281,10 @@ TEST_F(CheckFiles, NoNamedLockOutlivesACheckStatement)
     free.open();
     EXPECT_EQ(free.value(0, 0).toInt(), 1);
     bool drew = false;
-    EXPECT_EQ(testdb::errorOf([&] { opd_audit::drawSample(*other, [&] { drew = true; }, 0); }),
+    EXPECT_EQ(testdb::errorOf([&] {
+                  opd_audit::drawSample(
+                      *other, [&] { drew = true; }, 0);
+              }),
               QStringLiteral("<no error>"));
     EXPECT_TRUE(drew);
 }

@@ -239,10 +239,12 @@ TEST_F(CheckFileWindows, TheCommandLineListsRunsAndCountsFileChecks)
 TEST_F(CheckFileWindows, TextFromTheFileAndTheServerShowsAsWritten)
 {
     const QString title = QStringLiteral("<b>ตัวหนา</b>");
-    const QString explain = QStringLiteral("<h1 style=\"color:red\">แดง</h1><a href=\"http://x\">ลิงก์</a><img src=\"%1\">")
-                                .arg(folder.filePath(QStringLiteral("picture.png")));
-    writeFile(user + QStringLiteral("/markup.sql"), "-- title: " + title.toUtf8() + "\n-- explain: " + explain.toUtf8()
-                                                        + "\n-- key: cid\nSELECT cid FROM person ORDER BY cid\n");
+    const QString explain =
+        QStringLiteral("<h1 style=\"color:red\">แดง</h1><a href=\"http://x\">ลิงก์</a><img src=\"%1\">")
+            .arg(folder.filePath(QStringLiteral("picture.png")));
+    writeFile(user + QStringLiteral("/markup.sql"),
+              "-- title: " + title.toUtf8() + "\n-- explain: " + explain.toUtf8()
+                  + "\n-- key: cid\nSELECT cid FROM person ORDER BY cid\n");
     writeFile(user + QStringLiteral("/missing.sql"), "-- title: ไม่มีตาราง\nSELECT * FROM `<b>nosuch</b>`\n");
     checks = catalog::withCheckFiles(catalog::builtIn(), {beside, user});
     testsupport::ModalWatcher watcher;

@@ -129,6 +129,7 @@ TEST(ReadStatement, RefusesWhatOutlivesTheStatement)
         {"SELECT SETVAL(s, 5)", "SETVAL moves a sequence on"},
         {"SELECT NEXT VALUE FOR s", "NEXT VALUE FOR moves a sequence on"},
         {"SELECT LAST_INSERT_ID(5)", "LAST_INSERT_ID with a value"},
+        {"SELECT `last_insert_id` (5)", "LAST_INSERT_ID with a value"},
         {"SELECT cid FROM person FOR UPDATE", "FOR: a check reads without locking", 23},
         {"SELECT cid FROM person FOR SHARE", "FOR: a check reads without locking"},
         {"SELECT cid FROM person LOCK IN SHARE MODE", "LOCK: a check reads without locking"},

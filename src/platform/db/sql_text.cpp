@@ -215,8 +215,7 @@ Tokens tokensOf(const QString& text, const QList<SqlSpan>& spans)
             const QChar quote = piece.front();
             QString inner = piece.mid(1, piece.size() - 2).toString();
             inner.replace(QString(2, quote), QString(quote));
-            out.tokens.append(
-                {quote == u'\'' ? Token::Text : Token::Quoted, s.begin, s.end, inner.toUpper()});
+            out.tokens.append({quote == u'\'' ? Token::Text : Token::Quoted, s.begin, s.end, inner.toUpper()});
             continue;
         }
         case SqlSpan::Code:
@@ -297,15 +296,15 @@ QString lingeringEffect(const QList<Token>& t, qsizetype& at)
                 .arg(w.text);
         if (sequenceFunctions.contains(w.text))
             return QStringLiteral("%1 moves a sequence on: a check only reads").arg(w.text);
-        if (w.kind != Token::Word)
+        if (w.text == QLatin1String("LAST_INSERT_ID") && isSign(t, k + 1, '(') && !isSign(t, k + 2, ')'))
+            return QStringLiteral("LAST_INSERT_ID with a value sets it on the program's session; a check "
+                                  "may only read it, LAST_INSERT_ID()");
+        if (w.kind != Token::Word)   // keywords are never quoted
             continue;
         if (w.text == QLatin1String("INTO"))
             return QStringLiteral("INTO writes the rows elsewhere; a check only returns them");
         if (w.text == QLatin1String("NEXT") && isWord(t, k + 1, QLatin1String("VALUE")))
             return QStringLiteral("NEXT VALUE FOR moves a sequence on: a check only reads");
-        if (w.text == QLatin1String("LAST_INSERT_ID") && isSign(t, k + 1, '(') && !isSign(t, k + 2, ')'))
-            return QStringLiteral("LAST_INSERT_ID with a value sets it on the program's session; a check "
-                                  "may only read it, LAST_INSERT_ID()");
         if ((w.text == QLatin1String("FOR")
              && (isWord(t, k + 1, QLatin1String("UPDATE")) || isWord(t, k + 1, QLatin1String("SHARE"))))
             || (w.text == QLatin1String("LOCK") && isWord(t, k + 1, QLatin1String("IN"))))
@@ -379,7 +378,7 @@ ReadStatement readStatement(const QString& text, const QStringList& parameters)
         || (t[first].text != QLatin1String("SELECT") && t[first].text != QLatin1String("WITH")))
         return fail(QStringLiteral("%1: a check may only read, with one SELECT")
                         .arg(t[first].kind == Token::Text || t[first].kind == Token::Quoted ? text.mid(t[first].at, 1)
-                                                                                         : t[first].text),
+                                                                                            : t[first].text),
                     t[first].at);
     if (t[first].text == QLatin1String("WITH")) {
         // after the named selects, the statement itself: it must be a SELECT too

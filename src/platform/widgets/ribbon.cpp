@@ -1,7 +1,7 @@
 #include "platform/widgets/ribbon.h"
 #include "platform/widgets/error_box.h"
-#include "platform/widgets/plain_text.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/plain_text.h"
 #include <QBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
