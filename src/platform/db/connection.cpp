@@ -291,6 +291,7 @@ void Connection::open()
     }
     mysql_ = m;
     sessionReadOnly_ = false;
+    releasesAllLocks_ = true;   // perhaps another server than before
     sentAt_ = QDateTime::currentMSecsSinceEpoch();
     try {
         if (utf8Login && mysql_set_character_set(mysql_, cs.constData()) != 0)
