@@ -84,6 +84,7 @@ Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::For
     auto* countCaption = new QLabel(QStringLiteral("ประชากรในเขตรับผิดชอบ ="), countBar);
     countCaption->setObjectName(QStringLiteral("Label1"));
     populationCount_ = new QLabel(countBar);
+    populationCount_->setTextFormat(Qt::PlainText);
     populationCount_->setObjectName(QStringLiteral("numberrow"));
     auto* bar = new QHBoxLayout(countBar);
     bar->setContentsMargins(4, 0, 4, 0);

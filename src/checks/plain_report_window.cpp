@@ -23,6 +23,7 @@ Tcheck_f::Tcheck_f(db::Connection& connection, const report::ReportDef& def, con
 
     explanationLabel_ = new QLabel(explanation, this);
     explanationLabel_->setObjectName(QStringLiteral("explanationLabel"));
+    explanationLabel_->setTextFormat(Qt::PlainText);   // the file's words as written, never markup
     explanationLabel_->setWordWrap(true);
     explanationLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     explanationLabel_->setContentsMargins(6, 6, 6, 6);

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/widgets/error_box.h"
+#include "platform/widgets/plain_text.h"
 #include "platform/widgets/trend_chart.h"
 #include "platform/widgets/working_note.h"
 #include "report/counting.h"
@@ -47,6 +48,7 @@ Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QS
     auto* top = new QHBoxLayout;
     statusLabel_ = new QLabel(this);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setTextFormat(Qt::PlainText);   // check titles and the store's errors
     runButton_ = new QPushButton(QStringLiteral("ตรวจใหม่"), this);
     runButton_->setObjectName(QStringLiteral("runButton"));
     top->addWidget(statusLabel_, 1);
@@ -106,7 +108,7 @@ void Toverview_f::runChecks()
         }
         overviewGrid_->item(i, TitleColumn)->setText(QStringLiteral("ไฟล์รายการตรวจที่ใช้ไม่ได้"));
         overviewGrid_->item(i, ErrorColumn)->setText(unusableFiles_[k]);
-        overviewGrid_->item(i, ErrorColumn)->setToolTip(unusableFiles_[k]);
+        overviewGrid_->item(i, ErrorColumn)->setToolTip(widgets::plainToolTip(unusableFiles_[k]));
     }
     for (int i = 0; i < n; ++i) {
         const OverviewRow& row = rows_[i];
@@ -116,9 +118,9 @@ void Toverview_f::runChecks()
         for (int c = RowsColumn; c < Columns; ++c)
             overviewGrid_->setItem(i, c, new QTableWidgetItem);
         overviewGrid_->item(i, TitleColumn)->setData(Qt::UserRole, row.windowClass);
-        overviewGrid_->item(i, TitleColumn)->setToolTip(row.explanation);
+        overviewGrid_->item(i, TitleColumn)->setToolTip(widgets::plainToolTip(row.explanation));
         overviewGrid_->item(i, ExplanationColumn)->setText(row.explanation);
-        overviewGrid_->item(i, ExplanationColumn)->setToolTip(row.explanation);
+        overviewGrid_->item(i, ExplanationColumn)->setToolTip(widgets::plainToolTip(row.explanation));
         for (int c : {RowsColumn, PreviousColumn, ChangeColumn, TimeColumn})
             overviewGrid_->item(i, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (store_)
@@ -208,7 +210,7 @@ void Toverview_f::recordAndCompare(const QList<history::Run>& done)
     if (!warning.isEmpty()) {
         // the counts stand; only their memory is missing
         statusLabel_->setText(statusLabel_->text() + QStringLiteral("  (บันทึกประวัติไม่ได้: %1)").arg(warning));
-        statusLabel_->setToolTip(warning);
+        statusLabel_->setToolTip(widgets::plainToolTip(warning));
     }
 
     QHash<QString, QList<history::Run>> byCheck;   // oldest first

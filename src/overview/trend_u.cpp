@@ -23,6 +23,7 @@ Ttrend_f::Ttrend_f(const QString& title, const QString& clinic, const QList<hist
         about += QStringLiteral(" (ไม่สำเร็จ %1 ครั้ง)").arg(failed);
     auto* label = new QLabel(about, this);
     label->setObjectName(QStringLiteral("aboutLabel"));
+    label->setTextFormat(Qt::PlainText);   // a check file's title
     label->setWordWrap(true);
     label->setContentsMargins(6, 6, 6, 6);
     chart_ = new widgets::TrendChart(this);

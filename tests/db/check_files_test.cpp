@@ -1,5 +1,6 @@
 // A check the clinic writes as a file only ever reads: what would write is refused before
 // anything is sent, and the server refuses it again should it get through.
+#include "audit/opd_audit.h"
 #include "catalog/check_files.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -7,6 +8,7 @@
 #include "platform/db/sql_text.h"
 #include "report/counting.h"
 #include "report/report_pane.h"
+#include "support/cli_run.h"
 #include "support/files.h"
 #include "support/test_db.h"
 #include <QDir>
@@ -170,4 +172,119 @@ TEST_F(CheckFiles, ErrorsOfAFileCheckNameTheFile)
     report::openReport(q, dated, {QStringLiteral("2026-10-01"), QStringLiteral("2026-12-13")});
     ASSERT_EQ(q.recordCount(), 2);
     EXPECT_EQ(q.value(0, QStringLiteral("since")).toString(), QStringLiteral("2026-10-01"));
+}
+
+// The server writes a file wherever an account with the FILE right tells it to, read-only
+// session or not. Each spelling below makes it write when sent as it stands; none of them in a
+// check file gets that far, by --check or --summary.
+TEST_F(CheckFiles, NoSpellingOfIntoMakesTheServerWriteAFile)
+{
+    clinic->exec(QStringLiteral("GRANT FILE ON *.* TO '%1'@'%'").arg(clinic->user()));
+    // where this server writes files: its own folder when it has one, else anywhere it may (it
+    // runs as this test's user)
+    db::Query priv(connection.get());
+    priv.setSql(QStringLiteral("SELECT @@secure_file_priv"));
+    priv.open();
+    const QString allowed = priv.value(0, 0).toString();
+    QTemporaryDir own;
+    ASSERT_TRUE(own.isValid());
+    const QDir out(allowed.isEmpty() ? own.path() : allowed);
+    const QString tag = clinic->name();   // files of this run only, in a folder that may be shared
+
+    struct Spelling {
+        const char* name;
+        const char* statement;   // %1: the file
+    };
+    const Spelling spellings[] = {
+        {"decimal", "SELECT 1.5INTO OUTFILE '%1'"}, {"exponent", "SELECT 1e1INTO DUMPFILE '%1'"},
+        {"fraction", "SELECT .5INTO OUTFILE '%1'"}, {"both", "SELECT 2.5e0INTO OUTFILE '%1'"},
+        {"null", "SELECT \\NINTO OUTFILE '%1'"},    {"bracket", "SELECT (1)INTO OUTFILE '%1'"},
+        {"quote", "SELECT 'x'INTO DUMPFILE '%1'"},  {"comment", "SELECT 1/**/INTO OUTFILE '%1'"},
+    };
+    const auto target = [&](const QString& kind, const char* name) {
+        return out.filePath(QStringLiteral("%1-%2-%3").arg(tag, kind, QString::fromLatin1(name)));
+    };
+    QStringList written;
+    for (const Spelling& s : spellings) {
+        // sent as it stands, in the session a check runs in: the server writes
+        db::Query q(connection.get());
+        q.setReadOnly(true);
+        q.setSql(QString::fromLatin1(s.statement).arg(target(QStringLiteral("sent"), s.name)));
+        q.open();
+        EXPECT_TRUE(QFile::exists(target(QStringLiteral("sent"), s.name))) << s.name;
+        written << target(QStringLiteral("sent"), s.name);
+        writeFile(folder.filePath(QString::fromLatin1(s.name) + QStringLiteral(".sql")),
+                  "-- title: เขียนไฟล์\n"
+                      + QString::fromLatin1(s.statement).arg(target(QStringLiteral("file"), s.name)).toUtf8() + "\n");
+    }
+
+    const catalog::Catalog loaded = catalog::withCheckFiles({}, {folder.path()});
+    EXPECT_TRUE(loaded.checks.isEmpty());
+    EXPECT_EQ(loaded.problems.size(), std::size(spellings));
+    const QString pw = folder.filePath(QStringLiteral("pw"));
+    writeFile(pw, testdb::ClinicDb::password().toUtf8() + '\n');
+    QFile::setPermissions(pw, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList connect{QStringLiteral("--server"),        testdb::host(),
+                              QStringLiteral("--port"),          QString::number(clinic->serverPort()),
+                              QStringLiteral("--database"),      clinic->name(),
+                              QStringLiteral("--user"),          clinic->user(),
+                              QStringLiteral("--password-file"), pw};
+    for (const Spelling& s : spellings) {
+        const testsupport::CliRun r = testsupport::runCli(
+            QStringList{QStringLiteral("--check"), QString::fromLatin1(s.name)} + connect, loaded, folder.path());
+        EXPECT_EQ(r.status, 2) << s.name;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("INTO writes the rows elsewhere"))) << r.err.toStdString();
+    }
+    testsupport::runCli(QStringList{QStringLiteral("--summary"), QStringLiteral("--history-store"),
+                                    folder.filePath(QStringLiteral("history.sqlite"))}
+                            + connect,
+                        loaded, folder.path());
+    for (const Spelling& s : spellings)
+        EXPECT_FALSE(QFile::exists(target(QStringLiteral("file"), s.name))) << s.name;
+    for (const QString& f : std::as_const(written))
+        QFile::remove(f);
+}
+
+// A named lock outlives its statement on the session, which the program keeps open: one left
+// by a check would stop every audit draw. A check that names a lock function is refused; one
+// that takes a lock some other way (a stored function of the clinic's) gives it back as its
+// statement ends, and the draw gets it.
+TEST_F(CheckFiles, NoNamedLockOutlivesACheckStatement)
+{
+    const QString lock = opd_audit::lockName(clinic->name());
+    writeFile(folder.filePath(QStringLiteral("named.sql")),
+              QStringLiteral("-- title: ล็อก\nSELECT GET_LOCK('%1', 0) AS locked\n").arg(lock).toUtf8());
+    clinic->exec(QStringLiteral("CREATE FUNCTION %1.take_lock() RETURNS INT NOT DETERMINISTIC "
+                                "RETURN GET_LOCK('%2', 0)")
+                     .arg(clinic->name(), lock));
+    clinic->exec(QStringLiteral("GRANT EXECUTE ON %1.* TO '%1'@'%'").arg(clinic->name()));
+    writeFile(folder.filePath(QStringLiteral("hidden.sql")), "-- title: ล็อกในฟังก์ชัน\nSELECT take_lock() AS locked\n");
+
+    const catalog::Catalog loaded = catalog::withCheckFiles({}, {folder.path()});
+    ASSERT_EQ(loaded.problems.size(), 1);
+    EXPECT_TRUE(loaded.problems[0].text().contains(QStringLiteral("named.sql:2: GET_LOCK: a named lock")))
+        << loaded.problems[0].text().toStdString();
+    const catalog::Check* hidden = loaded.find(QStringLiteral("hidden"));
+    ASSERT_NE(hidden, nullptr);
+
+    // the statement got the lock while it ran, on the session that stays open
+    db::Query q(connection.get());
+    report::openReport(q, hidden->report, {});
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.value(0, 0).toInt(), 1);
+    ASSERT_TRUE(connection->isOpen());
+
+    // another user's draw takes it at once
+    auto other = clinic->connection();
+    db::Query free(other.get());
+    free.setSql(QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(lock));
+    free.open();
+    EXPECT_EQ(free.value(0, 0).toInt(), 1);
+    bool drew = false;
+    EXPECT_EQ(testdb::errorOf([&] {
+                  opd_audit::drawSample(
+                      *other, [&] { drew = true; }, 0);
+              }),
+              QStringLiteral("<no error>"));
+    EXPECT_TRUE(drew);
 }

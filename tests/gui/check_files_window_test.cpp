@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,16 @@ protected:
     QString beside, user;
     catalog::Catalog checks;
 };
+
+// What a tooltip shows: Qt reads one that looks like markup as rich text.
+QString shownToolTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument d;
+    d.setHtml(tip);
+    return d.toPlainText();
+}
 
 QStringList headerTexts(const grid::DataGrid* g)
 {
@@ -221,4 +232,60 @@ TEST_F(CheckFileWindows, TheCommandLineListsRunsAndCountsFileChecks)
         testsupport::runCli(QStringList{QStringLiteral("--summary")} + connect + store, checks, folder.path());
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys,เด็กชายในทะเบียน,2"))) << summary.out.toStdString();
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nvisits,การมารับบริการ,"))) << summary.out.toStdString();
+}
+
+// Markup in a check file, or in the server's words about it, shows as written: no red heading,
+// no link, no image read from a file.
+TEST_F(CheckFileWindows, TextFromTheFileAndTheServerShowsAsWritten)
+{
+    const QString title = QStringLiteral("<b>ตัวหนา</b>");
+    const QString explain =
+        QStringLiteral("<h1 style=\"color:red\">แดง</h1><a href=\"http://x\">ลิงก์</a><img src=\"%1\">")
+            .arg(folder.filePath(QStringLiteral("picture.png")));
+    writeFile(user + QStringLiteral("/markup.sql"),
+              "-- title: " + title.toUtf8() + "\n-- explain: " + explain.toUtf8()
+                  + "\n-- key: cid\nSELECT cid FROM person ORDER BY cid\n");
+    writeFile(user + QStringLiteral("/missing.sql"), "-- title: ไม่มีตาราง\nSELECT * FROM `<b>nosuch</b>`\n");
+    checks = catalog::withCheckFiles(catalog::builtIn(), {beside, user});
+    testsupport::ModalWatcher watcher;
+    startMain(testsupport::kPinnedNow, checks);
+
+    pressOnTab(QStringLiteral("ตรวจเพิ่มเติม"), "checkButton_markup");
+    auto* markup = window<widgets::Form>("Tcheck_f");
+    ASSERT_NE(markup, nullptr);
+    EXPECT_EQ(markup->windowTitle(), title);
+    auto* label = child<QLabel>(markup, "explanationLabel");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), explain);
+    auto* ribbon = w->findChild<widgets::Ribbon*>();
+    EXPECT_EQ(shownToolTip(child<QToolButton>(ribbon, "checkButton_markup")->toolTip()), title);
+
+    // the server names the table as the file wrote it
+    pressOnTab(QStringLiteral("ตรวจเพิ่มเติม"), "checkButton_missing");
+    ASSERT_TRUE(watcher.waitForBoxes(1));
+    const testsupport::ModalWatcher::Box box = watcher.boxes()[0];
+    EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("<b>nosuch</b>"))) << box.text.toStdString();
+    watcher.clear();
+
+    // the overview's title and explanation, and the error of the missing table
+    press("dxBarLargeButton7");
+    auto* overview = window<Toverview_f>();
+    ASSERT_NE(overview, nullptr);
+    auto* t = child<QTableWidget>(overview, "overviewGrid");
+    bool seen = false, failed = false;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (t->item(r, 2)->text() == title) {
+            seen = true;
+            EXPECT_EQ(shownToolTip(t->item(r, 2)->toolTip()), explain);
+            EXPECT_EQ(shownToolTip(t->item(r, 10)->toolTip()), explain);
+        }
+        if (t->item(r, 2)->text() == QStringLiteral("ไม่มีตาราง")) {
+            failed = true;
+            EXPECT_TRUE(t->item(r, 9)->text().contains(QStringLiteral("<b>nosuch</b>")))
+                << t->item(r, 9)->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(seen && failed);
+    EXPECT_EQ(child<QLabel>(overview, "statusLabel")->textFormat(), Qt::PlainText);
 }

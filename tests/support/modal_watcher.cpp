@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QLabel>
 #include <QTest>
 
 namespace testsupport {
@@ -58,7 +59,9 @@ void ModalWatcher::poll()
         handled_.append(dialog);
 
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-            boxes_.append({box->windowTitle(), box->text(), box->icon()});
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            boxes_.append(
+                {box->windowTitle(), box->text(), box->icon(), label ? label->textFormat() : box->textFormat()});
             if (closeBoxes_) {
                 const auto buttons = box->buttons();
                 if (!buttons.isEmpty())

@@ -30,6 +30,7 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat format = Qt::AutoText;   // how the box's label reads the text
     };
     struct Dialog {
         QString className;

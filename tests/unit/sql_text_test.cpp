@@ -2,6 +2,7 @@
 // that only reads, with the two dates as its only parameters.
 #include "platform/db/sql_text.h"
 #include <gtest/gtest.h>
+#include <span>
 
 namespace {
 
@@ -12,6 +13,21 @@ struct Case {
     const char* problem;   // a part of the reason; nullptr: accepted
     qsizetype at = -1;   // where the reason points; -1: not checked
 };
+
+void expectReadings(std::span<const Case> cases)
+{
+    for (const Case& c : cases) {
+        const db::ReadStatement r = db::readStatement(QString::fromUtf8(c.text), Dates);
+        if (!c.problem) {
+            EXPECT_TRUE(r.problem.isEmpty()) << c.text << " -> " << r.problem.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(r.problem.contains(QString::fromUtf8(c.problem))) << c.text << " -> " << r.problem.toStdString();
+        if (c.at >= 0) {
+            EXPECT_EQ(r.at, c.at) << c.text;
+        }
+    }
+}
 
 }   // namespace
 
@@ -49,17 +65,81 @@ TEST(ReadStatement, AcceptsOneSelectAndRefusesAnythingElse)
         {"", "no statement"},
         {"-- only a comment\n", "no statement"},
     };
-    for (const Case& c : cases) {
-        const db::ReadStatement r = db::readStatement(QString::fromUtf8(c.text), Dates);
-        if (!c.problem) {
-            EXPECT_TRUE(r.problem.isEmpty()) << c.text << " -> " << r.problem.toStdString();
-            continue;
-        }
-        EXPECT_TRUE(r.problem.contains(QString::fromUtf8(c.problem))) << c.text << " -> " << r.problem.toStdString();
-        if (c.at >= 0) {
-            EXPECT_EQ(r.at, c.at) << c.text;
-        }
-    }
+    expectReadings(cases);
+}
+
+// The server ends a number where its digits do (1.5INTO is 1.5 then INTO) but reads digits
+// before letters as one name (1abc): the words are cut as it cuts them, so INTO is found however
+// it is written, and a name that only holds the letters is not taken for it.
+TEST(ReadStatement, FindsIntoHoweverTheServerWouldCutIt)
+{
+    const Case cases[] = {
+        {"SELECT 1.5INTO OUTFILE '/tmp/x'", "INTO writes", 10},
+        {"SELECT 1e1INTO DUMPFILE '/tmp/x'", "INTO writes", 10},
+        {"SELECT .5INTO OUTFILE '/tmp/x'", "INTO writes", 9},
+        {"SELECT 2.5e0INTO @v", "INTO writes", 12},
+        {"SELECT 1.INTO @v", "INTO writes", 9},
+        {"SELECT 1e+1INTO @v", "INTO writes", 11},
+        {"SELECT 1E-1into @v", "INTO writes", 11},
+        {"SELECT 0e1INTO @v", "INTO writes", 10},
+        {"SELECT 0x1F INTO @v", "INTO writes"},
+        {"SELECT x'1F'INTO @v", "INTO writes", 12},
+        {"SELECT b'01'INTO @v", "INTO writes", 12},
+        {"SELECT 'a'INTO @v", "INTO writes", 10},
+        {"SELECT `a`INTO @v", "INTO writes", 10},
+        {"SELECT \"a\"INTO @v", "INTO writes", 10},
+        {"SELECT (1)INTO @v", "INTO writes", 10},
+        {"SELECT \\NINTO @v", "INTO writes", 9},   // \N is NULL
+        {"SELECT 1/*x*/INTO @v", "INTO writes", 13},
+        {"SELECT 1/*+ hint */INTO @v", "INTO writes", 19},
+        {"SELECT 1#\nINTO @v", "INTO writes", 10},
+        {"SELECT 1 --\tx\nINTO @v", "INTO writes", 14},
+        // "--" before a character beyond ASCII is no comment to every character set
+        {"SELECT 1 --\u00a0INTO OUTFILE '/tmp/x'", "INTO writes", 12},
+        {"SELECT 1 AS n\u00a0INTO OUTFILE '/tmp/x'", "INTO writes", 14},
+        {"SELECT 1 AS a\u3000INTO @v", "INTO writes"},
+        // a name the server reads whole after a dot (t.5INTO) is cut here all the same: refused
+        {"SELECT t.5INTO @v FROM t", "INTO writes"},
+        {"SELECT 1.5e INTO @v", "exponent has no digits", 7},
+        // names that hold the letters, and quoted text, are not INTO
+        {"SELECT 1 AS 1into, 2 AS 1eINTO, 3 AS 0x1gINTO, 4 AS 0b12INTO, 5 AS into_x, 6 AS $into FROM t", nullptr},
+        {"SELECT 'INTO', `into`, \"into\" -- INTO\n", nullptr},
+        {"SELECT 1e1, 1.5, .5, 1.e3, 0x1F, 0b101, x'1F', b'01', 1e+5, 1.5E-3, \\N, t.c FROM t", nullptr},
+        {"SELECT 1 AS ชื่อ, 'ไทย' AS ข้อความ", nullptr},
+        // a statement opens with SELECT, whatever stands before it
+        {"5 SELECT 1", "5: a check may only read"},
+        {"\\N SELECT 1", "NULL: a check may only read"},
+    };
+    expectReadings(cases);
+}
+
+// What outlives the statement on the program's session, or moves something on, is refused:
+// named locks (the audit draw takes one), sequences, LAST_INSERT_ID with a value, row locks.
+TEST(ReadStatement, RefusesWhatOutlivesTheStatement)
+{
+    const Case cases[] = {
+        {"SELECT GET_LOCK('midras.result_audit_ruvo.hosxp_pcu', 0)", "GET_LOCK: a named lock", 7},
+        {"SELECT get_lock /* */ ('x', 0)", "GET_LOCK: a named lock", 7},
+        {"SELECT `GET_LOCK`('x', 0)", "GET_LOCK: a named lock", 7},
+        {"SELECT \"get_lock\"('x', 0)", "GET_LOCK: a named lock", 7},   // a name under ANSI_QUOTES
+        {"SELECT 1e1GET_LOCK('x', 0)", "GET_LOCK: a named lock", 10},
+        {"SELECT RELEASE_LOCK('x')", "RELEASE_LOCK: a named lock"},
+        {"SELECT RELEASE_ALL_LOCKS()", "RELEASE_ALL_LOCKS: a named lock"},
+        {"SELECT NEXTVAL(s)", "NEXTVAL moves a sequence on"},
+        {"SELECT SETVAL(s, 5)", "SETVAL moves a sequence on"},
+        {"SELECT NEXT VALUE FOR s", "NEXT VALUE FOR moves a sequence on"},
+        {"SELECT LAST_INSERT_ID(5)", "LAST_INSERT_ID with a value"},
+        {"SELECT `last_insert_id` (5)", "LAST_INSERT_ID with a value"},
+        {"SELECT cid FROM person FOR UPDATE", "FOR: a check reads without locking", 23},
+        {"SELECT cid FROM person FOR SHARE", "FOR: a check reads without locking"},
+        {"SELECT cid FROM person LOCK IN SHARE MODE", "LOCK: a check reads without locking"},
+        {"WITH p AS (SELECT cid FROM person FOR UPDATE) SELECT * FROM p", "FOR: a check reads without locking"},
+        // looking changes nothing; user variables are the program's own numbering, set by
+        // each statement that reads them
+        {"SELECT IS_FREE_LOCK('x'), IS_USED_LOCK('x'), LAST_INSERT_ID(), LASTVAL(s), @n := 1", nullptr},
+        {"SELECT 'GET_LOCK', next_value FROM t", nullptr},
+    };
+    expectReadings(cases);
 }
 
 TEST(ReadStatement, TellsWhichDatesTheStatementTakes)

@@ -165,6 +165,23 @@ bool Connection::setReadOnlySession(bool readOnly)
     return true;
 }
 
+void Connection::releaseNamedLocks()
+{
+    // A check file's statement may call a stored function of the clinic's that takes a named
+    // lock, or get past the reading of its text some way not foreseen: a lock left on this
+    // session (which the program keeps open) would stop every audit draw until the program
+    // ends. The program takes its own lock only around the statements of a draw, which hold
+    // the connection from the lock to its release, so none of its own is held here.
+    if (!mysql_ || !releasesAllLocks_)
+        return;
+    const char* release = "DO RELEASE_ALL_LOCKS()";
+    if (mysql_real_query(mysql_, release, static_cast<unsigned long>(qstrlen(release))) == 0)
+        return;
+    if (mysql_errno(mysql_) == ER_SP_DOES_NOT_EXIST)
+        releasesAllLocks_ = false;   // an older server: the statement's reading is all there is
+    // otherwise the session is gone or the server busy: the next statement finds out
+}
+
 QString Connection::tlsCaFileProblem(const QString& path)
 {
     QFile f;
@@ -274,6 +291,7 @@ void Connection::open()
     }
     mysql_ = m;
     sessionReadOnly_ = false;
+    releasesAllLocks_ = true;   // perhaps another server than before
     sentAt_ = QDateTime::currentMSecsSinceEpoch();
     try {
         if (utf8Login && mysql_set_character_set(mysql_, cs.constData()) != 0)

@@ -111,6 +111,9 @@ private:
     // A session the server ended while it stood idle is made again, before anything is sent.
     void takeUpEndedSession();
     bool setReadOnlySession(bool readOnly);
+    // Gives back every named lock of the session, on a server that can (MariaDB 10.5, MySQL
+    // 5.7 and later); never throws. Run after each read-only statement.
+    void releaseNamedLocks();
     // True when the server has ended this idle session: it closed the socket, or left its last
     // word (the error of a kill) unread. An idle session has nothing to say.
     bool endedWhileIdle() const;
@@ -136,6 +139,7 @@ private:
     std::atomic<unsigned long> runningThread_{0};
     MYSQL* connecting_ = nullptr;   // the handle of a connection being made
     bool sessionReadOnly_ = false;   // as the session was last set (a new one is not)
+    bool releasesAllLocks_ = true;   // false once the server said it has no RELEASE_ALL_LOCKS
 };
 
 }   // namespace db

@@ -171,6 +171,17 @@ void Query::fetch(QStringList& names, std::vector<FieldType>& types)
 {
     if (!connection_->send(connection_->encode(sql_), readOnly_))
         connection_->raise();
+    // what a read-only statement (a check file's) locked by name is given back once it ended,
+    // read or failed
+    struct ReleaseAfter {
+        Connection* c;
+        bool readOnly;
+        ~ReleaseAfter()
+        {
+            if (readOnly)
+                c->releaseNamedLocks();
+        }
+    } releaseAfter{connection_, readOnly_};
     MYSQL* m = connection_->handle();
 
     // Rows are taken as they arrive (no buffered copy in the client library); of several

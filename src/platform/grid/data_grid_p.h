@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeView>
 #include <functional>
@@ -18,6 +19,13 @@ class QDragMoveEvent;
 class QMimeData;
 
 namespace grid {
+
+// A tooltip of a value from the server: Qt shows one that looks like markup as rich text, so
+// such a value goes escaped and shows as written.
+inline QString plainTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
 
 namespace detail {
 
@@ -158,7 +166,7 @@ public:
         const QString text = index.data(Qt::DisplayRole).toString();
         const int room = option.rect.width() - 8;
         if (!text.isEmpty() && view->fontMetrics().horizontalAdvance(text) > room)
-            QToolTip::showText(e->globalPos(), text, view->viewport(), option.rect);
+            QToolTip::showText(e->globalPos(), plainTip(text), view->viewport(), option.rect);
         else
             QToolTip::hideText();
         return true;
@@ -259,7 +267,7 @@ struct DataGrid::Impl {
     {
         const QString text = q->filterText();
         filterLabel->setText(text);
-        filterLabel->setToolTip(text);
+        filterLabel->setToolTip(plainTip(text));
         filterPanel->setVisible(!text.isEmpty());
         header->viewport()->update();
     }

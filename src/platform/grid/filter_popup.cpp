@@ -136,7 +136,10 @@ void DataGrid::Impl::openCustomFilter(int col)
     layout->setVerticalSpacing(10);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setColumnStretch(1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Show rows where: ") + caption(col), &dlg), 0, 0, 1, 2);
+    // captions and values come from the statement's file and the server: shown as written
+    auto* where = new QLabel(QStringLiteral("Show rows where: ") + caption(col), &dlg);
+    where->setTextFormat(Qt::PlainText);
+    layout->addWidget(where, 0, 0, 1, 2);
     const QVariantList values = q->filterValues(col);
     const bool filtered = sorted->filters().contains(col);
     ColumnFilter current = sorted->filters().value(col);
@@ -149,6 +152,7 @@ void DataGrid::Impl::openCustomFilter(int col)
     if (filtered && !hasCustom) {   // a filter the two rows cannot show: its text at least
         auto* now = new QLabel(current.describe(caption(col)), &dlg);
         now->setObjectName(QStringLiteral("currentFilter"));
+        now->setTextFormat(Qt::PlainText);
         now->setWordWrap(true);
         layout->addWidget(now, 5, 0, 1, 2);
     }

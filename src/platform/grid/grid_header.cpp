@@ -120,7 +120,7 @@ bool GridHeader::viewportEvent(QEvent* e)
     const QString text = l >= 0 ? captionOf(l) : QString();
     const QRect section(sectionViewportPosition(l), 0, sectionSize(l), height());
     if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > labelRect(section, l).width())
-        QToolTip::showText(help->globalPos(), text, viewport(), section);
+        QToolTip::showText(help->globalPos(), plainTip(text), viewport(), section);   // a file names it
     else
         QToolTip::hideText();
     return true;

@@ -72,6 +72,8 @@ void showErrorBox(const QString& text, QWidget* parent)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), errorBoxText(text), QMessageBox::Ok,
                     parent ? parent : QApplication::activeWindow());
+    // the server's words and file names as written: a box reads text that looks like markup as such
+    box.setTextFormat(Qt::PlainText);
     widenToTitle(box);
     box.exec();
 }
@@ -80,6 +82,7 @@ void showMessage(const QString& text, QWidget* parent)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                     parent ? parent : QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     widenToTitle(box);
     box.exec();
 }

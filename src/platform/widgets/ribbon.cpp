@@ -1,6 +1,7 @@
 #include "platform/widgets/ribbon.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/plain_text.h"
 #include <QBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -80,6 +81,7 @@ QWidget* Ribbon::addGroup(int tab, const QString& name, const QString& caption)
     column->addLayout(buttons, 1);
     auto* label = new QLabel(caption, group);
     label->setObjectName(name + QStringLiteral("Caption"));
+    label->setTextFormat(Qt::PlainText);   // a check file names its tab
     label->setProperty("ribbonGroupCaption", true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     column->addWidget(label);
@@ -94,7 +96,7 @@ QToolButton* Ribbon::addButton(QWidget* group, const QString& name, const QStrin
     auto* button = new QToolButton(group);
     button->setObjectName(name);
     button->setText(caption);
-    button->setToolTip(caption);
+    button->setToolTip(plainToolTip(caption));
     button->setProperty("large", size == ButtonSize::Large);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFocusPolicy(Qt::NoFocus);

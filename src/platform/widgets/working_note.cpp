@@ -248,6 +248,7 @@ WorkingNote::WorkingNote(QWidget* host) : QFrame(host)
     layout->setSpacing(16);
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("workingNoteText"));
+    text_->setTextFormat(Qt::PlainText);   // it may carry the server's words
     cancel_ = new QPushButton(QStringLiteral("ยกเลิก"), this);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     cancel_->setCursor(Qt::ArrowCursor);
