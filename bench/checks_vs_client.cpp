@@ -162,13 +162,8 @@ int main(int argc, char** argv)
         return v;
     }());
 
-    // The audit sheets read the sample table: build one first.
-    // (the statement text is the audit window's own)
-    {
-        db::Query q(&c);
-        q.setSql(opd_audit::sampleStatement(c));
-        q.execute();
-    }
+    // The audit sheets read the sample table: build one first, as the audit window does.
+    opd_audit::drawSample(c);
 
     const QDate today = QDate::currentDate();
     const QStringList dates = {

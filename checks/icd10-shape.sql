@@ -9,7 +9,7 @@ SELECT x.ovst_diag_id, x.vn, x.vstdate, x.hn,
   CASE
     WHEN x.icd10 IS NULL OR x.icd10 = '' THEN 'ไม่ได้บันทึกรหัส'
     WHEN LOCATE('.', x.icd10) > 0 THEN 'มีจุด'
-    WHEN LOCATE(' ', x.icd10) > 0 THEN 'มีช่องว่าง'
+    WHEN x.icd10 REGEXP '[[:space:]]' THEN 'มีช่องว่าง'
     WHEN x.icd10 REGEXP '^[A-Za-z][0-9]{2}[A-Za-z0-9]{0,2}$' THEN 'ตัวพิมพ์เล็ก'
     ELSE 'ไม่ใช่รูปแบบรหัส ICD-10'
   END AS problem
@@ -18,6 +18,8 @@ LEFT JOIN patient t ON t.hn = x.hn
 WHERE x.vstdate BETWEEN :startdate AND :enddate
   AND (x.icd10 IS NULL
     OR NOT (x.icd10 REGEXP '^[A-Za-z][0-9]{2}[A-Za-z0-9]{0,2}$')
+    -- the server's $ also matches before a final line feed: any other character is out
+    OR x.icd10 REGEXP '[^A-Za-z0-9]'
     -- the collation ignores case, so upper case is compared as bytes
     OR CAST(x.icd10 AS BINARY) <> CAST(UPPER(x.icd10) AS BINARY))
 ORDER BY x.vstdate, x.vn, x.ovst_diag_id

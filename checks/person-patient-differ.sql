@@ -14,7 +14,9 @@ SELECT p.person_id, p.patient_hn,
   IFNULL(ps.name, p.sex) AS person_sex, IFNULL(ts.name, t.sex) AS patient_sex,
   p.birthdate, t.birthday
 FROM person p
-JOIN patient t ON t.hn = p.patient_hn
+-- an empty HN (or one of blanks, which the collation takes as empty) links to no patient,
+-- not to a stray patient row whose hn is empty
+JOIN patient t ON t.hn = p.patient_hn AND TRIM(p.patient_hn) <> ''
 LEFT JOIN sex ps ON ps.code = p.sex
 LEFT JOIN sex ts ON ts.code = t.sex
 WHERE NOT (NULLIF(p.cid, '') <=> NULLIF(t.cid, ''))

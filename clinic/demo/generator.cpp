@@ -2,6 +2,7 @@
 #include "thai_data.h"
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace demo {
 
@@ -397,10 +398,31 @@ void Generator::deaths()
         patients_.push_back(copy);
     }
 
+    // registers keep some deaths known only to the year or the month (1995-00-00, 1995-06-00);
+    // born in an earlier year, so none of them is born after death either way
+    Rng vague = Rng(o_.seed).fork(13);
+    std::unordered_map<int, std::string> partial;
+    const auto partialDeaths = choose(vague, std::max(2, plant_ / 2), [](const Person& p) {
+        return p.death == 'Y' && p.deathDate.isValid() && p.birth.isValid() && p.birth.year() < p.deathDate.year();
+    });
+    for (size_t j = 0; j < partialDeaths.size(); ++j) {
+        const QDate d = persons_[size_t(partialDeaths[j])].deathDate;
+        partial[partialDeaths[j]] =
+            (j % 2 == 0 ? d.toString(QStringLiteral("yyyy-00-00")) : d.toString(QStringLiteral("yyyy-MM-00")))
+                .toStdString();
+    }
     TableFile pd(folder_, QStringLiteral("person_death"));
-    for (const Person& p : persons_)
-        if (p.death == 'Y')
-            pd.n(p.id).f(r.pick(causesOfDeath)).d(p.deathDate).end();
+    for (int i = 0; i < int(persons_.size()); ++i) {
+        const Person& p = persons_[size_t(i)];
+        if (p.death != 'Y')
+            continue;
+        pd.n(p.id).f(r.pick(causesOfDeath));
+        if (const auto known = partial.find(i); known != partial.end())
+            pd.f(known->second);
+        else
+            pd.d(p.deathDate);
+        pd.end();
+    }
     // deaths recorded while the person still stands as a living resident
     const auto living = choose(r, plant_ + 1, [this](const Person& p) {
         return resident(p) && p.death == 'N' && p.birth.isValid() && !p.monk;
@@ -536,11 +558,20 @@ void Generator::providers()
 
 void Generator::writePersons()
 {
+    // registers hold a few persons whose HN was left empty or blank instead of unset, and one
+    // patient saved before its HN was given
+    Rng r = Rng(o_.seed).fork(14);
+    std::unordered_set<int> blankHn;
+    for (int i : choose(r, 3, [](const Person& p) { return p.patient < 0; }))
+        blankHn.insert(i);
     TableFile f(folder_, QStringLiteral("person"));
-    for (const Person& p : persons_) {
+    for (int i = 0; i < int(persons_.size()); ++i) {
+        const Person& p = persons_[size_t(i)];
         f.n(p.id).n(p.house).n(p.village);
         if (p.patient >= 0)
             f.f(patients_[size_t(p.patient)].hn);
+        else if (blankHn.count(i))
+            f.f(i % 2 ? "" : "   ");
         else
             f.null();
         f.f(p.cid)
@@ -582,6 +613,20 @@ void Generator::writePersons()
             .d(x.deathday)
             .end();
     }
+    Patient stray = outsider(r);
+    t.f(std::string())
+        .f(std::string())
+        .t(stray.pname)
+        .t(stray.fname)
+        .t(stray.lname)
+        .c(stray.sex)
+        .d(stray.birthday)
+        .f(stray.addrpart)
+        .f(stray.moopart)
+        .c(stray.typeArea)
+        .c('N')
+        .null()
+        .end();
     done(QStringLiteral("patient"), t);
 }
 

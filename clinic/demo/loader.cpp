@@ -14,6 +14,9 @@
 namespace demo {
 namespace {
 
+const char* const partialDatesMode =
+    "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'";
+
 // A client session of our own: LOAD DATA LOCAL must be allowed before connecting, which the
 // program's connection class has no reason to offer.
 class Session {
@@ -72,6 +75,9 @@ public:
     // With these off and the load in a transaction of its own, InnoDB fills an empty table in
     // bulk and sorts its indexes once, instead of row by row (about twice as fast).
     void prepareBulk() { exec(QStringLiteral("SET autocommit = 0, unique_checks = 0, foreign_key_checks = 0")); }
+    // Dates known only to the year or the month (1995-00-00) load as they are, as on a server
+    // in MariaDB's default mode; a stricter server would make them 0000-00-00.
+    void keepPartialDates() { exec(QString::fromLatin1(partialDatesMode)); }
 
 private:
     MYSQL* m_ = nullptr;
@@ -101,6 +107,7 @@ void writeLoadScript(const QString& folder, const QStringList& tables)
         throw std::runtime_error("cannot write " + path.toStdString());
     QByteArray text = "-- Loads the generated clinic tables: mariadb --local-infile=1 DATABASE < load.sql\n"
                       "SET autocommit = 0, unique_checks = 0, foreign_key_checks = 0;\n";
+    text += QByteArray(partialDatesMode) + ";\n";
     for (const QString& t : tables)
         text +=
             loadStatement(t, QFileInfo(QDir(folder).filePath(t + QStringLiteral(".tsv"))).absoluteFilePath()).toUtf8()
@@ -151,6 +158,7 @@ void load(const Server& server, const QString& folder, const QStringList& tables
             try {
                 Session s(server);
                 s.prepareBulk();
+                s.keepPartialDates();
                 for (const QString& t : lane) {
                     s.exec(loadStatement(
                         t, QFileInfo(QDir(folder).filePath(t + QStringLiteral(".tsv"))).absoluteFilePath()));

@@ -77,6 +77,40 @@ void keepFiscalYear(int year, int currentYear)
         settings::writeSetting(path, key, QString::number(year));
 }
 
+namespace {
+
+bool tableExists(db::Connection& c, const char* table)
+{
+    db::Query q(&c);
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                            "AND TABLE_NAME = '%1'")
+                 .arg(QLatin1String(table)));
+    q.open();
+    return q.value(0, 0).toLongLong() > 0;
+}
+
+// One RENAME moves both names at once: no reader ever finds the sample missing or half made.
+// An old table left by a draw that stopped before dropping it goes first.
+void swapInNewSample(db::Connection& c)
+{
+    const QString sample = QLatin1String(sampleTable), fresh = QLatin1String(drawTable),
+                  old = QLatin1String(replacedTable);
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(old));
+    if (tableExists(c, sampleTable))
+        c.execute(QStringLiteral("RENAME TABLE %1 TO %2, %3 TO %1; DROP TABLE %2").arg(sample, old, fresh));
+    else
+        c.execute(QStringLiteral("RENAME TABLE %1 TO %2").arg(fresh, sample));
+}
+
+}   // namespace
+
+QString noSampleMessage()
+{
+    return QStringLiteral("ยังไม่มีตัวอย่างเวชระเบียน (ตาราง %1) กรุณากดประมวลผลในหน้าต่าง OPD Card ก่อน "
+                          "(หรือใช้คำสั่ง midras --audit-sample)")
+        .arg(QLatin1String(sampleTable));
+}
+
 void drawSample(db::Connection& c, const std::function<void()>& run, int waitSeconds)
 {
     const QString name = c.escape(lockName(c.database()), QLatin1Char('\''));
@@ -92,6 +126,7 @@ void drawSample(db::Connection& c, const std::function<void()>& run, int waitSec
             run();
         else
             c.execute(sampleStatement(c));
+        swapInNewSample(c);
     } catch (...) {
         // A session that is gone took its lock with it: giving it back must not wait on a new
         // connection to a server that may not answer. The statement's own error is the one to show.
@@ -121,6 +156,8 @@ report::ReportDef formA1()
     r.title = QStringLiteral("Form A1");
     r.queryName = QStringLiteral("audit_opd_card");
     r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
+    r.ownTable = QString::fromLatin1(sampleTable);
+    r.ownTableMissing = noSampleMessage();
     r.columns = {
         grid::column(QStringLiteral("ลำดับ"), "r_id"),
         grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
@@ -149,6 +186,8 @@ report::ReportDef formIcd()
     r.title = QStringLiteral("Form ICD");
     r.queryName = QStringLiteral("audit_diag_vist");
     r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
+    r.ownTable = QString::fromLatin1(sampleTable);
+    r.ownTableMissing = noSampleMessage();
     r.columns = {
         grid::column(QStringLiteral("ลำดับ"), "r_id"),
         grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),

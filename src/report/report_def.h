@@ -43,6 +43,10 @@ struct ReportDef {
     QStringList fieldCaptions;
     // The column that names the record; a result without it is an error.
     QString keyField;
+    // A table that the program itself makes (the audit sample): a statement that finds it
+    // missing fails with `ownTableMissing` rather than the server's English.
+    QString ownTable;
+    QString ownTableMissing;
 
     bool readOnly() const { return !checkFile.isEmpty(); }
 

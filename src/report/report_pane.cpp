@@ -15,6 +15,19 @@ db::Query* reportQuery(const QString& name, db::Connection& connection, QObject*
     return q;
 }
 
+namespace {
+
+constexpr unsigned int NoSuchTable = 1146;
+
+// "Table 'db.result_audit_ruvo' doesn't exist": the table named is the report's own.
+bool ownTableMissing(const db::DbError& e, const ReportDef& def)
+{
+    return !def.ownTable.isEmpty() && e.code() == NoSuchTable
+        && e.message().contains(QStringLiteral(".%1'").arg(def.ownTable), Qt::CaseInsensitive);
+}
+
+}   // namespace
+
 void openReport(db::Query& query, const ReportDef& def, const QStringList& values)
 {
     query.setReadOnly(def.readOnly());
@@ -22,6 +35,8 @@ void openReport(db::Query& query, const ReportDef& def, const QStringList& value
         query.setSql(boundStatement(*query.connection(), def, values));
         query.open();
     } catch (const db::DbError& e) {
+        if (ownTableMissing(e, def))
+            throw db::DbError(def.ownTableMissing, e.code());
         if (!def.readOnly())
             throw;
         throw db::DbError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(def.checkFile), e.message()), e.code());

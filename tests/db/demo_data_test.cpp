@@ -197,8 +197,22 @@ TEST_F(DemoData, EveryCheckFindsRowsAndTheTablesHangTogether)
         // consistency: the joins the windows make must find their partners
         {"persons whose patient is missing",
          QStringLiteral("SELECT COUNT(*) FROM person p LEFT JOIN patient t ON t.hn = p.patient_hn "
-                        "WHERE p.patient_hn IS NOT NULL AND t.hn IS NULL"),
+                        "WHERE TRIM(p.patient_hn) <> '' AND t.hn IS NULL"),
          0, 0},
+        // as registers keep them: HNs left empty or blank, and a patient saved without one
+        {"persons with an empty or blank HN", QStringLiteral("SELECT COUNT(*) FROM person WHERE TRIM(patient_hn) = ''"),
+         2, 10},
+        {"patients without an HN", QStringLiteral("SELECT COUNT(*) FROM patient WHERE hn = ''"), 1, 1},
+        // deaths known only to the year or the month, loaded as they are (not as 0000-00-00)
+        {"deaths known only to the year or the month",
+         QStringLiteral(
+             "SELECT COUNT(*) FROM person_death WHERE death_date + 0 >= 10000 AND (death_date + 0) % 100 = 0"),
+         2, 30},
+        {"deaths known only to the year",
+         QStringLiteral("SELECT COUNT(*) FROM person_death WHERE death_date + 0 >= 10000 "
+                        "AND (death_date + 0) % 10000 = 0"),
+         1, 30},
+        {"deaths dated 0000-00-00", QStringLiteral("SELECT COUNT(*) FROM person_death WHERE death_date + 0 = 0"), 0, 0},
         {"persons whose patient has another cid (planted: two digits swapped)",
          QStringLiteral("SELECT COUNT(*) FROM person p JOIN patient t ON t.hn = p.patient_hn WHERE t.cid <> p.cid"), 2,
          30},

@@ -2,16 +2,22 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "report/counting.h"
 #include "report/fiscal_year.h"
 #include "report/report_def.h"
+#include "report/report_pane.h"
 #include "support/qt_print.h"
 #include "support/relay.h"
 #include "support/test_db.h"
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSet>
+#include <QThread>
 #include <QTime>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using db::Query;
 
@@ -65,7 +71,29 @@ protected:
     {
         Query q(conn.get());
         q.setSql(opd_audit::sampleStatement(*conn, fiscalYear));
-        q.execute();
+        opd_audit::drawSample(*conn, [&] { q.execute(); });
+    }
+
+    // 80 patients with a qualifying visit each: every draw keeps 40 of them.
+    void addEightyVisits()
+    {
+        QString sql;
+        for (int i = 0; i < 80; ++i)
+            sql += diag(QStringLiteral("V%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("H%1").arg(i),
+                        QStringLiteral("2017-05-01"), i < 50 ? QStringLiteral("J069") : QStringLiteral("A09"));
+        clinic->exec(sql);
+    }
+
+    // The tables of the sample's names that the database holds, as the administrator sees them.
+    QStringList sampleTables()
+    {
+        auto admin = clinic->adminConnection();
+        Query q(admin.get());
+        q.setSql(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' "
+                                "AND TABLE_NAME LIKE 'result\\_audit\\_ruvo%' ORDER BY TABLE_NAME")
+                     .arg(clinic->name()));
+        q.open();
+        return columnOf(q, QStringLiteral("TABLE_NAME"));
     }
 
     // The sample table, one row per visit, by visit number.
@@ -274,16 +302,11 @@ TEST_F(AuditStatements, AServerThatStopsAnsweringEndsTheDrawAtItsTimeout)
 
 TEST_F(AuditStatements, SampleKeepsAtMostFortyVisitsInAll)
 {
-    QString sql;
+    // 50 patients with a respiratory code, 30 with an infectious one
     QSet<QString> all;
-    for (int i = 0; i < 80; ++i) {
-        // 50 patients with a respiratory code, 30 with an infectious one
-        const QString vn = QStringLiteral("V%1").arg(i, 3, 10, QLatin1Char('0'));
-        sql += diag(vn, QStringLiteral("H%1").arg(i), QStringLiteral("2017-05-01"),
-                    i < 50 ? QStringLiteral("J069") : QStringLiteral("A09"));
-        all << vn;
-    }
-    clinic->exec(sql);
+    for (int i = 0; i < 80; ++i)
+        all << QStringLiteral("V%1").arg(i, 3, 10, QLatin1Char('0'));
+    addEightyVisits();
     runSample();
     auto q = sample();
     ASSERT_EQ(q->recordCount(), 40);
@@ -291,6 +314,125 @@ TEST_F(AuditStatements, SampleKeepsAtMostFortyVisitsInAll)
     const QSet<QString> distinct(vns.begin(), vns.end());
     EXPECT_EQ(distinct.size(), 40);
     EXPECT_TRUE(all.contains(distinct));
+}
+
+// The administrator kills the drawing session while it fills the new sample (held up by
+// another program's lock on the visits, so the kill lands in the fill): the sample before it
+// stays whole and readable, and the next draw clears what the stopped ones left.
+TEST_F(AuditStatements, AKilledDrawLeavesTheSampleBeforeItWhole)
+{
+    addEightyVisits();
+    runSample();
+    const QStringList before = columnOf(*sample(), QStringLiteral("vn"));
+    ASSERT_EQ(before.size(), 40);
+
+    auto holder = clinic->adminConnection();
+    holder->execute(QStringLiteral("LOCK TABLES ovstdiag WRITE"));
+    QString drawError;
+    std::thread drawing([&] {
+        auto c = clinic->connection(kNow);
+        drawError = testdb::errorOf([&] { opd_audit::drawSample(*c); });
+    });
+    // the fill, waiting for the visits: its session is the one to kill
+    auto admin = clinic->adminConnection();
+    qlonglong id = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (id == 0 && waited.elapsed() < 120000) {
+        Query q(admin.get());
+        q.setSql(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '%1' "
+                                "AND INFO LIKE '%CREATE TABLE result_audit_ruvo_new%' AND STATE LIKE '%lock%'")
+                     .arg(clinic->user()));
+        q.open();
+        if (q.recordCount() > 0)
+            id = q.value(0, 0).toLongLong();
+        else
+            QThread::msleep(50);
+    }
+    if (id)
+        admin->execute(QStringLiteral("KILL %1").arg(id));
+    holder->execute(QStringLiteral("UNLOCK TABLES"));
+    drawing.join();
+    ASSERT_NE(id, 0) << "the fill was never seen waiting";
+    EXPECT_NE(drawError, QStringLiteral("<no error>"));
+
+    EXPECT_EQ(columnOf(*sample(), QStringLiteral("vn")), before);
+    Query a(conn.get());
+    show(a, opd_audit::formA1());
+    EXPECT_EQ(a.recordCount(), 40);
+
+    // a draw stopped between its swap and its drop leaves the sample before that too
+    clinic->exec(QStringLiteral("CREATE TABLE result_audit_ruvo_old (vn varchar(13))"));
+    runSample();
+    EXPECT_EQ(sample()->recordCount(), 40);
+    EXPECT_EQ(sampleTables(), QStringList{QStringLiteral("result_audit_ruvo")});
+}
+
+// Readers on other sessions while draws follow one another: each read finds the table, with the
+// 40 visits of one draw.
+TEST_F(AuditStatements, AReaderDuringDrawsAlwaysFindsOneWholeSample)
+{
+    addEightyVisits();
+    runSample();
+    QList<QStringList> drawn{columnOf(*sample(), QStringLiteral("vn"))};
+
+    std::atomic<bool> drawing{true};
+    QList<QStringList> seen;
+    QString readError;
+    std::thread reader([&] {
+        auto c = clinic->connection(kNow);
+        for (int i = 0; drawing && i < 100000; ++i) {
+            try {
+                Query q(c.get());
+                q.setSql(QStringLiteral("SELECT vn FROM result_audit_ruvo ORDER BY vn"));
+                q.open();
+                seen << columnOf(q, QStringLiteral("vn"));
+            } catch (const db::DbError& e) {
+                readError = e.message();
+                return;
+            }
+        }
+    });
+    for (int i = 0; i < 8; ++i) {
+        runSample();
+        drawn << columnOf(*sample(), QStringLiteral("vn"));
+    }
+    drawing = false;
+    reader.join();
+    EXPECT_TRUE(readError.isEmpty()) << readError.toStdString();
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QStringList& s : std::as_const(seen)) {
+        EXPECT_EQ(s.size(), 40);
+        EXPECT_TRUE(drawn.contains(s)) << s.join(u',').toStdString();
+    }
+}
+
+// Before the first draw the two sheets, as the window, the overview and the command line read
+// them, say so in Thai; a draw stopped before it made any sample changes nothing in that, and
+// the first draw then takes the name. Another missing table is still the server's word.
+TEST_F(AuditStatements, BeforeAnyDrawTheSheetsSayThereIsNoSampleYet)
+{
+    const auto expectNoSample = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const report::ReportDef& def : {opd_audit::formA1(), opd_audit::formIcd()}) {
+            Query q(conn.get());
+            EXPECT_EQ(testdb::errorOf([&] { report::openReport(q, def, {}); }), opd_audit::noSampleMessage());
+            EXPECT_EQ(report::countRows(*conn, def, {}).error, opd_audit::noSampleMessage());
+        }
+    };
+    expectNoSample("no table at all");
+    clinic->exec(QStringLiteral("CREATE TABLE result_audit_ruvo_new (vn varchar(13))"));
+    expectNoSample("a stopped draw's table");
+
+    clinic->exec(diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-01"), QStringLiteral("J069")));
+    runSample();
+    EXPECT_EQ(columnOf(*sample(), QStringLiteral("vn")), QStringList{QStringLiteral("V1")});
+    EXPECT_EQ(sampleTables(), QStringList{QStringLiteral("result_audit_ruvo")});
+
+    clinic->exec(QStringLiteral("RENAME TABLE ovstdiag TO ovstdiag_away"));
+    const QString err = report::countRows(*conn, opd_audit::formIcd(), {}).error;
+    EXPECT_TRUE(err.contains(QStringLiteral("ovstdiag")) && err.contains(QStringLiteral("doesn't exist")))
+        << err.toStdString();
 }
 
 TEST_F(AuditStatements, SampleDrawsFromEachOfTheSevenRanges)

@@ -38,11 +38,8 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
     auto conn = clinic.connection();
 
     // the audit sheets read the table that the sample builds
-    if (def.statement.startsWith(QLatin1String("opd_audit_"))) {
-        db::Query sample(conn.get());
-        sample.setSql(opd_audit::sampleStatement(*conn));
-        sample.execute();
-    }
+    if (def.statement.startsWith(QLatin1String("opd_audit_")))
+        opd_audit::drawSample(*conn);
     QString text = report::statementText(def.statement);
     if (!def.parameters.isEmpty()) {
         QStringList values;

@@ -84,7 +84,8 @@ const QString kSharedNumbers = QStringLiteral(
     " (17, '1100000000066', 'นาย', 'สิบเจ็ด', 'ทดสอบ', '1', 4, 9)");
 
 // Person n points to patient 00000000n (13 to the 12th as well); each first name says what
-// the pair shows. 8 has an empty number against none; 10 has no hn, 11 an hn without a patient.
+// the pair shows. 8 has an empty number against none; 10 has no hn, 11 an hn without a patient;
+// 14 and 15 an empty and a blank hn, which a stray patient row saved with no hn must not meet.
 const QString kPersonsAndPatients =
     QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, sex, birthday) VALUES"
                    " ('000000001', '1100000000011', 'นาย', 'เหมือน', 'ทดสอบ', '1', '1980-01-01'),"
@@ -96,7 +97,8 @@ const QString kPersonsAndPatients =
                    " ('000000007', '1100000000077', 'นาย', 'วันเกิดว่าง', 'ทดสอบ', '1', NULL),"
                    " ('000000008', NULL, 'นาย', 'ว่างกับไม่มี', 'ทดสอบ', '1', '1980-01-01'),"
                    " ('000000009', '1100000000099', 'นาง', 'เพศว่าง', 'ทดสอบ', '2', '1980-01-01'),"
-                   " ('000000012', '1100000000122', 'นาย', 'สองคนหนึ่งเอชเอ็น', 'ทดสอบ', '1', '1980-01-01');"
+                   " ('000000012', '1100000000122', 'นาย', 'สองคนหนึ่งเอชเอ็น', 'ทดสอบ', '1', '1980-01-01'),"
+                   " ('', '1100000000999', 'นาย', 'ไม่มีเอชเอ็น', 'ทดสอบ', '2', '1970-01-01');"
                    "INSERT INTO person (person_id, patient_hn, cid, pname, fname, lname, sex, birthdate) VALUES"
                    " (1, '000000001', '1100000000011', 'นาย', 'เหมือน', 'ทดสอบ', '1', '1980-01-01'),"
                    " (2, '000000002', '1100000000022', 'นาย', 'เลขบัตร', 'ทดสอบ', '1', '1980-01-01'),"
@@ -110,10 +112,15 @@ const QString kPersonsAndPatients =
                    " (10, NULL, '1100000000100', 'นาย', 'ไม่มีเอชเอ็น', 'ทดสอบ', '1', '1980-01-01'),"
                    " (11, '000000011', '1100000000111', 'นาย', 'ไม่มีผู้ป่วย', 'ทดสอบ', '1', '1980-01-01'),"
                    " (12, '000000012', '1100000000122', 'นาย', 'สองคนหนึ่งเอชเอ็น', 'ทดสอบ', '1', '1980-01-01'),"
-                   " (13, '000000012', '1100000000133', 'นาย', 'สองคนหนึ่งเอชเอ็น', 'ทดสอบ', '1', '1980-01-01')");
+                   " (13, '000000012', '1100000000133', 'นาย', 'สองคนหนึ่งเอชเอ็น', 'ทดสอบ', '1', '1980-01-01'),"
+                   " (14, '', '1100000000144', 'นาย', 'เอชเอ็นว่าง', 'ทดสอบ', '1', '1980-01-01'),"
+                   " (15, '   ', '1100000000155', 'นาย', 'เอชเอ็นช่องว่าง', 'ทดสอบ', '1', '1980-01-01')");
 
 // Today is 2024-11-15. Each first name says what the person shows; 6 has two death records,
 // 8 one without a date, 10 one dated 0000-00-00; person 99 of the last record does not exist.
+// From 11 on, dates known only to the year or the month (2020-00-00, 2020-05-00), as clinic
+// registers keep them: such a birth is after such a death only when it is so on every day the
+// two dates may stand for. Under MySQL's NO_ZERO_IN_DATE they must not turn into 0000-00-00.
 const QString kBirthsAndDeaths =
     QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, birthdate, person_discharge_id) VALUES"
                    " (1, '1100000000011', 'ด.ช.', 'พรุ่งนี้', 'ทดสอบ', '2024-11-16', 9),"
@@ -125,12 +132,28 @@ const QString kBirthsAndDeaths =
                    " (7, '1100000000077', 'นาย', 'ไม่มีวันเกิด', 'ทดสอบ', NULL, 1),"
                    " (8, '1100000000088', 'นาย', 'ไม่มีวันตาย', 'ทดสอบ', '2000-01-01', 1),"
                    " (9, '1100000000099', 'นาย', 'ทั้งสองอย่าง', 'ทดสอบ', '2030-01-01', 1),"
-                   " (10, '1100000000100', 'นาย', 'วันตายศูนย์', 'ทดสอบ', '2000-01-01', 1);"
+                   " (10, '1100000000100', 'นาย', 'วันตายศูนย์', 'ทดสอบ', '2000-01-01', 1),"
+                   " (11, '1100000000111', 'นาย', 'ตายปีเดียวกันไม่รู้เดือน', 'ทดสอบ', '2020-05-01', 1),"
+                   " (12, '1100000000122', 'ด.ช.', 'เกิดปีหลังตายรู้แค่ปี', 'ทดสอบ', '2021-01-01', 1),"
+                   " (13, '1100000000133', 'นาย', 'ตายรู้แค่ปี', 'ทดสอบ', '1930-01-01', 1),"
+                   " (14, '1100000000144', 'ด.ช.', 'เกิดรู้แค่เดือนหลังตาย', 'ทดสอบ', '2020-06-00', 1),"
+                   " (15, '1100000000155', 'ด.ช.', 'เกิดรู้แค่เดือนเดียวกับวันตาย', 'ทดสอบ', '2020-05-00', 1),"
+                   " (16, '1100000000166', 'ด.ช.', 'รู้แค่ปีทั้งคู่', 'ทดสอบ', '2020-00-00', 1),"
+                   " (17, '1100000000177', 'ด.ช.', 'เกิดเดือนหลังตายรู้แค่เดือน', 'ทดสอบ', '2020-05-01', 1),"
+                   " (18, '1100000000188', 'ด.ช.', 'เดือนเดียวกันไม่รู้วันตาย', 'ทดสอบ', '2020-05-20', 1),"
+                   " (19, '1100000000199', 'ด.ช.', 'เกิดปีหน้ารู้แค่ปี', 'ทดสอบ', '2025-00-00', 9),"
+                   " (20, '1100000000200', 'ด.ช.', 'เกิดเดือนนี้รู้แค่เดือน', 'ทดสอบ', '2024-11-00', 9),"
+                   " (21, '1100000000211', 'ด.ช.', 'เกิดเดือนหน้ารู้แค่เดือน', 'ทดสอบ', '2024-12-00', 9),"
+                   " (22, '1100000000222', 'ด.ช.', 'สองระเบียนตายรู้แค่ปี', 'ทดสอบ', '2020-04-01', 1),"
+                   " (23, '1100000000233', 'นาย', 'เกิดรู้แค่ปีศูนย์', 'ทดสอบ', '0000-00-00', 1);"
                    "INSERT INTO person_death (person_id, death_diag_1, death_date) VALUES"
                    " (3, 'I219', '2020-01-01'), (4, 'P369', '2020-04-30'), (5, 'P369', '2020-05-01'),"
                    " (6, 'I219', '2001-01-01'), (6, 'I219', '1999-12-31'), (7, 'R99', '2020-01-01'),"
                    " (8, 'R99', NULL), (9, 'R99', '2020-01-01'), (10, 'R99', '0000-00-00'),"
-                   " (99, 'R99', '1900-01-01')");
+                   " (99, 'R99', '1900-01-01'), (11, 'R99', '2020-00-00'), (12, 'R99', '2020-00-00'),"
+                   " (13, 'R99', '1995-00-00'), (14, 'R99', '2020-05-31'), (15, 'R99', '2020-05-15'),"
+                   " (16, 'R99', '2020-03-00'), (17, 'R99', '2020-04-00'), (18, 'R99', '2020-05-00'),"
+                   " (22, 'R99', '2020-00-00'), (22, 'R99', '2020-03-05'), (23, 'R99', '1990-00-00')");
 
 // vn: yymmddhhmmss in the Buddhist era; the range of the case is October 2024. By vn: 1005 has
 // its principal, 1006 no diagnosis, 1007 other types only, 0930 and 1101 lie outside the range,
@@ -158,7 +181,8 @@ const QString kVisits = QStringLiteral("INSERT INTO patient (hn, cid, pname, fna
                                        " ('671011080000', '000000001', '2024-10-11', 'J069', NULL),"
                                        " ('670930080000', '000000001', '2024-10-07', 'J069', '1')");
 
-// 14 and 18 lie outside October 2024; 13 (a letter fourth) is in shape.
+// 14 and 18 lie outside October 2024; 13 (a letter fourth) is in shape; 19 to 21 hide a line
+// feed (which the server's $ matches before), a carriage return or a tab.
 const QString kCodes = QStringLiteral("INSERT INTO ovstdiag (ovst_diag_id, vn, hn, vstdate, icd10, diagtype) VALUES"
                                       " (1, 'v01', '1', '2024-10-05', 'J069', '1'),"
                                       " (2, 'v02', '1', '2024-10-05', 'I10', '1'),"
@@ -177,7 +201,10 @@ const QString kCodes = QStringLiteral("INSERT INTO ovstdiag (ovst_diag_id, vn, h
                                       " (15, 'v15', '1', '2024-10-05', 'ก069', '1'),"
                                       " (16, 'v16', '1', '2024-10-05', 'Z00a', '1'),"
                                       " (17, 'v17', '1', '2024-10-31', ' J069', '4'),"
-                                      " (18, 'v18', '1', '2024-11-01', 'x', '4')");
+                                      " (18, 'v18', '1', '2024-11-01', 'x', '4'),"
+                                      " (19, 'v19', '1', '2024-10-05', CONCAT('I10', CHAR(10)), '1'),"
+                                      " (20, 'v20', '1', '2024-10-05', CONCAT('J069', CHAR(13)), '1'),"
+                                      " (21, 'v21', '1', '2024-10-05', CONCAT('J0', CHAR(9), '69'), '1')");
 
 const QString kWrongDigit = QStringLiteral("หลักที่ 13 ไม่ตรงกับหลักตรวจสอบ");
 const QString kNoNumber = QStringLiteral("ไม่ได้บันทึกเลขบัตร");
@@ -219,7 +246,31 @@ const std::vector<Case> kCases = {
      "person_id",
      "problem",
      kBirthsAndDeaths,
-     {{"1", kFuture}, {"4", kAfterDeath}, {"6", kAfterDeath}, {"9", kFuture + QStringLiteral(", ") + kAfterDeath}}},
+     {{"1", kFuture},
+      {"4", kAfterDeath},
+      {"6", kAfterDeath},
+      {"9", kFuture + QStringLiteral(", ") + kAfterDeath},
+      {"12", kAfterDeath},
+      {"14", kAfterDeath},
+      {"17", kAfterDeath},
+      {"19", kFuture},
+      {"21", kFuture},
+      {"22", kAfterDeath}}},
+    // the death date shown is the record the birth is certainly after, as the register keeps it
+    {"birthdate-impossible",
+     "person_id",
+     "death_date",
+     kBirthsAndDeaths,
+     {{"1", ""},
+      {"4", "2020-04-30"},
+      {"6", "1999-12-31"},
+      {"9", "2020-01-01"},
+      {"12", "2020-00-00"},
+      {"14", "2020-05-31"},
+      {"17", "2020-04-00"},
+      {"19", ""},
+      {"21", ""},
+      {"22", "2020-03-05"}}},
     {"visit-no-principal-dx",
      "vn",
      "diagnoses",
@@ -245,6 +296,9 @@ const std::vector<Case> kCases = {
       {"12", kShape},
       {"15", kShape},
       {"16", "ตัวพิมพ์เล็ก"},
+      {"19", "มีช่องว่าง"},
+      {"20", "มีช่องว่าง"},
+      {"21", "มีช่องว่าง"},
       {"17", "มีช่องว่าง"}}},
 };
 
@@ -280,6 +334,12 @@ TEST_P(ShippedCheck, ListsTheRecordsThatBreakItsRuleAndNoOther)
 INSTANTIATE_TEST_SUITE_P(Files, ShippedCheck, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              std::string name = info.param.check;
+                             // a check listed again names the column it is read by
+                             for (size_t i = 0; i < info.index; ++i)
+                                 if (std::string(kCases[i].check) == name) {
+                                     name += std::string("_") + info.param.detail;
+                                     break;
+                                 }
                              for (char& c : name)
                                  if (c == '-')
                                      c = '_';

@@ -7,6 +7,7 @@
 #include "platform/widgets/page_control.h"
 #include "report/fiscal_year.h"
 #include "shell/index_u.h"
+#include "support/cancel_hand.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
@@ -379,11 +380,11 @@ TEST_F(AuditWindow, FailuresShowTheErrorAndLeaveTheButtonsAsTheyWere)
     EXPECT_FALSE(ui.exportA1->isEnabled());
     EXPECT_FALSE(ui.exportIcd->isEnabled());
 
-    // the sample table gone: Form A1 fails first
+    // the sample table gone: Form A1 fails first, saying in Thai that there is no sample
     clinic->exec(QStringLiteral("RENAME TABLE ovstdiag_away TO ovstdiag; DROP TABLE result_audit_ruvo"));
     boxes = press(ui.show);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("result_audit_ruvo"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(opd_audit::noSampleMessage())) << boxes[0].text.toStdString();
     EXPECT_FALSE(ui.exportA1->isEnabled());
 
     // an export that cannot write: the error, no file, nothing opened
@@ -396,6 +397,35 @@ TEST_F(AuditWindow, FailuresShowTheErrorAndLeaveTheButtonsAsTheyWere)
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(missing)) << "the folder is never created";
+}
+
+// ยกเลิก while a draw waits for the visits that another program holds: no message, and the
+// sample before it stays whole, so that แสดงผล still shows it (not the visit added since).
+TEST_F(AuditWindow, CancelDuringADrawKeepsTheSampleBeforeIt)
+{
+    addVisits();
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    const AuditControls ui(f);
+    ASSERT_EQ(press(ui.draw).size(), 1);
+    ASSERT_EQ(shownColumn(ui.formA1, QStringLiteral("vn")), QStringList({"V1", "V2"}));
+
+    clinic->exec(QStringLiteral("INSERT INTO ovstdiag (vn, hn, vstdate, vsttime, icd10, diagtype) VALUES "
+                                "('V3','103','2017-03-03','09:00:00','K30','1')"));
+    auto holder = clinic->adminConnection();
+    holder->execute(QStringLiteral("LOCK TABLES ovstdiag WRITE"));
+    QList<testsupport::ModalWatcher::Box> boxes;
+    {
+        testsupport::CancelHand hand(300);
+        boxes = press(ui.draw);   // returns when the statement has stopped
+        EXPECT_TRUE(hand.clicked);
+    }
+    holder->execute(QStringLiteral("UNLOCK TABLES"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+
+    EXPECT_TRUE(press(ui.show).isEmpty());
+    EXPECT_EQ(shownColumn(ui.formA1, QStringLiteral("vn")), QStringList({"V1", "V2"}));
+    EXPECT_EQ(ui.formIcd->shownRowCount(), 4);
 }
 
 TEST_F(AuditWindow, ClosingFreesTheWindowAndTheButtonBuildsAFreshOne)

@@ -100,7 +100,9 @@ TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
     const QString password = QStringLiteral("Pcu-2560!");
     clinic->exec(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2';"
                                 " GRANT SELECT ON %3.* TO '%1'@'%';"
-                                " GRANT CREATE, DROP, INSERT ON %3.result_audit_ruvo TO '%1'@'%'")
+                                " GRANT CREATE, DROP, INSERT, ALTER ON %3.result_audit_ruvo TO '%1'@'%';"
+                                " GRANT CREATE, DROP, INSERT, ALTER ON %3.result_audit_ruvo_new TO '%1'@'%';"
+                                " GRANT CREATE, DROP, INSERT ON %3.result_audit_ruvo_old TO '%1'@'%'")
                      .arg(user, password, clinic->name()));
     struct DropUser {
         testdb::ClinicDb* clinic;

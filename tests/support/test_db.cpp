@@ -118,7 +118,9 @@ ClinicDb::ClinicDb(bool withCodes, int serverPort)
         admin_->execute(readFile(QStringLiteral(MIDRAS_SOURCE_DIR "/clinic/codes.sql")));
     admin_->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'; CREATE USER '%1'@'%' IDENTIFIED BY '%2';"
                                    " GRANT SELECT ON %1.* TO '%1'@'%';"
-                                   " GRANT CREATE, DROP, INSERT ON %1.result_audit_ruvo TO '%1'@'%'")
+                                   " GRANT CREATE, DROP, INSERT, ALTER ON %1.result_audit_ruvo TO '%1'@'%';"
+                                   " GRANT CREATE, DROP, INSERT, ALTER ON %1.result_audit_ruvo_new TO '%1'@'%';"
+                                   " GRANT CREATE, DROP, INSERT ON %1.result_audit_ruvo_old TO '%1'@'%'")
                         .arg(name_, password()));
 }
 
