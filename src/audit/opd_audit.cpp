@@ -79,6 +79,8 @@ void keepFiscalYear(int year, int currentYear)
 
 namespace {
 
+constexpr unsigned TableAccessDenied = 1142;   // "... command denied to user ... for table ..."
+
 bool tableExists(db::Connection& c, const char* table)
 {
     db::Query q(&c);
@@ -104,6 +106,14 @@ void swapInNewSample(db::Connection& c)
 
 }   // namespace
 
+QString missingRightsMessage(const QString& database)
+{
+    return QStringLiteral("บัญชีผู้ใช้นี้ยังไม่มีสิทธิ์พอสำหรับสุ่มเวชระเบียน: ผู้ดูแลฐานข้อมูลต้องให้สิทธิ์ "
+                          "CREATE, DROP, INSERT, ALTER บนตาราง %1.%2 และ %1.%2_new และ CREATE, DROP, INSERT "
+                          "บนตาราง %1.%2_old (ดู README)")
+        .arg(database, QLatin1String(sampleTable));
+}
+
 QString noSampleMessage()
 {
     return QStringLiteral("ยังไม่มีตัวอย่างเวชระเบียน (ตาราง %1) กรุณากดประมวลผลในหน้าต่าง OPD Card ก่อน "
@@ -127,6 +137,18 @@ void drawSample(db::Connection& c, const std::function<void()>& run, int waitSec
         else
             c.execute(sampleStatement(c));
         swapInNewSample(c);
+    } catch (const db::DbError& e) {
+        if (c.isOpen()) {
+            try {
+                release();
+            } catch (const std::exception&) {
+            }
+        }
+        // An account granted rights on the sample's table alone (as before the sample was
+        // built beside it) cannot make the new one: say what the administrator must grant.
+        if (e.code() == TableAccessDenied && e.message().contains(QLatin1String(sampleTable)))
+            throw db::DbError(missingRightsMessage(c.database()) + QStringLiteral("\n") + e.message(), e.code());
+        throw;
     } catch (...) {
         // A session that is gone took its lock with it: giving it back must not wait on a new
         // connection to a server that may not answer. The statement's own error is the one to show.

@@ -53,6 +53,9 @@ inline constexpr const char* formIcdFile = "export_ICD.xls";
 
 // What the sheets say when no sample was drawn yet, in place of the server's missing table.
 QString noSampleMessage();
+// What a draw says, before the server's refusal, when the account lacks the rights on the
+// tables the sample is built in and swapped through.
+QString missingRightsMessage(const QString& database);
 
 // The two audit sheets over result_audit_ruvo.
 report::ReportDef formA1();   // sheet "Form A1": one row per sampled visit

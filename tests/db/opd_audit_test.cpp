@@ -282,6 +282,22 @@ TEST_F(AuditStatements, DrawTakesTheServerLockAndAlwaysGivesItBack)
     EXPECT_EQ(sample()->recordCount(), 0);   // the real draw ran: no visits in the year
 }
 
+// An account with the rights on the sample's own table alone (as clinics granted them before
+// the new sample was built beside the old): the draw stops with what to grant, in Thai, after
+// the server's own words, and the sample before it stays.
+TEST_F(AuditStatements, AnAccountWithoutTheRightsForTheNewTableIsToldWhatToGrant)
+{
+    clinic->exec(QStringLiteral("CREATE TABLE result_audit_ruvo (vn varchar(13));"
+                                "INSERT INTO result_audit_ruvo VALUES ('kept');"
+                                "REVOKE ALL PRIVILEGES ON %1.result_audit_ruvo_new FROM '%1'@'%';")
+                     .arg(clinic->name()));
+    const QString err = testdb::errorOf([&] { opd_audit::drawSample(*conn); });
+    EXPECT_TRUE(err.startsWith(QStringLiteral("บัญชีผู้ใช้นี้ยังไม่มีสิทธิ์พอสำหรับสุ่มเวชระเบียน"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("%1.result_audit_ruvo_new").arg(clinic->name()))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("command denied"))) << err.toStdString();
+    EXPECT_EQ(columnOf(*sample(), QStringLiteral("vn")), QStringList{QStringLiteral("kept")});
+}
+
 // A server that stops answering mid-draw: the draw ends at the statement's timeout. Giving the
 // lock back makes no new connection to wait on, since a session that is gone holds no lock.
 TEST_F(AuditStatements, AServerThatStopsAnsweringEndsTheDrawAtItsTimeout)
