@@ -125,7 +125,7 @@ TEST_F(StreamExport, DecimalsKeepTheirFraction)
         EXPECT_EQ(row[i + 1][QStringLiteral("type")].toString(), QStringLiteral("number"));
         EXPECT_EQ(row[i + 1][QStringLiteral("value")].toDouble(), expected[i]);
     }
-    EXPECT_EQ(readAll(streamed), readAll(grid));
+    EXPECT_TRUE(readAll(streamed) == readAll(grid)) << "the grid's own export differs";
 }
 
 TEST_F(StreamExport, AFailedStatementLeavesTheOldFile)
