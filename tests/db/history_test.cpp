@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -492,6 +493,7 @@ TEST(HistoryStoreUnderAFileSizeLimit, AFileThatCannotGrowIsRolledBack)
     // overwritten: the next read rolls them back and finds what was kept
     const pid_t child = ::fork();
     if (child == 0) {
+        ::prctl(PR_SET_DUMPABLE, 0);   // the signal ends it without a core file
         std::signal(SIGXFSZ, SIG_DFL);
         struct rlimit rl { };
         ::getrlimit(RLIMIT_FSIZE, &rl);
