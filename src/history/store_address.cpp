@@ -1,7 +1,6 @@
 #include "history/store_address.h"
 #include "history/history.h"
 #include <QDir>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace history {
@@ -67,7 +66,6 @@ StoreAddress parseStoreAddress(const QString& text, const QString& baseFolder)
     const QString t = text.trimmed();
     if (t.isEmpty())
         wrong(text, QStringLiteral("give an SQLite file or mysql://USER@HOST:PORT/DATABASE"));
-    const QString usage = QStringLiteral("write mysql://USER@HOST:PORT/DATABASE");
     if (!t.startsWith(ServerScheme, Qt::CaseInsensitive)) {
         if (looksLikeServer(t))
             wrong(text, QStringLiteral("it is no file name, and a server is written mysql://USER@HOST:PORT/DATABASE"));
@@ -77,6 +75,7 @@ StoreAddress parseStoreAddress(const QString& text, const QString& baseFolder)
         return a;
     }
     const QUrl url(t, QUrl::StrictMode);
+    const QString usage = QStringLiteral("write mysql://USER@HOST:PORT/DATABASE");
     if (!url.isValid())
         wrong(text, usage);
     if (!url.password().isEmpty())
