@@ -8,10 +8,16 @@
 #include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
 #include <QApplication>
+#include <csignal>
 
 int main(int argc, char** argv)
 {
     settings::keepPasswordsOutOfCoreDumps();
+#ifdef SIGXFSZ
+    // A file past the user's size limit (ulimit -f) is then a failed write, reported as any
+    // full disk is, rather than the end of the program with a half-written file.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Options ask for the command line: the checks run without a window.
     if (app::isCommandLine(argc, argv))
         return app::runCommandLine(argc, argv, [] { return catalog::installed(catalog::builtIn()); });

@@ -1,5 +1,6 @@
 #include "history/sqlite_store.h"
 #include "history/table_layout.h"
+#include "platform/files/safe_file.h"
 #include <QDir>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -24,7 +25,10 @@ class Database {
 public:
     Database(const QString& path, bool write) : path_(path)
     {
-        const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+        // Reading opens for writing too, never creating: a journal left by a writer that was
+        // stopped half-way is rolled back then, which a read-only handle refuses to do. A file
+        // the user may not write is opened read-only all the same.
+        const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
         const int rc =
             sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -44,7 +48,17 @@ public:
 
     StoreError failure(bool write) const
     {
-        const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        // "disk I/O error" says little: the system's own reason goes with it ("File too large")
+        const int code = db_ ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
+        if (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN) {
+            int err = sqlite3_system_errno(db_);
+            // SQLite's own calls after the failure (putting the pages back) may have hidden it
+            if (err == 0 && sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK)
+                err = 0;
+            if (err != 0)
+                reason += QStringLiteral(" (%1)").arg(settings::systemReason(err));
+        }
         return StoreError(QStringLiteral("the history store %1 could not be %2: %3")
                               .arg(QDir::toNativeSeparators(path_),
                                    write ? QStringLiteral("written") : QStringLiteral("read"), reason));

@@ -1,13 +1,19 @@
 #include "history/store_address.h"
 #include "history/history.h"
 #include <QDir>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace history {
 
 namespace {
 const QString ServerScheme = QStringLiteral("mysql://");
+
+// Meant as a server, not a file: a scheme of any kind, or mysql: however it goes on. A file
+// name holds neither, so a mistyped server address is never taken for a file.
+bool looksLikeServer(const QString& t)
+{
+    return t.startsWith(QLatin1String("mysql:"), Qt::CaseInsensitive) || t.contains(QLatin1String("://"));
+}
 
 [[noreturn]] void wrong(const QString& text, const QString& why)
 {
@@ -17,11 +23,28 @@ const QString ServerScheme = QStringLiteral("mysql://");
 
 QString shownAddress(const QString& text)
 {
-    // mysql://user:password@host: the password part goes
-    static const QRegularExpression password(QStringLiteral("^(\\s*mysql://[^:@/]*):.*@"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString shown = text;
-    return shown.replace(password, QStringLiteral("\\1:***@"));
+    if (!looksLikeServer(text.trimmed()))
+        return text;
+    // what follows the scheme's colon (and its slashes)
+    const qsizetype scheme = text.indexOf(QLatin1Char(':'));
+    qsizetype from = scheme + 1;
+    while (from < text.size() && text[from] == QLatin1Char('/') && from - scheme <= 2)
+        ++from;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'), from);
+    if (colon < 0)
+        return text;
+    // user:password@host, however mistyped around it: the password part goes
+    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+    if (at > colon)
+        return text.left(colon + 1) + QStringLiteral("***") + text.mid(at);
+    if (at >= 0)
+        return text;   // the colon is the host's port
+    // no @: a colon that starts no port may still be followed by a password
+    qsizetype end = colon + 1;
+    while (end < text.size() && text[end].isDigit())
+        ++end;
+    const bool port = end > colon + 1 && (end == text.size() || text[end] == QLatin1Char('/'));
+    return port ? text : text.left(colon + 1) + QStringLiteral("***");
 }
 
 QString StoreAddress::text() const
@@ -44,6 +67,8 @@ StoreAddress parseStoreAddress(const QString& text, const QString& baseFolder)
     if (t.isEmpty())
         wrong(text, QStringLiteral("give an SQLite file or mysql://USER@HOST:PORT/DATABASE"));
     if (!t.startsWith(ServerScheme, Qt::CaseInsensitive)) {
+        if (looksLikeServer(t))
+            wrong(text, QStringLiteral("it is no file name, and a server is written mysql://USER@HOST:PORT/DATABASE"));
         a.file = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(t));
         if (t.endsWith(QLatin1Char('/')) || t.endsWith(QLatin1Char('\\')))
             wrong(text, QStringLiteral("it names a folder, not a file"));

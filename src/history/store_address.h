@@ -6,6 +6,8 @@ namespace history {
 // Where runs are kept, as --history-store and the "store" key of config.ini's [history] write it:
 //   mysql://USER@HOST[:PORT]/DATABASE   the table midras_history in that database
 //   anything else                       an SQLite file
+// A name with a scheme (://) or that begins mysql: is no file: it is refused unless it is a
+// well-formed mysql:// address.
 struct StoreAddress {
     enum class Kind { File, Server };
     Kind kind = Kind::File;
@@ -19,7 +21,8 @@ struct StoreAddress {
     QString text() const;
 };
 
-// The address as a message may show it: a password written into it is left out.
+// The address as a message may show it: a password written into it is left out, however
+// the rest of it is mistyped.
 QString shownAddress(const QString& text);
 
 // Reads an address; a relative file name is taken from `baseFolder`. Throws StoreError

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
@@ -18,6 +20,7 @@ struct Outcome {
     int status = -1;
     QByteArray out;
     QString err;
+    bool crashed = false;   // ended by a signal
 };
 
 class CommandLine : public ::testing::Test {
@@ -58,8 +61,9 @@ protected:
         env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
-        p.waitForFinished(60000);
-        return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+        p.waitForFinished(120000);
+        return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError()),
+                p.exitStatus() == QProcess::CrashExit};
     }
 
     QString passwordFile(const QString& name, QFile::Permissions perms)
@@ -245,6 +249,11 @@ TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
          {QStringLiteral("--audit-sample"), QStringLiteral("--fiscal-year"), QStringLiteral("9999")},
          2,
          QStringLiteral("--fiscal-year 9999 has not begun")},
+        {"a history store that is neither a file nor a server address",
+         {QStringLiteral("--summary"), QStringLiteral("--history-store"),
+          QStringLiteral("mysql:/report:topsecret@db.example/district")},
+         2,
+         QStringLiteral("mysql://USER@HOST:PORT/DATABASE")},
         {"fiscal year without the sample",
          {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--fiscal-year"),
           QStringLiteral("2561")},
@@ -257,6 +266,7 @@ TEST_F(CommandLine, ErrorsGiveANonZeroStatusAndTheirText)
             midras(k.args.isEmpty() ? QStringList{QStringLiteral("--format"), QStringLiteral("csv")} : k.args);
         EXPECT_EQ(r.status, k.status);
         EXPECT_TRUE(r.err.contains(k.errPart)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("topsecret"))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
 }
@@ -340,12 +350,13 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The child's files may not grow past `bytes` (a full disk); SIGXFSZ ignored, so writes fail.
+// The child's files may not grow past `bytes`, as `ulimit -f` sets it in a shell: SIGXFSZ as
+// the system has it, so that the program itself must keep it from ending the run.
 std::function<void(QProcess&)> fileSizeLimit(rlim_t bytes)
 {
     return [bytes](QProcess& p) {
         p.setChildProcessModifier([bytes] {
-            std::signal(SIGXFSZ, SIG_IGN);
+            std::signal(SIGXFSZ, SIG_DFL);
             struct rlimit rl { };
             ::getrlimit(RLIMIT_FSIZE, &rl);
             rl.rlim_cur = bytes;
@@ -363,13 +374,22 @@ bool isCharDevice(const char* path)
 }   // namespace
 
 // Output that never lies: a failed write is status 1 with the system's reason and the old
-// file as it was; devices are written, never replaced; a closed pipe ends quietly.
+// file as it was; devices are written, never replaced; a closed pipe ends quietly. A file
+// past the size limit (ulimit -f) is such a failure in every format, never the end of the run.
 TEST_F(CommandLine, EveryWriteIsCheckedAndTheOldFileKept)
 {
     const QString keep = home.filePath(QStringLiteral("keep.csv"));
     const QString keepXls = home.filePath(QStringLiteral("keep.xls"));
+    const QString keepTsv = home.filePath(QStringLiteral("keep.tsv"));
+    const QString keepPdf = home.filePath(QStringLiteral("keep.pdf"));
+    const QString keepHtml = home.filePath(QStringLiteral("keep.html"));
+    const QStringList kept = {keep, keepXls, keepTsv, keepPdf, keepHtml};
     const QByteArray old = QByteArray("an old export that must survive\n").repeated(20);
     const QStringList providers = {QStringLiteral("--check"), QStringLiteral("invalid-cid")};
+    const auto as = [&providers](const char* format, const QString& out) {
+        return providers
+            + QStringList{QStringLiteral("--format"), QString::fromLatin1(format), QStringLiteral("--out"), out};
+    };
     struct Case {
         const char* what;
         QStringList args;
@@ -377,12 +397,19 @@ TEST_F(CommandLine, EveryWriteIsCheckedAndTheOldFileKept)
         int status;
         QString errPart;
     };
+    // (the summary's status is 1 here whatever is written: the audit sheets have no sample)
     const std::vector<Case> cases = {
         {"csv over a tiny limit", providers + QStringList{QStringLiteral("--out"), keep}, fileSizeLimit(8), 1,
          QStringLiteral("File too large")},
-        {"xls over a limit",
-         providers + QStringList{QStringLiteral("--format"), QStringLiteral("xls"), QStringLiteral("--out"), keepXls},
-         fileSizeLimit(2048), 1, QStringLiteral("File too large")},
+        {"tsv over a tiny limit", as("tsv", keepTsv), fileSizeLimit(8), 1, QStringLiteral("File too large")},
+        {"xls over a limit", as("xls", keepXls), fileSizeLimit(2048), 1, QStringLiteral("File too large")},
+        {"pdf over a limit", as("pdf", keepPdf), fileSizeLimit(2048), 1, QStringLiteral("File too large")},
+        {"the district page over a limit",
+         {QStringLiteral("--summary"), QStringLiteral("--format"), QStringLiteral("html"), QStringLiteral("--out"),
+          keepHtml},
+         fileSizeLimit(64),
+         1,
+         QStringLiteral("File too large")},
         {"standard output on a full disk", providers,
          [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }, 1,
          QStringLiteral("No space left on device")},
@@ -399,18 +426,21 @@ TEST_F(CommandLine, EveryWriteIsCheckedAndTheOldFileKept)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const QString& path : {keep, keepXls}) {
+        for (const QString& path : kept) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(old);
         }
         const Outcome r = midras(c.args, c.prepare);
+        EXPECT_FALSE(r.crashed) << "ended by a signal";
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.err.contains(c.errPart)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("Unknown error"))) << r.err.toStdString();
-        EXPECT_EQ(bytesOf(keep), old);
-        EXPECT_EQ(bytesOf(keepXls), old);
+        for (const QString& path : kept)
+            EXPECT_EQ(bytesOf(path), old) << path.toStdString();
         EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+                  QStringList());
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("-journal")),
                   QStringList());
     }
 
@@ -551,4 +581,79 @@ TEST_F(CommandLine, SummaryAsHtmlShowsTheChangeSinceTheRunBefore)
     const Outcome noOut = midras({QStringLiteral("--summary"), QStringLiteral("--format"), QStringLiteral("html")});
     EXPECT_EQ(noOut.status, 2);
     EXPECT_TRUE(noOut.err.contains(QStringLiteral("--format html needs --out FILE"))) << noOut.err.toStdString();
+}
+
+// A range of one day is a range: the check runs and lists the visits of that day only.
+TEST_F(CommandLine, ARangeOfOneDayListsThatDay)
+{
+    clinic->exec(QStringLiteral("INSERT INTO patient (hn, cid, pname, fname, lname, deathday) VALUES"
+                                " ('1', '3100000000001', 'นาย', 'หนึ่ง', 'ทดสอบ', '2017-03-10'),"
+                                " ('2', '3100000000002', 'นาง', 'สอง', 'ทดสอบ', '2017-01-01')"));
+    clinic->exec(
+        QStringLiteral("INSERT INTO vn_stat (vn, hn, cid, vstdate) VALUES"
+                       " ('v1', '1', '3100000000001', '2017-03-11'), ('v2', '1', '3100000000001', '2017-03-13'),"
+                       " ('v3', '2', '3100000000002', '2017-03-12'), ('v4', '2', '3100000000002', '2017-03-14')"));
+    const struct {
+        const char* day;
+        QStringList cids;
+    } days[] = {
+        {"2017-03-11", {QStringLiteral("3100000000001")}},
+        {"2017-03-12", {QStringLiteral("3100000000002")}},
+        {"2017-03-10", {}},   // the day of death itself is no visit after it
+    };
+    for (const auto& d : days) {
+        SCOPED_TRACE(d.day);
+        const QString day = QString::fromLatin1(d.day);
+        const Outcome r =
+            midras({QStringLiteral("--check"), QStringLiteral("services-after-death"), QStringLiteral("--format"),
+                    QStringLiteral("tsv"), QStringLiteral("--from"), day, QStringLiteral("--to"), day});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QStringList lines = QString::fromUtf8(r.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        QStringList cids;
+        for (const QString& line : lines.mid(1))
+            cids << line.section(QLatin1Char('\t'), 1, 1);
+        EXPECT_EQ(cids, d.cids);
+    }
+}
+
+// A PDF larger than the piece the writer hands to the file at a time (a megabyte) is written
+// whole, once: under a file-size limit well above its size, a writer that wrote a piece again
+// fails at the limit instead of filling the disk.
+TEST_F(CommandLine, APdfOfManyMegabytesIsWrittenWholeOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("checks"))));
+    // 30,000 rows of text a compressor cannot shrink much: over a thousand pages
+    testsupport::writeFile(
+        home.filePath(QStringLiteral("checks/many-rows.sql")),
+        "-- title: แถวจำนวนมาก\n-- key: n\n"
+        "WITH d (k) AS (SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4\n"
+        "  UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9)\n"
+        "SELECT n, CONCAT('รายการที่ ', n) AS label, MD5(n) AS code, SHA1(n) AS mark\n"
+        "FROM (SELECT a.k * 10000 + b.k * 1000 + c.k * 100 + e.k * 10 + f.k + 1 AS n\n"
+        "      FROM d a, d b, d c, d e, d f) t\n"
+        "WHERE n <= 30000 ORDER BY n\n");
+    const QString pdf = home.filePath(QStringLiteral("many.pdf"));
+    constexpr rlim_t limit = rlim_t(64) << 20;
+    const Outcome r = midras({QStringLiteral("--check"), QStringLiteral("many-rows"), QStringLiteral("--format"),
+                              QStringLiteral("pdf"), QStringLiteral("--out"), pdf},
+                             fileSizeLimit(limit));
+    ASSERT_FALSE(r.crashed);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const qint64 size = QFileInfo(pdf).size();
+    EXPECT_GT(size, qint64(2) << 20) << "past two pieces of a megabyte";
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
+    const QString pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(text).captured(1);
+    ASSERT_FALSE(pages.isEmpty()) << text.toStdString();
+    // every row is there: the last one on the last page
+    QProcess last;
+    last.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QStringLiteral("-f"), pages, QStringLiteral("-l"), pages, pdf,
+                QStringLiteral("-")});
+    ASSERT_TRUE(last.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(last.readAllStandardOutput()).contains(QStringLiteral("30000 รายการที่ 30000")));
 }

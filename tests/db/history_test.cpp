@@ -9,12 +9,17 @@
 #include "support/test_db.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::parseDelimited;
@@ -242,12 +247,13 @@ public:
         password =
             writeFile(home.filePath(QStringLiteral("pw")), testdb::ClinicDb::password().toUtf8() + '\n', OwnerOnly);
     }
-    Outcome run(QStringList args) const
+    // `fileSizeLimit`: as `ulimit -f` sets it, in bytes
+    Outcome run(QStringList args, long long fileSizeLimit = -1) const
     {
         // the clinic's password, for what connects to it
         if (!args.contains(QStringLiteral("--history")))
             args << QStringLiteral("--password-file") << password;
-        return midras(home.path(), args);
+        return testsupport::runProgram(home.path(), args, fileSizeLimit);
     }
     // the clinic's name in the history
     QString name() const
@@ -402,6 +408,110 @@ TEST(HistoryStoreFailure, LeavesEveryResultAndWarnsOnce)
     q.setSql(QStringLiteral("SHOW TABLES LIKE 'midras_history'"));
     q.open();
     EXPECT_EQ(q.recordCount(), 0);
+}
+
+// A store that reaches the file-size limit (ulimit -f) while a summary is kept, new or with
+// runs in it: the summary stands and says once why its runs were not kept, and the file stays
+// whole, with no journal left to roll back; the next run without the limit reads every run
+// kept before and adds its own.
+TEST(HistoryStoreUnderAFileSizeLimit, KeepsWhatItHadAndTakesTheNextRun)
+{
+    ASSERT_TRUE(testdb::serverAvailable());
+    ClinicHome h;
+    ASSERT_EQ(h.run({QStringLiteral("--audit-sample")}).status, 0);
+    const QString file = h.home.filePath(QStringLiteral("history.sqlite"));
+    const auto history = [&] {
+        const Outcome r = h.run({QStringLiteral("--history")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        return parseDelimited(r.out).size() - 1;
+    };
+    const auto noJournal = [&] {
+        EXPECT_EQ(QDir(h.home.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("-journal")),
+                  QStringList());
+    };
+
+    // a store the first write makes, and one that has a run: the limit leaves the file no room
+    // (the first page) or the journal none (its first page)
+    qsizetype checks = 0;
+    for (const long long limit : {64LL, 512LL}) {
+        SCOPED_TRACE(limit);
+        const Outcome limited = h.run({QStringLiteral("--summary")}, limit);
+        EXPECT_FALSE(limited.crashed) << "ended by a signal";
+        const Outcome expected = h.run({QStringLiteral("--summary")});
+        ASSERT_EQ(expected.status, 0) << expected.err.toStdString();
+        EXPECT_EQ(limited.status, expected.status);
+        EXPECT_EQ(parseDelimited(limited.out).size(), parseDelimited(expected.out).size());
+        EXPECT_EQ(limited.err.count(QLatin1Char('\n')), 1) << limited.err.toStdString();
+        EXPECT_TRUE(limited.err.startsWith(QStringLiteral("midras: the history store ") + file))
+            << limited.err.toStdString();
+        EXPECT_TRUE(limited.err.contains(QStringLiteral("File too large"))) << limited.err.toStdString();
+        noJournal();
+        checks = parseDelimited(expected.out).size() - 1;
+        // the limited run kept nothing, the one after it all of its own
+        EXPECT_EQ(history(), checks * (limit == 64 ? 1 : 2));
+    }
+    EXPECT_GT(checks, 10);
+}
+
+// The file grows past the limit while the runs are written: the pages already overwritten
+// go back from the journal, and another program reads the file as it was.
+TEST(HistoryStoreUnderAFileSizeLimit, AFileThatCannotGrowIsRolledBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("h.sqlite"));
+    const auto runs = [](int from, int count) {
+        QList<history::Run> out;
+        const QDateTime at(QDate(2026, 12, 1), QTime(8, 0));
+        for (int i = from; i < from + count; ++i)
+            out << run(QStringLiteral("clinic %1").arg(i % 37), at.addSecs(i), QStringLiteral("check-%1").arg(i % 15),
+                       i % 100);
+        return out;
+    };
+    history::SqliteStore store(file);
+    store.record(runs(0, 2000));
+    const qint64 size = QFileInfo(file).size();
+    const QStringList before = describe(store.read());
+    ASSERT_EQ(before.size(), 2000);
+
+    // room for the journal of the pages it changes, not for the pages it adds
+    const testsupport::ChildOutcome o =
+        testsupport::runWithFileSizeLimit(size + 8192, [&] { store.record(runs(2000, 3000)); });
+    EXPECT_FALSE(o.completed);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("File too large"))) << o.error.toStdString();
+    EXPECT_TRUE(o.error.contains(QDir::toNativeSeparators(file))) << o.error.toStdString();
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
+    EXPECT_EQ(QFileInfo(file).size(), size);
+    EXPECT_EQ(sqliteRows(file).size(), 2000);
+    EXPECT_EQ(describe(store.read()), before);
+
+    store.record(runs(5000, 10));
+    const QStringList kept = describe(store.read());
+    EXPECT_EQ(kept.size(), 2010);
+
+    // a writer the limit ends half-way (SIGXFSZ not ignored) leaves its journal, and pages
+    // overwritten: the next read rolls them back and finds what was kept
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_DUMPABLE, 0);   // the signal ends it without a core file
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit rl { };
+        ::getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = rlim_t(QFileInfo(file).size() + 8192);
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        try {
+            history::SqliteStore(file).record(runs(6000, 3000));
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-journal")));
+    EXPECT_EQ(describe(store.read()), kept);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
+    EXPECT_EQ(sqliteRows(file).size(), 2010);
 }
 
 // Three clinics on three servers (and one that does not answer), counted in one --summary

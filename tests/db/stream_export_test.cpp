@@ -95,6 +95,39 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
     EXPECT_GE(withRows, 8) << "the demo clinic should give most checks rows to compare";
 }
 
+// A check file's exact decimals: the workbook holds the number, fraction and all, as the grid's
+// own export writes it, and an independent reader finds it so.
+TEST_F(StreamExport, DecimalsKeepTheirFraction)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("checks"))));
+    QFile file(dir.filePath(QStringLiteral("checks/amounts.sql")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("-- title: ยอด\n-- key: hn\n"
+               "SELECT 'a' AS hn, CAST(12.75 AS DECIMAL(10,2)) AS amount, CAST(-0.5 AS DECIMAL(6,3)) AS part,\n"
+               "  CAST(3 AS DECIMAL(8,2)) AS whole, CAST(12 AS DECIMAL(4,0)) AS plain, 7 AS count_\n");
+    file.close();
+    const catalog::Catalog checks =
+        catalog::withCheckFiles(catalog::Catalog(), {dir.filePath(QStringLiteral("checks"))});
+    const catalog::Check* check = checks.find(QStringLiteral("amounts"));
+    ASSERT_NE(check, nullptr);
+    auto c = clinic->connection(kNow);
+    const QString streamed = dir.filePath(QStringLiteral("streamed.xls"));
+    const QString grid = dir.filePath(QStringLiteral("grid.xls"));
+    report::exportReport(*c, check->report, {}, streamed, xls::Format::Xls);
+    xls::writeSnapshot(report::runReport(*c, check->report, {}), grid, xls::Format::Xls);
+    const QJsonObject sheet = readSheet(streamed, 0);
+    const QJsonArray row = sheet[QStringLiteral("rows")][QStringLiteral("1")].toArray();
+    ASSERT_EQ(row.size(), 6) << QJsonDocument(sheet).toJson().toStdString();
+    const double expected[] = {12.75, -0.5, 3, 12, 7};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row[i + 1][QStringLiteral("type")].toString(), QStringLiteral("number"));
+        EXPECT_EQ(row[i + 1][QStringLiteral("value")].toDouble(), expected[i]);
+    }
+    EXPECT_TRUE(readAll(streamed) == readAll(grid)) << "the grid's own export differs";
+}
+
 TEST_F(StreamExport, AFailedStatementLeavesTheOldFile)
 {
     QTemporaryDir dir;

@@ -3,8 +3,10 @@
 #include "catalog/catalog.h"
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,16 +67,25 @@ CliRun runCli(const QStringList& args, const catalog::Catalog& checks, const QSt
     return r;
 }
 
-ProgramRun runProgram(const QString& home, const QStringList& args)
+ProgramRun runProgram(const QString& home, const QStringList& args, long long fileSizeLimit)
 {
     QProcess p;
+    if (fileSizeLimit >= 0)
+        p.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit rl { };
+            ::getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = rlim_t(fileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        });
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MIDRAS_HOME"), home);
     env.insert(QStringLiteral("MIDRAS_NO_KEYCHAIN"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MIDRAS_BINARY_DIR "/midras"), args);
     p.waitForFinished(180000);
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError()),
+            p.exitStatus() == QProcess::CrashExit};
 }
 
 }   // namespace testsupport

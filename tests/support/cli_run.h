@@ -25,10 +25,12 @@ struct ProgramRun {
     int status = -1;
     QByteArray out;
     QString err;
+    bool crashed = false;   // ended by a signal
 };
 
 // Runs the built program in a process of its own, its settings folder `home`, without a
-// credential store.
-ProgramRun runProgram(const QString& home, const QStringList& args);
+// credential store. With `fileSizeLimit` (bytes), its files may not grow past it, as
+// `ulimit -f` sets it in a shell (SIGXFSZ left as the system has it).
+ProgramRun runProgram(const QString& home, const QStringList& args, long long fileSizeLimit = -1);
 
 }   // namespace testsupport

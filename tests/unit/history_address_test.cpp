@@ -34,6 +34,15 @@ TEST(HistoryStoreAddress, ReadsAFileOrAServerAndSaysWhatIsWrong)
         {"mysql://report@host:0/district", Kind::Server, "", "from 1 to 65535"},
         {"  ", Kind::File, "", "give an SQLite file"},
         {"runs/", Kind::File, "", "names a folder"},
+        // a mistyped server address is never a file, and never shows its password
+        {"mysql:/report:secret@host/district", Kind::Server, "", "mysql://USER@HOST:PORT/DATABASE"},
+        {"MySQL:report:secret@host/district", Kind::Server, "", "mysql://USER@HOST:PORT/DATABASE"},
+        {" mysql:/report:secret/host", Kind::Server, "", "mysql://USER@HOST:PORT/DATABASE"},
+        {"mysql:report:secret", Kind::Server, "", "mysql://USER@HOST:PORT/DATABASE"},
+        {"mariadb://report:secret@host/district", Kind::Server, "", "mysql://USER@HOST:PORT/DATABASE"},
+        {"mysql://report:secret@host:3306:x/district", Kind::Server, "", "mysql://USER@HOST:PORT/DATABASE"},
+        {"mysql://report/x:secret@host/district", Kind::Server, "", "mysql://USER@HOST:PORT/DATABASE"},
+        {"mysql-runs/h.sqlite", Kind::File, "/base/mysql-runs/h.sqlite", ""},
     };
     for (const AddressCase& c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -54,6 +63,8 @@ TEST(HistoryStoreAddress, ReadsAFileOrAServerAndSaysWhatIsWrong)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.error))) << e.message().toStdString();
             // the warning quotes what was given, but never a password in it
             EXPECT_FALSE(e.message().contains(QLatin1String("secret"))) << e.message().toStdString();
+            EXPECT_FALSE(history::shownAddress(text).contains(QLatin1String("secret")))
+                << history::shownAddress(text).toStdString();
         }
     }
 }
