@@ -81,13 +81,14 @@ QByteArray credentialBytes(const QString& text)
 // The stop flag of the connection this thread is making, while it makes it.
 thread_local const std::atomic<bool>* connectGivenUp = nullptr;
 
+#ifdef Q_OS_UNIX
 // The client library's wait for its socket. While a connection is made it waits in short
 // slices and ends when the connect is given up, so that ยกเลิก stops a connect without touching
 // the handle, whose socket the library may close and free at any moment from the thread that
-// connects. Otherwise it waits as the library would (`timeoutMs` 0: without end).
+// connects. Otherwise it waits as the library would (`timeoutMs` 0: without end). Elsewhere a
+// connect given up ends at its own timeout.
 int waitForSocket(my_socket fd, my_bool forRead, int timeoutMs)
 {
-#ifdef Q_OS_UNIX
     pollfd p{fd, short(forRead ? POLLIN : POLLOUT), 0};
     const QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     for (;;) {
@@ -104,13 +105,8 @@ int waitForSocket(my_socket fd, my_bool forRead, int timeoutMs)
         if (deadline.hasExpired())
             return 0;
     }
-#else
-    Q_UNUSED(fd);
-    Q_UNUSED(forRead);
-    Q_UNUSED(timeoutMs);
-    return -1;
-#endif
 }
+#endif
 
 }   // namespace
 
