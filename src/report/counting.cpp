@@ -48,6 +48,8 @@ std::optional<int> countOnServer(db::Connection& connection, const ReportDef& de
             q.setSql(countingStatement(statement, {}, connection.columnCount(statement)));
             q.open();
         }
+    } catch (const db::ConnectFailed&) {
+        throw;
     } catch (const db::DbError& e) {
         if (worthAnotherWay(e))
             return std::nullopt;
@@ -96,12 +98,22 @@ QString countingStatement(const QString& statement, const QString& keyField, int
     return QStringLiteral("SELECT COUNT(*)%1 FROM (\n%2\n) AS counted").arg(key, statement.left(end));
 }
 
-CheckCount countRows(db::Connection& connection, const ReportDef& def, const QStringList& dates)
+namespace {
+
+CheckCount failedCount(const ReportDef& def, const QString& error)
 {
     CheckCount c;
     c.cliName = def.cliName;
     c.title = def.title;
     c.ranAt = QDateTime::currentDateTime();
+    c.error = error;
+    return c;
+}
+
+// The count of one check; a session that could not be made is thrown (db::ConnectFailed).
+CheckCount countOne(db::Connection& connection, const ReportDef& def, const QStringList& dates)
+{
+    CheckCount c = failedCount(def, QString());
     QElapsedTimer timer;
     timer.start();
     try {
@@ -114,6 +126,8 @@ CheckCount countRows(db::Connection& connection, const ReportDef& def, const QSt
         }
     } catch (const db::Cancelled&) {
         throw;
+    } catch (const db::ConnectFailed&) {
+        throw;
     } catch (const db::DbError& e) {
         c.error = e.message();
     } catch (const std::exception& e) {
@@ -121,6 +135,17 @@ CheckCount countRows(db::Connection& connection, const ReportDef& def, const QSt
     }
     c.elapsedMs = timer.elapsed();
     return c;
+}
+
+}   // namespace
+
+CheckCount countRows(db::Connection& connection, const ReportDef& def, const QStringList& dates)
+{
+    try {
+        return countOne(connection, def, dates);
+    } catch (const db::ConnectFailed& e) {
+        return failedCount(def, e.message());
+    }
 }
 
 QStringList DefaultDates::datesFor(db::Connection& connection, const ReportDef& def)
@@ -136,22 +161,23 @@ QList<CheckCount> countAll(db::Connection& connection, const QList<ReportDef>& r
 {
     QList<CheckCount> out;
     DefaultDates range(dates);
+    // a server found down is found once: each check after it would wait out its own connect
+    QString unreachable;
     for (const ReportDef& def : reports) {
-        QStringList values;
-        try {
-            values = range.datesFor(connection, def);
-        } catch (const db::Cancelled&) {
-            throw;
-        } catch (const db::DbError& e) {
-            CheckCount c;
-            c.cliName = def.cliName;
-            c.title = def.title;
-            c.ranAt = QDateTime::currentDateTime();
-            c.error = e.message();
-            out << c;
+        if (!unreachable.isEmpty()) {
+            out << failedCount(def, unreachable);
             continue;
         }
-        out << countRows(connection, def, values);
+        try {
+            out << countOne(connection, def, range.datesFor(connection, def));
+        } catch (const db::Cancelled&) {
+            throw;
+        } catch (const db::ConnectFailed& e) {
+            unreachable = e.message();
+            out << failedCount(def, unreachable);
+        } catch (const db::DbError& e) {
+            out << failedCount(def, e.message());
+        }
     }
     return out;
 }

@@ -34,6 +34,8 @@ void openReport(db::Query& query, const ReportDef& def, const QStringList& value
     try {
         query.setSql(boundStatement(*query.connection(), def, values));
         query.open();
+    } catch (const db::ConnectFailed&) {
+        throw;   // about the server, not the file
     } catch (const db::DbError& e) {
         if (ownTableMissing(e, def))
             throw db::DbError(def.ownTableMissing, e.code());

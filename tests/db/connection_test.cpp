@@ -3,6 +3,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "support/login_listener.h"
+#include "support/relay.h"
 #include "support/test_db.h"
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -192,7 +194,8 @@ TEST_F(Sessions, AKilledStatementIsNotSentAgainAndCancelStopsTheNewSession)
 }
 
 // A statement that gets no answer within the read timeout fails with a message, is not sent
-// again, and the connection works afterwards.
+// again, is stopped on the server (which would otherwise go on with it after the client left),
+// and the connection works afterwards.
 TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
 {
     testdb::ClinicDb clinic;
@@ -200,7 +203,7 @@ TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
     EXPECT_EQ(c->readTimeout(), 600);
     c->setReadTimeout(1);
     Query q(c.get());
-    q.setSql(QStringLiteral("SELECT SLEEP(120)"));
+    q.setSql(QStringLiteral("SELECT SLEEP(300) AS given_up"));
     QElapsedTimer t;
     t.start();
     const QString err = testdb::errorOf([&] { q.open(); });
@@ -208,6 +211,21 @@ TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
     EXPECT_EQ(err,
               QStringLiteral("The server did not answer for 1 seconds; the statement was given up %1").arg(where()));
     EXPECT_FALSE(q.isOpen());
+
+    auto admin = clinic.adminConnection();
+    const auto stillRunning = [&] {
+        return one(*admin,
+                   QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+                                  " WHERE USER = '%1' AND INFO LIKE '%given_up%'")
+                       .arg(clinic.user()))
+            .toInt();
+    };
+    // long before the SLEEP would have ended by itself
+    QElapsedTimer gone;
+    gone.start();
+    while (stillRunning() > 0 && gone.elapsed() < 30000)
+        QThread::msleep(100);
+    EXPECT_EQ(stillRunning(), 0) << "the statement given up still runs on the server";
     EXPECT_EQ(one(*c, QStringLiteral("SELECT 7")).toLongLong(), 7);
 }
 
@@ -243,4 +261,71 @@ TEST_F(Sessions, CredentialsGoOutInTis620OrElseUtf8)
         admin.execute(QStringLiteral("DROP USER '%1'@'%'").arg(k.user));
         EXPECT_EQ(got, QStringLiteral("<no error>"));
     }
+}
+
+// A server (or whatever answers at its address) that asks for a login method which would let
+// it read the password gets nothing of it without TLS: the client refuses the method before
+// it answers, and says why.
+TEST(Login, MethodsThatRevealThePasswordAreRefusedWithoutTls)
+{
+    const QByteArray password = "Pcu-secret-2567";
+    for (const char* method : {"mysql_clear_password", "dialog", "sha256_password", "caching_sha2_password"}) {
+        SCOPED_TRACE(method);
+        testsupport::LoginListener listener(method);
+        Connection c;
+        c.setServer(QStringLiteral("127.0.0.1"));
+        c.setPort(listener.port());
+        c.setUserName(QStringLiteral("officer"));
+        c.setPassword(QString::fromLatin1(password));
+        c.setDatabase(QStringLiteral("hosxp_pcu"));
+        c.setConnectTimeout(30);
+        unsigned int code = 0;
+        QString message;
+        try {
+            c.open();
+        } catch (const DbError& e) {
+            code = e.code();
+            message = e.message();
+        }
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_TRUE(listener.switched()) << "the listener never asked";
+        EXPECT_FALSE(listener.received().contains(password)) << "the password reached the listener";
+        EXPECT_EQ(code, 5010u) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QLatin1String("The server asked for a login method that would let it read "
+                                                     "the password")))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("(127.0.0.1:%1)").arg(listener.port()))) << message.toStdString();
+    }
+}
+
+// ยกเลิก while the connection is still being made (a server that takes the call and never
+// answers) gives up the connect long before its timeout; the client library's handle is left
+// to the thread that connects, which may free it at any moment.
+TEST(Login, CancelGivesUpAConnectBeingMade)
+{
+    testsupport::Relay silent(testdb::port());
+    silent.freeze();
+    Connection c;
+    c.setServer(QStringLiteral("127.0.0.1"));
+    c.setPort(silent.port());
+    c.setConnectTimeout(120);
+    std::thread hand([&] {
+        QElapsedTimer t;
+        t.start();
+        while (silent.callsWhileFrozen() == 0 && t.elapsed() < 60000)
+            QThread::msleep(20);
+        c.killRunningStatement();
+    });
+    QElapsedTimer t;
+    t.start();
+    QString message;
+    try {
+        c.open();
+    } catch (const db::ConnectFailed& e) {
+        message = e.message();
+    }
+    hand.join();
+    EXPECT_LT(t.elapsed(), 90000) << "the connect was waited out";
+    EXPECT_EQ(message, QStringLiteral("The connection was given up (127.0.0.1:%1)").arg(silent.port()));
+    EXPECT_FALSE(c.isOpen());
 }

@@ -7,9 +7,13 @@
 #include "platform/db/query.h"
 #include "report/counting.h"
 #include "report/report_pane.h"
+#include "support/relay.h"
 #include "support/test_db.h"
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -103,4 +107,66 @@ TEST(Counting, TheCountingStatementHoldsTheStatementWhole)
     };
     for (const auto& k : cases)
         EXPECT_EQ(report::countingStatement(k.statement, k.key, k.columns), k.expected) << k.what;
+}
+
+// A server that stops answering in the middle of a clinic's checks is found gone once: the
+// check that was running is given up at the read timeout (its KILL QUERY is one call the
+// silent server takes), the next check's connect finds the server gone, and every check after
+// it fails with that error without a connect of its own to wait out.
+TEST(Counting, AServerFoundGoneIsNotCalledAgainForEachCheck)
+{
+    ASSERT_TRUE(testdb::serverAvailable());
+    testdb::ClinicDb clinic;
+    testsupport::Relay network(clinic.serverPort());
+    auto c = clinic.connection();
+    c->setPort(network.port());
+    c->setReadTimeout(2);
+    const auto check = [](const QString& name, const QString& sql) {
+        report::ReportDef d;
+        d.cliName = d.title = name;
+        d.checkFile = QStringLiteral("/checks/%1.sql").arg(name);
+        d.checkedStatement = sql;
+        return d;
+    };
+    const QList<report::ReportDef> reports{
+        check(QStringLiteral("before"), QStringLiteral("SELECT 1 AS k")),
+        check(QStringLiteral("hung"), QStringLiteral("SELECT SLEEP(300) AS hung_check")),
+        check(QStringLiteral("third"), QStringLiteral("SELECT 3 AS k")),
+        check(QStringLiteral("fourth"), QStringLiteral("SELECT 4 AS k")),
+        check(QStringLiteral("fifth"), QStringLiteral("SELECT 5 AS k"))};
+    c->open();
+    QList<report::CheckCount> counts;
+    std::thread run([&] { counts = report::countAll(*c, reports, {}); });
+
+    // the server goes silent while it runs the second check
+    auto admin = clinic.adminConnection();
+    const auto hungOnServer = [&] {
+        db::Query q(admin.get());
+        q.setSql(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '%1' AND INFO LIKE "
+                                "'%hung_check%'")
+                     .arg(clinic.user()));
+        q.open();
+        return q.recordCount() > 0 ? q.value(0, 0).toLongLong() : 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!hungOnServer() && waited.elapsed() < 60000)
+        QThread::msleep(50);
+    network.freeze();
+    run.join();
+    // its KILL QUERY could not get through: the test stops it
+    if (const qlonglong id = hungOnServer())
+        admin->execute(QStringLiteral("KILL QUERY %1").arg(id));
+
+    ASSERT_EQ(counts.size(), reports.size());
+    EXPECT_EQ(counts[0].rows, 1);
+    EXPECT_TRUE(counts[0].error.isEmpty()) << counts[0].error.toStdString();
+    EXPECT_TRUE(counts[1].error.contains(QLatin1String("did not answer for 2 seconds")))
+        << counts[1].error.toStdString();
+    EXPECT_TRUE(counts[1].error.contains(QLatin1String("could not be stopped on the server")))
+        << counts[1].error.toStdString();
+    EXPECT_TRUE(counts[2].error.contains(QString::number(network.port()))) << counts[2].error.toStdString();
+    for (int i = 3; i < counts.size(); ++i)
+        EXPECT_EQ(counts[i].error, counts[2].error) << i;
+    EXPECT_EQ(network.callsWhileFrozen(), 2) << "the KILL QUERY's call and one connect";
 }

@@ -298,8 +298,9 @@ TEST_F(AuditStatements, AnAccountWithoutTheRightsForTheNewTableIsToldWhatToGrant
     EXPECT_EQ(columnOf(*sample(), QStringLiteral("vn")), QStringList{QStringLiteral("kept")});
 }
 
-// A server that stops answering mid-draw: the draw ends at the statement's timeout. Giving the
-// lock back makes no new connection to wait on, since a session that is gone holds no lock.
+// A server that stops answering mid-draw: the draw ends at the statement's timeout. The one
+// call the silent server gets is the KILL QUERY of the statement given up; giving the lock back
+// makes no new connection to wait on, since a session that is gone holds no lock.
 TEST_F(AuditStatements, AServerThatStopsAnsweringEndsTheDrawAtItsTimeout)
 {
     testsupport::Relay network(clinic->serverPort());
@@ -313,7 +314,7 @@ TEST_F(AuditStatements, AServerThatStopsAnsweringEndsTheDrawAtItsTimeout)
         });
     });
     EXPECT_TRUE(err.startsWith(QStringLiteral("The server did not answer for 2 seconds"))) << err.toStdString();
-    EXPECT_EQ(network.callsWhileFrozen(), 0);
+    EXPECT_EQ(network.callsWhileFrozen(), 1);
 }
 
 TEST_F(AuditStatements, SampleKeepsAtMostFortyVisitsInAll)

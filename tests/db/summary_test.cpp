@@ -1,5 +1,6 @@
 #include "catalog/check_files.h"
 #include "support/delimited_text.h"
+#include "support/relay.h"
 #include "support/test_db.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -135,6 +136,31 @@ TEST_F(Summary, CountsEqualTheRowsOfEachCheck)
         ASSERT_EQ(one.status, 0) << names[i].toStdString() << one.err.toStdString();
         EXPECT_EQ(lines[i + 1][2].toInt(), testsupport::parseDelimited(one.out).size() - 1) << names[i].toStdString();
     }
+}
+
+// Clinics whose server takes calls but never answers (hung, or stopped with its port still
+// open): one connect each, given up at the connect's timeout, not one per check.
+TEST_F(Summary, AServerThatNeverAnswersIsCalledOncePerClinic)
+{
+    testsupport::Relay silent(testdb::port());
+    silent.freeze();
+    QByteArray list;
+    for (const char* label : {"hung-one", "hung-two"})
+        list += QStringLiteral("[%1]\nserver=%2\nport=%3\ndatabase=%4\nusername=%5\npassword-file=%6\n\n")
+                    .arg(QLatin1String(label), testdb::host())
+                    .arg(silent.port())
+                    .arg(clinic->name(), clinic->user(), password)
+                    .toUtf8();
+    const QString clinics = writeFile(QStringLiteral("hung.ini"), list, QFile::ReadOwner | QFile::WriteOwner);
+    const Outcome r = midras({QStringLiteral("--summary"), QStringLiteral("--servers"), clinics,
+                              QStringLiteral("--timeout"), QStringLiteral("1")},
+                             false);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    const QList<QStringList> lines = testsupport::parseDelimited(r.out);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    for (int i = 1; i < 3; ++i)
+        EXPECT_TRUE(lines[i][4].contains(QString::number(silent.port()))) << lines[i][4].toStdString();
+    EXPECT_EQ(silent.callsWhileFrozen(), 2);
 }
 
 // Two clinics at the test server and one at a port where nothing listens: two full sets of

@@ -7,6 +7,7 @@
 #include "shell_fixture.h"
 #include "support/cancel_hand.h"
 #include "support/child_process.h"
+#include "support/login_listener.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
@@ -300,7 +301,17 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
     requireServer();
     if (IsSkipped())
         return;
+    testsupport::LoginListener clearText("mysql_clear_password");
     const BadInput cases[] = {
+        {"a server that asks for the password in clear, without TLS",
+         [&clearText](const ConnectControls& ui, const QString&) {
+             ui.server->setText(QStringLiteral("127.0.0.1"));
+             ui.port->setText(QString::number(clearText.port()));
+         },
+         [](const QString& t) {
+             return t.startsWith(QStringLiteral("เครื่องแม่ข่ายขอให้ส่งรหัสผ่านในแบบที่อ่านได้ระหว่างทาง"))
+                 && t.contains(QStringLiteral("\n\nThe server asked for a login method that would let it read"));
+         }},
         {"non-numeric port",
          [](const ConnectControls& ui, const QString&) { ui.port->setText(QStringLiteral("33o6")); },
          [](const QString& t) { return t == QStringLiteral("'33o6' is not a valid integer value."); }},

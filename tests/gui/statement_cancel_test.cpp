@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -51,6 +53,59 @@ protected:
     QPushButton* searchButton = nullptr;
     db::Query* servicesQuery = nullptr;
     grid::DataGrid* servicesGrid = nullptr;
+};
+
+// How many statements of the clinic's account whose text holds `marker` the server runs.
+int runningOnServer(const testdb::ClinicDb& clinic, const QString& marker)
+{
+    auto admin = clinic.adminConnection();
+    db::Query q(admin.get());
+    q.setSql(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1' AND INFO LIKE '%%2%'")
+            .arg(clinic.user(), marker));
+    q.open();
+    return q.value(0, 0).toInt();
+}
+
+// Whether the statement is gone from the server within 30 seconds (long before it would end).
+bool goneFromServer(const testdb::ClinicDb& clinic, const QString& marker)
+{
+    QElapsedTimer t;
+    t.start();
+    while (runningOnServer(clinic, marker) > 0) {
+        if (t.elapsed() > 30000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// Once the server runs the statement that holds `marker`, `then` is done on the program's
+// thread, as something outside the window that waits for it would.
+class WhenRunning {
+public:
+    WhenRunning(const testdb::ClinicDb& clinic, const QString& marker, std::function<void()> then)
+        : thread_([this, &clinic, marker, then] {
+              QElapsedTimer t;
+              t.start();
+              while (!stop_ && t.elapsed() < 60000) {
+                  if (runningOnServer(clinic, marker) > 0) {
+                      QMetaObject::invokeMethod(qApp, then, Qt::QueuedConnection);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          })
+    { }
+    ~WhenRunning()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 }   // namespace
@@ -199,4 +254,45 @@ TEST_F(StatementCancel, ShortStatementsShowANoteOnlyWithinALongerPieceOfWork)
     widgets::LongWork work(f);
     QTest::qWait(600);
     EXPECT_TRUE(noteDuring(QStringLiteral("SELECT SLEEP(1)")));
+}
+
+// A window closed while its statement runs (by the program: the user's clicks wait) goes once
+// the statement has stopped, and the statement is stopped on the server; no message follows,
+// as the window it would be about is gone.
+TEST_F(StatementCancel, AWindowClosedWhileItsStatementRunsStopsIt)
+{
+    QPointer<QMdiSubWindow> frame = f->subWindow();
+    ASSERT_FALSE(frame.isNull());
+    servicesQuery->setSql(QStringLiteral("SELECT SLEEP(300) AS window_closed"));
+    testsupport::ModalWatcher watcher;
+    {
+        WhenRunning closer(*clinic, QStringLiteral("window_closed"), [frame] {
+            if (frame)
+                frame->close();
+        });
+        EXPECT_THROW(servicesQuery->open(), db::Cancelled);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull()) << "the window stayed";
+    EXPECT_TRUE(goneFromServer(*clinic, QStringLiteral("window_closed")))
+        << "the statement of the closed window still runs on the server";
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+// The program ending while a statement runs (the desktop session ends, the last window closes)
+// does not wait the statement out: it is stopped on the server.
+TEST_F(StatementCancel, TheProgramEndingStopsTheRunningStatement)
+{
+    servicesQuery->setSql(QStringLiteral("SELECT SLEEP(300) AS program_ends"));
+    QElapsedTimer t;
+    t.start();
+    {
+        WhenRunning quit(*clinic, QStringLiteral("program_ends"), [] { QCoreApplication::exit(0); });
+        EXPECT_THROW(servicesQuery->open(), db::Cancelled);
+    }
+    EXPECT_LT(t.elapsed(), 120000) << "the statement was waited out";
+    // looked at from a thread of its own: this one's waits end at once once the program ends
+    bool gone = false;
+    std::thread([&] { gone = goneFromServer(*clinic, QStringLiteral("program_ends")); }).join();
+    EXPECT_TRUE(gone) << "the statement still runs on the server after the program ended";
 }

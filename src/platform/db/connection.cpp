@@ -5,6 +5,7 @@
 #include "platform/db/tis620.h"
 #include "platform/files/safe_file.h"
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <mysqld_error.h>
 #include <vector>
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/socket.h>
 #endif
 
@@ -76,7 +78,42 @@ QByteArray credentialBytes(const QString& text)
     return tis620::canEncode(text) ? tis620::encode(text) : text.toUtf8();
 }
 
+// The stop flag of the connection this thread is making, while it makes it.
+thread_local const std::atomic<bool>* connectGivenUp = nullptr;
+
+#ifdef Q_OS_UNIX
+// The client library's wait for its socket. While a connection is made it waits in short
+// slices and ends when the connect is given up, so that ยกเลิก stops a connect without touching
+// the handle, whose socket the library may close and free at any moment from the thread that
+// connects. Otherwise it waits as the library would (`timeoutMs` 0: without end). Elsewhere a
+// connect given up ends at its own timeout.
+int waitForSocket(my_socket fd, my_bool forRead, int timeoutMs)
+{
+    pollfd p{fd, short(forRead ? POLLIN : POLLOUT), 0};
+    const QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    for (;;) {
+        if (connectGivenUp && connectGivenUp->load()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        qint64 slice = deadline.isForever() ? -1 : deadline.remainingTime();
+        if (connectGivenUp && (slice < 0 || slice > 100))
+            slice = 100;
+        const int rc = ::poll(&p, 1, int(slice));
+        if (rc > 0 || (rc < 0 && errno != EINTR))
+            return rc;
+        if (deadline.hasExpired())
+            return 0;
+    }
+}
+#endif
+
 }   // namespace
+
+// mysql_clear_password and dialog (PAM) send the password as it is; sha256_password and
+// caching_sha2_password, without TLS, send it encrypted with a key the server itself hands
+// over, which any listener can hand over. Left: answers to a challenge.
+const char* const Connection::PlainLoginMethods = "mysql_native_password,client_ed25519";
 
 QString Connection::hostToConnect() const
 {
@@ -98,18 +135,32 @@ void Connection::raise()
     const char* text = mysql_ ? mysql_error(mysql_) : "Not connected";
     QString message = decode(text, qsizetype(qstrlen(text)));
     if (sessionGone(code)) {
-        // The session is gone: the next query connects again. Results already read stay.
-        mysql_close(mysql_);
-        mysql_ = nullptr;
-        const qint64 waited = QDateTime::currentMSecsSinceEpoch() - sentAt_;
-        if (readTimeout_ > 0 && waited >= qint64(readTimeout_) * 1000 - 250)
-            message = QStringLiteral("The server did not answer for %1 seconds; the statement was given up (%2)")
-                          .arg(readTimeout_)
-                          .arg(address());
-        else
-            message += QStringLiteral(" (%1)").arg(address());
+        const QString givenUp = dropLostSession();
+        message = givenUp.isEmpty() ? message + QStringLiteral(" (%1)").arg(address()) : givenUp;
     }
     throw DbError(message, code);
+}
+
+QString Connection::dropLostSession()
+{
+    // the next query connects again; results already read stay
+    const unsigned long id = mysql_thread_id(mysql_);
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+    const qint64 waited = QDateTime::currentMSecsSinceEpoch() - sentAt_;
+    if (readTimeout_ <= 0 || waited < qint64(readTimeout_) * 1000 - 250)
+        return QString();
+    QString message = QStringLiteral("The server did not answer for %1 seconds; the statement was given up (%2)")
+                          .arg(readTimeout_)
+                          .arg(address());
+    // the server goes on with a statement whose client went away, holding its time and the
+    // tables it reads, until it is told to stop
+    try {
+        killOnServer(id);
+    } catch (const DbError& e) {
+        message += QStringLiteral("; it could not be stopped on the server: %1").arg(e.message());
+    }
+    return message;
 }
 
 void Connection::takeUpEndedSession()
@@ -120,14 +171,18 @@ void Connection::takeUpEndedSession()
         mysql_close(mysql_);
         mysql_ = nullptr;
         open();
-        if (running_)
-            runningThread_ = mysql_thread_id(mysql_);   // what ยกเลิก stops now
     }
 }
 
 bool Connection::send(const QByteArray& bytes, bool readOnly)
 {
     takeUpEndedSession();
+    {
+        // stopped before it went out: a KILL QUERY may have reached the server before it
+        const std::lock_guard lock(stateMutex_);
+        if (cancelAsked_)
+            throw DbError(QStringLiteral("The statement was stopped before it was sent"), ER_QUERY_INTERRUPTED);
+    }
     sentAt_ = QDateTime::currentMSecsSinceEpoch();
     return setReadOnlySession(readOnly)
         && mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) == 0;
@@ -240,6 +295,12 @@ void Connection::open()
     mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
     unsigned int protocol = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+#ifdef Q_OS_UNIX
+    mysql_optionsv(m, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&waitForSocket));
+#endif
+    // whatever login method the server asks for: the password never crosses the network as it is
+    if (tlsCaFile_.isEmpty())
+        mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, PlainLoginMethods);
 
     const QByteArray host = hostToConnect().toUtf8();
     const QByteArray user = credentialBytes(userName_);
@@ -248,16 +309,32 @@ void Connection::open()
     BusyCursor busy;
     if (port_ < 1 || port_ > 65535) {
         mysql_close(m);
-        throw DbError(QStringLiteral("The port must be a number from 1 to 65535, not %1").arg(port_));
+        throw ConnectFailed(QStringLiteral("The port must be a number from 1 to 65535, not %1").arg(port_));
     }
     // made while the window waits, as a statement is: the working note and ยกเลิก show
     bool connected = false;
-    connecting_ = m;
+    bool givenUp = false;
     const auto connect = [&] {
+        {
+            const std::lock_guard lock(stateMutex_);
+            if (cancelAsked_) {
+                givenUp = true;
+                return;
+            }
+            connecting_ = true;
+            giveUpConnect_ = false;
+        }
+        connectGivenUp = &giveUpConnect_;
         connected = mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
                                        dbname.isEmpty() ? nullptr : dbname.constData(), unsigned(port_), nullptr,
                                        CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)
             != nullptr;
+        connectGivenUp = nullptr;
+        const std::lock_guard lock(stateMutex_);
+        connecting_ = false;
+        givenUp = cancelAsked_;
+        // what ยกเลิก stops from now on, within the statement that found its session gone
+        runningThread_ = connected && !givenUp ? mysql_thread_id(m) : 0;
     };
     try {
         // a session found gone during a statement is made again within that statement's wait
@@ -266,11 +343,13 @@ void Connection::open()
         else
             waitFor(nullptr, connect);
     } catch (...) {
-        connecting_ = nullptr;
         mysql_close(m);
         throw;
     }
-    connecting_ = nullptr;
+    if (givenUp) {
+        mysql_close(m);
+        throw ConnectFailed(QStringLiteral("The connection was given up (%1)").arg(address()), CR_CONNECTION_ERROR);
+    }
     // what a refusal names: where it tried, and the CA file it checked against
     const QString where = tlsCaFile_.isEmpty()
         ? address()
@@ -280,14 +359,20 @@ void Connection::open()
         const unsigned int code = mysql_errno(m);
         QString message = decode(text, qsizetype(qstrlen(text)));
         mysql_close(m);
-        throw DbError(QStringLiteral("%1 (%2)").arg(message, where), code);
+        // the library's own text names the method wrongly
+        if (code == CR_PLUGIN_NOT_ALLOWED)
+            message = QStringLiteral("The server asked for a login method that would let it read the password "
+                                     "(such as mysql_clear_password, or dialog as PAM logins use); without TLS the "
+                                     "program logs in only with %1, and sent nothing")
+                          .arg(QString::fromLatin1(PlainLoginMethods).replace(u',', QLatin1String(" or ")));
+        throw ConnectFailed(QStringLiteral("%1 (%2)").arg(message, where), code);
     }
     if (!tlsCaFile_.isEmpty() && !mysql_get_ssl_cipher(m)) {
         // never a plain session in place of the encrypted one asked for: the client library
         // itself refuses a server without TLS only while it checks the certificate's name
         mysql_close(m);
-        throw DbError(QStringLiteral("The server did not encrypt the session (%1)").arg(where),
-                      CR_SSL_CONNECTION_ERROR);
+        throw ConnectFailed(QStringLiteral("The server did not encrypt the session (%1)").arg(where),
+                            CR_SSL_CONNECTION_ERROR);
     }
     mysql_ = m;
     sessionReadOnly_ = false;
@@ -383,12 +468,17 @@ void Connection::waitFor(QObject* origin, const std::function<void()>& work)
     if (running_)
         throw DbError(QStringLiteral("The connection is still running another statement"));
     running_ = true;
-    runningThread_ = mysql_ ? mysql_thread_id(mysql_) : 0;
+    {
+        const std::lock_guard lock(stateMutex_);
+        runningThread_ = mysql_ ? mysql_thread_id(mysql_) : 0;
+        cancelAsked_ = false;
+    }
     struct Done {
         Connection* c;
         ~Done()
         {
             c->running_ = false;
+            const std::lock_guard lock(c->stateMutex_);
             c->runningThread_ = 0;
         }
     } done{this};
@@ -400,14 +490,25 @@ void Connection::waitFor(QObject* origin, const std::function<void()>& work)
 
 void Connection::killRunningStatement()
 {
-    if (running_ && connecting_) {
-        // a connection being made: its socket is shut, so the attempt ends now
-        mariadb_cancel(connecting_);
+    if (!running_)
         return;
+    unsigned long id = 0;
+    {
+        const std::lock_guard lock(stateMutex_);
+        cancelAsked_ = true;
+        if (connecting_) {
+            // the thread that connects sees it within a tenth of a second and gives up
+            giveUpConnect_ = true;
+            return;
+        }
+        id = runningThread_;
     }
-    const unsigned long id = runningThread_;
-    if (!running_ || id == 0)
-        return;
+    if (id != 0)
+        killOnServer(id);
+}
+
+void Connection::killOnServer(unsigned long id) const
+{
     Connection killer;
     killer.setServer(server_);
     killer.setPort(port_);
@@ -451,10 +552,8 @@ int Connection::columnCount(const QString& sql)
             QString message = decode(text, qsizetype(qstrlen(text)));
             mysql_stmt_close(st);
             if (sessionGone(code)) {
-                // the next statement connects again
-                mysql_close(mysql_);
-                mysql_ = nullptr;
-                message += QStringLiteral(" (%1)").arg(address());
+                const QString givenUp = dropLostSession();
+                message = givenUp.isEmpty() ? message + QStringLiteral(" (%1)").arg(address()) : givenUp;
             }
             throw DbError(message, code);
         }

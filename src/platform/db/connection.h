@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 typedef struct st_mysql MYSQL;
 
@@ -82,10 +83,15 @@ public:
     using Waiter = std::function<void(Connection&, QObject* origin, const std::function<void()>& work)>;
     static void setWaiter(Waiter waiter);
     // Stops the statement this connection is running: KILL QUERY over a short second connection
-    // with the same parameters. Nothing when no statement runs. Throws DbError when the second
-    // connection fails.
+    // with the same parameters; a connection being made is given up instead. Nothing when no
+    // statement runs. Throws DbError when the second connection fails. Safe from another thread
+    // than the one the statement runs on.
     void killRunningStatement();
     bool isRunningStatement() const { return running_; }
+
+    // The login methods a session without TLS may use: those that never let the password itself
+    // reach the server (a challenge answered with a hash of it).
+    static const char* const PlainLoginMethods;
 
     // "127.0.0.1:3306": where open() connects.
     QString address() const;
@@ -99,6 +105,12 @@ private:
     void attach(Query* q) { queries_.insert(q); }
     void detach(Query* q) { queries_.remove(q); }
     [[noreturn]] void raise();
+    // The session was lost during a statement: the handle is dropped, and a statement the
+    // client gave up on (no answer within the read timeout) is stopped on the server too.
+    // Returns what to add to the error's text.
+    QString dropLostSession();
+    // KILL QUERY `id` over a short second connection with this one's parameters.
+    void killOnServer(unsigned long id) const;
     // Runs the exchange with the server through the waiter; one statement at a time.
     void waitFor(QObject* origin, const std::function<void()>& work);
     void executeNow(const QString& sql);
@@ -134,10 +146,17 @@ private:
     qint64 sentAt_ = 0;   // when the last statement went out (ms since epoch)
     MYSQL* mysql_ = nullptr;
     QSet<Query*> queries_;
-    bool running_ = false;
-    // the server's id of the session that runs it (read by cancel on another thread)
-    std::atomic<unsigned long> runningThread_{0};
-    MYSQL* connecting_ = nullptr;   // the handle of a connection being made
+    std::atomic<bool> running_{false};   // set and cleared by the thread that waits for it
+    // What cancel (on another thread) reads while a statement runs, under stateMutex_: the
+    // server's id of the session that runs it, whether a connection is being made instead,
+    // and whether cancel was asked for. Cancel never touches the client handle itself: the
+    // client library may free parts of it at any moment while it connects.
+    mutable std::mutex stateMutex_;
+    unsigned long runningThread_ = 0;
+    bool connecting_ = false;
+    bool cancelAsked_ = false;
+    // set while a connection is made, and polled by the client library's waits on that thread
+    std::atomic<bool> giveUpConnect_{false};
     bool sessionReadOnly_ = false;   // as the session was last set (a new one is not)
     bool releasesAllLocks_ = true;   // false once the server said it has no RELEASE_ALL_LOCKS
 };

@@ -18,6 +18,13 @@ private:
     unsigned int code_;
 };
 
+// The session could not be made (no server at the address, no answer, refused login or
+// encryption): what runs next on the connection would wait and fail the same way.
+class ConnectFailed : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // A statement the user stopped while it ran: the handler ends there as after a failure, but
 // there is nothing to tell the user that they do not already know.
 class Cancelled : public std::runtime_error {

@@ -47,6 +47,10 @@ QString connectionAdvice(unsigned int code)
                               "ใบรับรองของเครื่องแม่ข่ายตรวจกับไฟล์ CA ไม่ผ่าน (ออกโดยผู้ออกใบรับรองรายอื่น "
                               "หรือออกให้ชื่อเครื่องอื่นที่ไม่ใช่ IP Server ที่กรอก) หรือเครื่องแม่ข่ายไม่รองรับการเข้ารหัส "
                               "ตรวจสอบไฟล์ CA และ IP Server หรือสอบถามผู้ดูแลฐานข้อมูล");
+    case 5010:   // a login method that would let the password be read, refused without TLS
+        return QStringLiteral("เครื่องแม่ข่ายขอให้ส่งรหัสผ่านในแบบที่อ่านได้ระหว่างทาง โปรแกรมจึงไม่ส่งรหัสผ่านและไม่เชื่อมต่อ "
+                              "ใช้การเชื่อมต่อแบบเข้ารหัส (TLS) หรือให้ผู้ดูแลฐานข้อมูลตั้งบัญชีนี้ให้เข้าด้วย "
+                              "mysql_native_password หรือ ed25519");
     case 2006:   // server gone
     case 2013:   // lost connection, or no answer in time
         return QStringLiteral("เครื่องแม่ข่ายไม่ตอบหรือการเชื่อมต่อขาดไป ตรวจสอบเครือข่ายและเครื่องแม่ข่าย แล้วลองอีกครั้ง");

@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <exception>
+#include <thread>
 
 namespace widgets {
 namespace {
@@ -79,17 +80,34 @@ bool forWait(QObject* o, QEvent* e)
     return under && partOfWait(under);
 }
 
+bool within(const QObject* o, const QObject* outer)
+{
+    for (; o; o = o->parent())
+        if (o == outer)
+            return true;
+    return false;
+}
+
 // Holds user input (but for the notes) and the program's timers while a statement runs; the
-// timers that fell due are delivered when it is done.
+// timers that fell due are delivered when it is done. A window of the statement (`origin`,
+// `host` and what holds them) that is to be deleted meanwhile is deleted when it is done, and
+// `goingAway` is called: the worker and the code waiting for it still use it.
 class Hold : public QObject {
 public:
-    Hold() { qApp->installEventFilter(this); }
+    Hold(QObject* origin, QWidget* host, std::function<void()> goingAway)
+        : origin_(origin), host_(host), goingAway_(std::move(goingAway))
+    {
+        qApp->installEventFilter(this);
+    }
     ~Hold() override
     {
         qApp->removeEventFilter(this);
         for (const auto& [object, id] : std::as_const(due_))
             if (object)
                 QCoreApplication::postEvent(object, new QTimerEvent(id));
+        for (const QPointer<QObject>& o : std::as_const(deleted_))
+            if (o)
+                o->deleteLater();
     }
 
     bool eventFilter(QObject* o, QEvent* e) override
@@ -112,6 +130,12 @@ public:
                 return true;
             }
             return false;
+        case QEvent::DeferredDelete:
+            if (!within(origin_, o) && !within(host_, o))
+                return false;
+            deleted_.append(QPointer<QObject>(o));
+            goingAway_();
+            return true;
         case QEvent::Timer: {
             const bool programTimer =
                 qobject_cast<QTimer*>(o) || qstrcmp(o->metaObject()->className(), "QSingleShotTimer") == 0;
@@ -131,7 +155,25 @@ public:
 
 private:
     QList<std::pair<QPointer<QObject>, int>> due_;
+    QPointer<QObject> origin_;
+    QPointer<QWidget> host_;
+    std::function<void()> goingAway_;
+    QList<QPointer<QObject>> deleted_;
 };
+
+// Stops the statement on the server when the program gives it up without ยกเลิก (its window
+// goes away, the program ends). From a thread of its own, so that the second connection is
+// made in place rather than in another wait of this thread, whose loop may no longer run.
+void stopOnServer(db::Connection& connection)
+{
+    std::thread([&connection] {
+        try {
+            connection.killRunningStatement();
+        } catch (...) {
+            // the server cannot be reached: the statement ends with its session
+        }
+    }).join();
+}
 
 // The piece of work the statements belong to, if any.
 struct Work {
@@ -179,7 +221,11 @@ void waitWithNote(db::Connection& connection, QObject* origin, const std::functi
         }
     });
     QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    bool ended = false;
+    QObject::connect(worker, &QThread::finished, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
 
     QPointer<QWidget> host = currentWork && currentWork->host ? currentWork->host.data() : hostFor(origin);
     const qint64 before = currentWork ? currentWork->clock.elapsed() : 0;
@@ -218,12 +264,23 @@ void waitWithNote(db::Connection& connection, QObject* origin, const std::functi
     QObject::connect(&tick, &QTimer::timeout, &tick, update);
 
     {
-        Hold hold;
+        Hold hold(origin, host, [&] {
+            if (cancelled)
+                return;
+            cancelled = true;   // nothing to tell: its window is gone
+            stopOnServer(connection);
+        });
         clock.start();
         worker->start();
         tick.start();
         update();   // at once within a piece of work that has gone on for a while
         loop.exec();
+        // the loop also ends when the program ends: the statement is not waited out (again
+        // after a while, in case the KILL reached the server before the statement did)
+        while (!ended && !worker->wait(QDeadlineTimer(ended || cancelled ? 2000 : 0))) {
+            cancelled = true;
+            stopOnServer(connection);
+        }
         worker->wait();
         tick.stop();
         delete note;
