@@ -163,13 +163,18 @@ void DataGrid::setColumns(const ColumnDefs& columns)
         if (d->header->logicalIndex(v) != v)
             d->header->moveSection(d->header->visualIndex(v), v);
     const double scale = d->widthScale();
-    for (int c = 0; c < columns.size(); ++c) {
-        const ColumnDef& def = columns[c];
-        d->view->setColumnHidden(c, false);
-        int w = def.width > 0 ? def.width : kDefaultWidth;
-        if (def.minWidth > 0)
-            w = std::max(w, def.minWidth);
-        d->header->resizeSection(c, int(std::lround(w * scale)));
+    {
+        // every resize would lay the view out again, and with it ask the header's height over
+        // all columns: the fit below does that once
+        const QScopedValueRollback<bool> sizing(d->fitting, true);
+        for (int c = 0; c < columns.size(); ++c) {
+            const ColumnDef& def = columns[c];
+            d->view->setColumnHidden(c, false);
+            int w = def.width > 0 ? def.width : kDefaultWidth;
+            if (def.minWidth > 0)
+                w = std::max(w, def.minWidth);
+            d->header->resizeSection(c, int(std::lround(w * scale)));
+        }
     }
     d->updateShownColumns();
     d->fitColumns();

@@ -89,6 +89,16 @@ private:
     int pressed_ = -1;
     QPoint pressPos_;
     bool resizing_ = false;
+    // How many lines each caption wraps to at its label's width: the view asks the height after
+    // every resize, and wrapping Thai text is the costly part, so a section is measured again
+    // only when its width, caption or the font changed.
+    struct CaptionLines {
+        int width = -1;
+        QString caption;
+        int lines = 1;
+    };
+    mutable QList<CaptionLines> captionLines_;
+    mutable QFont linesFont_;
 };
 
 class GroupPanel : public QWidget {

@@ -97,14 +97,23 @@ QSize GridHeader::sizeHint() const
     // Tall enough for the longest caption wrapped in its column, up to a few lines.
     QSize hint = QHeaderView::sizeHint();
     const QFontMetrics fm = fontMetrics();
+    if (linesFont_ != font()) {
+        linesFont_ = font();
+        captionLines_.clear();
+    }
+    captionLines_.resize(count());
     int lines = 1;
     for (int l = 0; l < count(); ++l) {
         if (isSectionHidden(l))
             continue;
-        const QRect label = labelRect(QRect(0, 0, sectionSize(l), 1000), l);
-        const QRect need = fm.boundingRect(QRect(0, 0, std::max(1, label.width()), 1000),
-                                           Qt::AlignCenter | Qt::TextWordWrap, captionOf(l));
-        lines = std::max(lines, std::min(kHeaderLines, qRound(double(need.height()) / fm.lineSpacing())));
+        const int width = std::max(1, labelRect(QRect(0, 0, sectionSize(l), 1000), l).width());
+        const QString caption = captionOf(l);
+        CaptionLines& known = captionLines_[l];
+        if (known.width != width || known.caption != caption) {
+            const QRect need = fm.boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap, caption);
+            known = {width, caption, std::min(kHeaderLines, qRound(double(need.height()) / fm.lineSpacing()))};
+        }
+        lines = std::max(lines, known.lines);
     }
     hint.setHeight(std::max(hint.height(), lines * fm.lineSpacing() + 8));
     return hint;
