@@ -3,18 +3,6 @@
 
 namespace xls {
 
-std::optional<Format> formatNamed(const QString& name)
-{
-    const QString n = name.toLower();
-    if (n == QLatin1String("csv"))
-        return Format::Csv;
-    if (n == QLatin1String("tsv"))
-        return Format::Tsv;
-    if (n == QLatin1String("xls"))
-        return Format::Xls;
-    return std::nullopt;
-}
-
 Format formatOfPath(const QString& path)
 {
     if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))

@@ -2,14 +2,10 @@
 #include "platform/grid/grid_snapshot.h"
 #include "platform/xls/xls_writer.h"
 
-#include <optional>
-
 namespace xls {
 
 enum class Format { Csv, Tsv, Xls };
 
-// "csv", "tsv", "xls" in any case; nothing for another name.
-std::optional<Format> formatNamed(const QString& name);
 // By the file's ending: .xls, .tsv or .txt (TSV), anything else CSV.
 Format formatOfPath(const QString& path);
 
