@@ -1,4 +1,5 @@
 #include "history/district_page.h"
+#include "platform/text/thai_calendar.h"
 
 #include <QHash>
 #include <QSet>
@@ -9,11 +10,6 @@ using namespace Qt::StringLiterals;
 namespace history {
 
 namespace {
-
-const char16_t* const LongMonths[12] = {u"มกราคม",  u"กุมภาพันธ์", u"มีนาคม",  u"เมษายน", u"พฤษภาคม",  u"มิถุนายน",
-                                        u"กรกฎาคม", u"สิงหาคม",  u"กันยายน", u"ตุลาคม",  u"พฤศจิกายน", u"ธันวาคม"};
-const char16_t* const ShortMonths[12] = {u"ม.ค.", u"ก.พ.", u"มี.ค.", u"เม.ย.", u"พ.ค.", u"มิ.ย.",
-                                         u"ก.ค.", u"ส.ค.", u"ก.ย.", u"ต.ค.",  u"พ.ย.", u"ธ.ค."};
 
 // The trend line shows at most this many days, the latest.
 constexpr int TrendPoints = 24;
@@ -84,7 +80,7 @@ QString number(long long n)
 QString thaiTime(const QDateTime& t)
 {
     const QDateTime local = t.toLocalTime();
-    return thaiDate(local.date(), true) + u' ' + local.time().toString(QStringLiteral("HH:mm"));
+    return text::thaiDate(local.date(), true) + u' ' + local.time().toString(QStringLiteral("HH:mm"));
 }
 
 // How far a count is from zero, by its order of magnitude: 0, 1-9, 10-99, 100-999, 1,000 and over.
@@ -231,9 +227,9 @@ QString sparkline(const QList<Point>& points)
     const QString way = last < first ? QStringLiteral("down")
         : last > first               ? QStringLiteral("up")
                                      : QStringLiteral("same");
-    QString label = thaiDate(points.first().day, true);
+    QString label = text::thaiDate(points.first().day, true);
     if (n > 1)
-        label += u" – "_s + thaiDate(points.last().day, true);
+        label += u" – "_s + text::thaiDate(points.last().day, true);
     label += u": "_s + values.join(QStringLiteral(", "));
     QString svg = u"<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"spark\" viewBox=\"0 0 48 16\" width=\"48\" "_s
                   u"height=\"16\" role=\"img\" aria-label=\""_s
@@ -337,14 +333,6 @@ section.explain .x { display: block; color: #333; }
 
 }   // namespace
 
-QString thaiDate(const QDate& day, bool shortMonth)
-{
-    if (!day.isValid())
-        return {};
-    const char16_t* month = (shortMonth ? ShortMonths : LongMonths)[day.month() - 1];
-    return QString::number(day.day()) + u' ' + QString::fromUtf16(month) + u' ' + QString::number(day.year() + 543);
-}
-
 QString districtPage(const QString& heading, const QList<PageCheck>& checks, const QStringList& clinics,
                      const QList<Run>& runs, const QDateTime& madeAt)
 {
@@ -362,7 +350,7 @@ QString districtPage(const QString& heading, const QList<PageCheck>& checks, con
         + u"</title>\n<style>"_s + style() + u"</style>\n</head>\n<body>\n"_s;
 
     const QDateTime made = madeAt.toLocalTime();
-    h += u"<header>\n<h1>"_s + esc(heading) + u"</h1>\n<p class=\"made\">จัดทำเมื่อวันที่ "_s + thaiDate(made.date())
+    h += u"<header>\n<h1>"_s + esc(heading) + u"</h1>\n<p class=\"made\">จัดทำเมื่อวันที่ "_s + text::thaiDate(made.date())
         + u" เวลา "_s + made.time().toString(QStringLiteral("HH:mm")) + u" น. · "_s + number(rows.size())
         + u" หน่วยบริการ · "_s + number(checks.size()) + u" รายการตรวจ</p>\n"_s;
     h += u"<p class=\"how\">ตัวเลขในตารางคือจำนวนรายการที่พบจากการตรวจครั้งล่าสุดของแต่ละหน่วยบริการ "_s

@@ -25,7 +25,4 @@ struct PageCheck {
 QString districtPage(const QString& heading, const QList<PageCheck>& checks, const QStringList& clinics,
                      const QList<Run>& runs, const QDateTime& madeAt);
 
-// "5 มกราคม 2570", or "5 ม.ค. 2570" with shortMonth: the Thai month and the Buddhist year.
-QString thaiDate(const QDate& day, bool shortMonth = false);
-
 }   // namespace history

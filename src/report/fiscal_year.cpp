@@ -1,21 +1,22 @@
 #include "report/fiscal_year.h"
 #include "platform/db/query.h"
+#include "platform/text/thai_calendar.h"
 
 namespace report {
 
 QDate fiscalYearStart(int buddhistYear)
 {
-    return QDate(buddhistYear - 544, 10, 1);
+    return QDate(text::gregorianYear(buddhistYear) - 1, 10, 1);
 }
 
 QDate fiscalYearEnd(int buddhistYear)
 {
-    return QDate(buddhistYear - 543, 9, 30);
+    return QDate(text::gregorianYear(buddhistYear), 9, 30);
 }
 
 int fiscalYearOf(const QDate& day)
 {
-    return day.year() + 543 + (day.month() >= 10 ? 1 : 0);
+    return text::buddhistYear(day.year()) + (day.month() >= 10 ? 1 : 0);
 }
 
 QStringList DateRange::texts() const

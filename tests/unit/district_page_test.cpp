@@ -413,21 +413,8 @@ TEST(DistrictPage, TrendTotalsTheClinicsDayByDay)
     EXPECT_TRUE(none->named(u"svg"_s).isEmpty());
 }
 
-TEST(DistrictPage, ThaiDates)
+TEST(DistrictPage, MadeOnAThaiDate)
 {
-    struct Case {
-        QDate day;
-        QString full, brief;
-    };
-    for (const Case& c :
-         {Case{QDate(2027, 1, 15), u"15 มกราคม 2570"_s, u"15 ม.ค. 2570"_s},
-          Case{QDate(2024, 2, 29), u"29 กุมภาพันธ์ 2567"_s, u"29 ก.พ. 2567"_s},
-          Case{QDate(2026, 5, 1), u"1 พฤษภาคม 2569"_s, u"1 พ.ค. 2569"_s},
-          Case{QDate(2026, 12, 31), u"31 ธันวาคม 2569"_s, u"31 ธ.ค. 2569"_s}, Case{QDate(), QString(), QString()}}) {
-        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
-        EXPECT_EQ(thaiDate(c.day), c.full);
-        EXPECT_EQ(thaiDate(c.day, true), c.brief);
-    }
     const Page page = read(districtPage(u"อำเภอ"_s, TwoChecks, {}, {}, MadeAt));
     ASSERT_EQ(page.error, QString());
     EXPECT_TRUE(page.root->classed(u"made"_s).first()->text.startsWith(u"จัดทำเมื่อวันที่ 15 มกราคม 2570 เวลา 08:05 น."_s));

@@ -1,19 +1,6 @@
-// A check's counts over time: days in the Thai calendar, and a line that falls as the count
-// falls to zero.
+// A check's counts over time: a line that falls as the count falls to zero.
 #include "platform/widgets/trend_chart.h"
 #include <gtest/gtest.h>
-
-TEST(TrendChart, DaysReadInTheThaiCalendar)
-{
-    const std::pair<QDate, const char*> cases[] = {
-        {QDate(2026, 12, 13), "13 ธ.ค. 2569"},
-        {QDate(2027, 1, 1), "1 ม.ค. 2570"},   // the Buddhist year turns with the Gregorian one
-        {QDate(2024, 2, 29), "29 ก.พ. 2567"},
-        {QDate(), ""},
-    };
-    for (const auto& [day, text] : cases)
-        EXPECT_EQ(widgets::thaiShortDate(day).toStdString(), text);
-}
 
 TEST(TrendChart, ACountGoingDownToZeroReachesTheFloor)
 {

@@ -1,4 +1,5 @@
 #include "platform/widgets/date_edit.h"
+#include "platform/text/thai_calendar.h"
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -11,7 +12,6 @@ namespace widgets {
 namespace {
 const QString Format = QStringLiteral("yyyy-MM-dd");
 constexpr int BuddhistEraFrom = 2400;   // no clinic record is dated after this Gregorian year
-constexpr int BuddhistEraOffset = 543;
 }   // namespace
 
 QDate DateEdit::parse(const QString& text)
@@ -22,7 +22,7 @@ QDate DateEdit::parse(const QString& text)
         return {};
     int year = m.captured(1).toInt();
     if (year >= BuddhistEraFrom)
-        year -= BuddhistEraOffset;
+        year = text::gregorianYear(year);
     return QDate(year, m.captured(2).toInt(), m.captured(3).toInt());   // invalid for a day that is not
 }
 

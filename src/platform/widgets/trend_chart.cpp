@@ -1,4 +1,5 @@
 #include "platform/widgets/trend_chart.h"
+#include "platform/text/thai_calendar.h"
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -6,18 +7,6 @@
 #include <algorithm>
 
 namespace widgets {
-
-QString thaiShortDate(const QDate& day)
-{
-    static const char* const months[] = {"ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.",
-                                         "ก.ค.", "ส.ค.", "ก.ย.", "ต.ค.",  "พ.ย.", "ธ.ค."};
-    if (!day.isValid())
-        return QString();
-    return QStringLiteral("%1 %2 %3")
-        .arg(day.day())
-        .arg(QString::fromUtf8(months[day.month() - 1]))
-        .arg(day.year() + 543);
-}
 
 TrendChart::TrendChart(QWidget* parent) : QWidget(parent)
 {
@@ -97,7 +86,7 @@ void TrendChart::paintEvent(QPaintEvent*)
         p.setPen(ink);
         const QString count = QString::number(points_[i].value);
         p.drawText(QPointF(at.x() - fm.horizontalAdvance(count) / 2.0, at.y() - 7), count);
-        const QString day = thaiShortDate(points_[i].at.date());
+        const QString day = text::thaiDate(points_[i].at.date(), true);
         const QString time = points_[i].at.time().toString(QStringLiteral("HH:mm"));
         const qreal w = std::max(fm.horizontalAdvance(day), fm.horizontalAdvance(time));
         const qreal left = std::clamp(at.x() - w / 2, 0.0, width() - w);
@@ -117,7 +106,7 @@ bool TrendChart::event(QEvent* e)
             if (QLineF(pointPosition(i), help->pos()).length() < 8) {
                 QToolTip::showText(help->globalPos(),
                                    QStringLiteral("%1 %2: %3 แถว")
-                                       .arg(thaiShortDate(points_[i].at.date()),
+                                       .arg(text::thaiDate(points_[i].at.date(), true),
                                             points_[i].at.time().toString(QStringLiteral("HH:mm:ss")))
                                        .arg(points_[i].value),
                                    this);

@@ -6,9 +6,6 @@
 
 namespace widgets {
 
-// A day in the Thai calendar as staff write it: "13 ธ.ค. 2569" (Buddhist era).
-QString thaiShortDate(const QDate& day);
-
 // One count at one time.
 struct TrendPoint {
     QDateTime at;
