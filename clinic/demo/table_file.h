@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/db/tis620.h"
+#include "platform/text/tis620.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@ inline const std::string& thai(const char* utf8)
     static std::unordered_map<const char*, std::string> cache;
     auto it = cache.find(utf8);
     if (it == cache.end())
-        it = cache.emplace(utf8, db::tis620::encode(QString::fromUtf8(utf8)).toStdString()).first;
+        it = cache.emplace(utf8, text::tis620::encode(QString::fromUtf8(utf8)).toStdString()).first;
     return it->second;
 }
 

@@ -1,7 +1,5 @@
-#include "platform/db/tis620.h"
+#include "platform/text/tis620.h"
 #include <gtest/gtest.h>
-
-using namespace db;
 
 TEST(Tis620, EveryThaiCharacterRoundTrips)
 {
@@ -9,20 +7,21 @@ TEST(Tis620, EveryThaiCharacterRoundTrips)
         if (c >= 0x0E3B && c <= 0x0E3E)
             continue;   // not in the code page
         const QString s(QChar{c});
-        const QByteArray b = tis620::encode(s);
+        const QByteArray b = text::tis620::encode(s);
         ASSERT_EQ(b.size(), 1);
         EXPECT_EQ(uchar(b[0]), c - 0x0E00 + 0xA0);
-        EXPECT_EQ(tis620::decode(b), s);
+        EXPECT_EQ(text::tis620::decode(b), s);
     }
 }
 
 TEST(Tis620, AsciiPassesAndUnmappableBecomesQuestionMark)
 {
-    EXPECT_EQ(tis620::encode(QStringLiteral("abc 123")), QByteArray("abc 123"));
-    EXPECT_EQ(tis620::encode(QStringLiteral("a\u4e2db")), QByteArray("a?b"));
-    EXPECT_FALSE(tis620::canEncode(QStringLiteral("\u4e2d")));
-    EXPECT_TRUE(tis620::canEncode(QStringLiteral("นางสาว สมใจ")));
-    EXPECT_EQ(tis620::decode(tis620::encode(QStringLiteral("นางสาว สมใจ ใจดี"))), QStringLiteral("นางสาว สมใจ ใจดี"));
+    EXPECT_EQ(text::tis620::encode(QStringLiteral("abc 123")), QByteArray("abc 123"));
+    EXPECT_EQ(text::tis620::encode(QStringLiteral("a\u4e2db")), QByteArray("a?b"));
+    EXPECT_FALSE(text::tis620::canEncode(QStringLiteral("\u4e2d")));
+    EXPECT_TRUE(text::tis620::canEncode(QStringLiteral("นางสาว สมใจ")));
+    EXPECT_EQ(text::tis620::decode(text::tis620::encode(QStringLiteral("นางสาว สมใจ ใจดี"))),
+              QStringLiteral("นางสาว สมใจ ใจดี"));
 }
 
 // The code page's characters outside the Thai block: the euro sign, the ellipsis, the curly
@@ -39,8 +38,8 @@ TEST(Tis620, CodePageCharactersOutsideTheThaiBlockRoundTrip)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.byte));
         const QByteArray b(1, char(c.byte));
-        EXPECT_EQ(tis620::decode(b), QString(QChar{c.ch}));
-        EXPECT_EQ(tis620::encode(QString(QChar{c.ch})), b);
-        EXPECT_TRUE(tis620::canEncode(QString(QChar{c.ch})));
+        EXPECT_EQ(text::tis620::decode(b), QString(QChar{c.ch}));
+        EXPECT_EQ(text::tis620::encode(QString(QChar{c.ch})), b);
+        EXPECT_TRUE(text::tis620::canEncode(QString(QChar{c.ch})));
     }
 }

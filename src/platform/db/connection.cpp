@@ -2,8 +2,8 @@
 #include "platform/db/busy_cursor.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
-#include "platform/db/tis620.h"
 #include "platform/files/safe_file.h"
+#include "platform/text/tis620.h"
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -42,7 +42,7 @@ QByteArray Connection::encode(const QString& text) const
 {
     switch (codec_) {
     case Codec::Tis620:
-        return tis620::encode(text);
+        return text::tis620::encode(text);
     case Codec::Utf8:
         return text.toUtf8();
     case Codec::Latin1:
@@ -55,7 +55,7 @@ QString Connection::decode(const char* data, qsizetype size) const
 {
     switch (codec_) {
     case Codec::Tis620:
-        return tis620::decode(data, size);
+        return text::tis620::decode(data, size);
     case Codec::Utf8:
         return QString::fromUtf8(data, size);
     case Codec::Latin1:
@@ -75,7 +75,7 @@ bool sessionGone(unsigned int code)
 // the clinic's accounts were made with); otherwise in UTF-8, so nothing turns into '?'.
 QByteArray credentialBytes(const QString& text)
 {
-    return tis620::canEncode(text) ? tis620::encode(text) : text.toUtf8();
+    return text::tis620::canEncode(text) ? text::tis620::encode(text) : text.toUtf8();
 }
 
 // The stop flag of the connection this thread is making, while it makes it.
@@ -282,7 +282,7 @@ void Connection::open()
     const QByteArray cs = charset_.toLatin1();
     // The server reads the user name in the handshake's character set: a name that TIS-620
     // cannot hold goes out in UTF-8 under a UTF-8 handshake, and the session's set follows.
-    const bool utf8Login = codec_ == Codec::Tis620 && !tis620::canEncode(userName_);
+    const bool utf8Login = codec_ == Codec::Tis620 && !text::tis620::canEncode(userName_);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, utf8Login ? "utf8mb4" : cs.constData());
     unsigned int timeout = unsigned(connectTimeout_ > 0 ? connectTimeout_ : 10);
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);

@@ -1,6 +1,6 @@
 #include "platform/settings/ini_file.h"
-#include "platform/db/tis620.h"
 #include "platform/files/safe_file.h"
+#include "platform/text/tis620.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +23,7 @@ QString decodeLocalText(const QByteArray& bytes)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(body);
     if (utf8.hasError())
-        text = db::tis620::decode(body);
+        text = text::tis620::decode(body);
     return text;
 }
 

@@ -1,7 +1,7 @@
-#include "platform/db/tis620.h"
+#include "platform/text/tis620.h"
 #include <array>
 
-namespace db::tis620 {
+namespace text::tis620 {
 namespace {
 
 constexpr char16_t kInvalid = 0xFFFD;
@@ -80,4 +80,4 @@ bool canEncode(const QString& text)
     return true;
 }
 
-}   // namespace db::tis620
+}   // namespace text::tis620

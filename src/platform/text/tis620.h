@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace db::tis620 {
+namespace text::tis620 {
 
 // TIS-620 as Windows code page 874 extends it: ASCII plus a fixed table onto Thai.
 QString decode(const char* data, qsizetype size);
@@ -14,4 +14,4 @@ inline QString decode(const QByteArray& bytes)
 QByteArray encode(const QString& text);
 bool canEncode(const QString& text);
 
-}   // namespace db::tis620
+}   // namespace text::tis620
