@@ -29,11 +29,11 @@
 namespace app {
 namespace {
 
-// Standard output, every write checked: a failure throws (settings::BrokenPipe when the
+// Standard output, every write checked: a failure throws (files::BrokenPipe when the
 // reader has gone, which ends the run quietly).
 void printOut(const QByteArray& bytes)
 {
-    settings::writeStandardOutput(bytes);
+    files::writeStandardOutput(bytes);
 }
 
 void printErr(const QString& text)
@@ -259,7 +259,7 @@ void writeDistrictPage(const Options& o, const catalog::Catalog& checks, const Q
         pageChecks << history::PageCheck{c.name, c.report.title, c.explanation};
     const QString html = history::districtPage(QStringLiteral("ผลการตรวจคุณภาพข้อมูล"), pageChecks, clinics, runs,
                                                QDateTime::currentDateTime());
-    settings::writeFile(*o.out, html.toUtf8());
+    files::writeFile(*o.out, html.toUtf8());
 }
 
 int historyMode(const Options& o, const catalog::Catalog& checks)
@@ -350,12 +350,12 @@ int runCommandLine(int argc, char** argv, const std::function<catalog::Catalog()
     } catch (const UsageError& e) {
         printErr(QString::fromUtf8(e.what()));
         return 2;
-    } catch (const settings::BrokenPipe&) {
+    } catch (const files::BrokenPipe&) {
         return 1;   // the reader took what it wanted (| head): nothing to say
     } catch (const xls::XlsError& e) {
         printErr(e.message());
         return 1;
-    } catch (const settings::FileError& e) {
+    } catch (const files::FileError& e) {
         printErr(e.message());
         return 1;
     } catch (const std::exception& e) {

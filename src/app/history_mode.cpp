@@ -30,7 +30,7 @@ void printHistory(const Options& o, history::Store& store, const QStringList& ch
                              QStringLiteral("title"),  QStringLiteral("rows"),   QStringLiteral("error"),
                              QStringLiteral("seconds")};
     // as the other CSV outputs: a byte-order mark for CSV, none for TSV
-    settings::writeStandardOutput(xls::toDelimited(header, lines, tsv ? QLatin1Char('\t') : QLatin1Char(','), !tsv));
+    files::writeStandardOutput(xls::toDelimited(header, lines, tsv ? QLatin1Char('\t') : QLatin1Char(','), !tsv));
 }
 
 }   // namespace app

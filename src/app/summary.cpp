@@ -154,7 +154,7 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
     if (html) {
         if (!o.out || o.out->isEmpty() || *o.out == QLatin1String("-"))
             throw UsageError("--format html needs --out FILE");
-        settings::checkTarget(*o.out);   // a wrong name fails before the checks run
+        files::checkTarget(*o.out);   // a wrong name fails before the checks run
     } else if (o.out) {
         throw UsageError("--summary writes to standard output (redirect it to a file)");
     }
@@ -247,7 +247,7 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
         page(clinicNames, runs);
         return failed ? 1 : 0;
     }
-    settings::writeStandardOutput(xls::toDelimited(header, lines, sep, true));
+    files::writeStandardOutput(xls::toDelimited(header, lines, sep, true));
     return failed ? 1 : 0;
 }
 

@@ -57,7 +57,7 @@ public:
             if (err == 0 && sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK)
                 err = 0;
             if (err != 0)
-                reason += QStringLiteral(" (%1)").arg(settings::systemReason(err));
+                reason += QStringLiteral(" (%1)").arg(files::systemReason(err));
         }
         return StoreError(QStringLiteral("the history store %1 could not be %2: %3")
                               .arg(QDir::toNativeSeparators(path_),

@@ -160,7 +160,7 @@ TEST_F(GridPrinter, WriteFailsCleanlyAndReplacesWhole)
 {
     const QString missing = file("no/such/folder/x.pdf");
     EXPECT_THROW(print::writePdf(numberedList(1), print::PageTitle{QStringLiteral("T"), QString()}, missing),
-                 settings::FileError);
+                 files::FileError);
     EXPECT_FALSE(QFileInfo::exists(file("no")));
 
     const QString path = file("again.pdf");

@@ -107,7 +107,7 @@ TEST(SafeFile, ADeviceOrPipeIsWrittenInPlaceAndAFolderRefused)
         if (f.open(QIODevice::ReadOnly))
             received = f.readAll();
     });
-    settings::writeFile(fifo, data);
+    files::writeFile(fifo, data);
     reader.join();
     EXPECT_EQ(received, data);
     struct stat st { };
@@ -117,19 +117,19 @@ TEST(SafeFile, ADeviceOrPipeIsWrittenInPlaceAndAFolderRefused)
               QStringList{QStringLiteral("pipe")});
 
     // the machine's /dev/null stays a device, and a device's own error is reported
-    settings::writeFile(QStringLiteral("/dev/null"), data);
+    files::writeFile(QStringLiteral("/dev/null"), data);
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     try {
-        settings::writeFile(QStringLiteral("/dev/full"), data);
+        files::writeFile(QStringLiteral("/dev/full"), data);
         ADD_FAILURE() << "wrote to /dev/full";
-    } catch (const settings::FileError& e) {
+    } catch (const files::FileError& e) {
         EXPECT_EQ(e.reason(), QStringLiteral("No space left on device"));
     }
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 
-    EXPECT_THROW(settings::writeFile(dir.path(), data), settings::FileError);
+    EXPECT_THROW(files::writeFile(dir.path(), data), files::FileError);
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
 }
 
@@ -141,7 +141,7 @@ TEST(SafeFile, AReplacedFileKeepsItsPermissionsAndALinkStays)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     const QString link = dir.filePath(QStringLiteral("link.csv"));
     ASSERT_TRUE(QFile::link(path, link));
-    settings::writeFile(link, "new");
+    files::writeFile(link, "new");
     EXPECT_EQ(readAll(path), QByteArray("new"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     struct stat st { };
@@ -197,7 +197,7 @@ TEST(SafeFile, WhatATargetIsDecidesHowItIsWritten)
         SCOPED_TRACE(c.what);
         const QDir dir(shm.path());
         c.make(dir);
-        settings::writeFile(dir.filePath(QString::fromUtf8(c.given)), data);
+        files::writeFile(dir.filePath(QString::fromUtf8(c.given)), data);
         EXPECT_EQ(readAll(dir.filePath(c.written)), data);
         for (const QString& name : c.links)
             EXPECT_TRUE(QFileInfo(dir.filePath(name)).isSymLink()) << name.toStdString();
@@ -218,7 +218,7 @@ TEST(SafeFile, StandardOutputUnderAnotherNameIsWrittenAtItsDescriptor)
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
         if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
             throw std::runtime_error("cannot redirect standard output");
-        settings::writeFile(QStringLiteral("/dev/stdout"), "rows\n");
+        files::writeFile(QStringLiteral("/dev/stdout"), "rows\n");
     });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
     EXPECT_EQ(readAll(path), QByteArray("head\nrows\n"));
@@ -235,7 +235,7 @@ TEST(SafeFile, AFailedSyncIsAFailureAndKeepsTheOldFile)
     const QString path = dir.filePath(QStringLiteral("target"));
     put(path, "the old export");
     const auto outcome = testsupport::runWithFailingCalls({SYS_fsync, SYS_fdatasync}, EIO,
-                                                          [&] { settings::writeFile(path, "the new export"); });
+                                                          [&] { files::writeFile(path, "the new export"); });
     EXPECT_FALSE(outcome.completed);
     EXPECT_TRUE(outcome.error.contains(QStringLiteral("Input/output error"))) << outcome.error.toStdString();
     EXPECT_TRUE(outcome.error.contains(path)) << outcome.error.toStdString();

@@ -240,7 +240,7 @@ void Connection::releaseNamedLocks()
 QString Connection::tlsCaFileProblem(const QString& path)
 {
     QFile f;
-    if (const QString reason = settings::openToRead(f, path); !reason.isEmpty())
+    if (const QString reason = files::openToRead(f, path); !reason.isEmpty())
         return reason;
     constexpr qint64 EnoughForABundle = 16 * 1024 * 1024;
     if (!f.read(EnoughForABundle).contains("-----BEGIN CERTIFICATE-----"))

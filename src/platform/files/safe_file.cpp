@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace settings {
+namespace files {
 
 namespace {
 
@@ -507,4 +507,4 @@ void ScratchFile::copyTo(OutputFile& out, qint64 offset, qint64 length)
 }
 #endif
 
-}   // namespace settings
+}   // namespace files

@@ -8,7 +8,7 @@ class QFile;
 
 // Every writer of the program (settings, exports, PDF) uses these; they keep the settings::
 // names their callers know.
-namespace settings {
+namespace files {
 
 // A file that could not be written. message() names the file and the reason; reason() is
 // the system's own text ("No space left on device", "File too large").
@@ -98,4 +98,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-}   // namespace settings
+}   // namespace files

@@ -37,7 +37,7 @@ int printSnapshot(const grid::GridSnapshot& snap, const PageTitle& title, QPaged
 
 // The same pages as a PDF file, A4 landscape, its document title the caption, written page by
 // page through the checked writer (replaced whole or left as it was). Throws
-// settings::FileError.
+// files::FileError.
 void writePdf(RowSource& rows, const PageTitle& title, const QString& path);
 void writePdf(const grid::GridSnapshot& snap, const PageTitle& title, const QString& path);
 

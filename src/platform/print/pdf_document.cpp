@@ -26,7 +26,7 @@ struct GlyphBatch {
 struct PdfDocument::Private {
     QString path;
     TextShaper& shaper;
-    settings::OutputFile out;
+    files::OutputFile out;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     std::exception_ptr writeError;
@@ -71,9 +71,9 @@ struct PdfDocument::Private {
         if (writeError)
             std::rethrow_exception(writeError);
         if (status != CAIRO_STATUS_SUCCESS)
-            throw settings::FileError(QStringLiteral("%1 could not be written: %2")
-                                          .arg(path, QString::fromUtf8(cairo_status_to_string(status))),
-                                      QString::fromUtf8(cairo_status_to_string(status)));
+            throw files::FileError(QStringLiteral("%1 could not be written: %2")
+                                       .arg(path, QString::fromUtf8(cairo_status_to_string(status))),
+                                   QString::fromUtf8(cairo_status_to_string(status)));
     }
 
     GlyphBatch& batchFor(cairo_scaled_font_t* font)

@@ -15,14 +15,14 @@ class TextShaper;
 // or no commit, leaves the old file as it was.
 class PdfDocument {
 public:
-    // Its document title is `title`. Throws settings::FileError.
+    // Its document title is `title`. Throws files::FileError.
     PdfDocument(const QString& path, const QString& title, TextShaper& shaper, QSizeF paper);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
-    void addPage(const Page& page);   // throws settings::FileError
-    void commit();   // throws settings::FileError
+    void addPage(const Page& page);   // throws files::FileError
+    void commit();   // throws files::FileError
 
 private:
     struct Private;

@@ -156,7 +156,7 @@ QString readPasswordFile(const QString& path)
     const QString file = QDir::toNativeSeparators(path);
     // a named pipe or a device is refused as it is, never waited on
     QFile f;
-    if (const QString reason = openToRead(f, path); !reason.isEmpty())
+    if (const QString reason = files::openToRead(f, path); !reason.isEmpty())
         throw std::runtime_error(
             QStringLiteral("cannot read the password file %1: %2").arg(file, reason).toStdString());
 #ifdef Q_OS_UNIX

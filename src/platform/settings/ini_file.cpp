@@ -141,7 +141,7 @@ void IniFile::load() const
         return;
     }
     // a folder, a named pipe or a device is refused as it is, never waited on
-    if (const QString reason = openToRead(f, path_); !reason.isEmpty()) {
+    if (const QString reason = files::openToRead(f, path_); !reason.isEmpty()) {
         state_ = State::Unreadable;
         problem_ = reason;
         return;
@@ -229,8 +229,8 @@ void IniFile::save()
         problem_.clear();
     }
     try {
-        writeFile(path_, text.toUtf8());
-    } catch (const FileError& e) {
+        files::writeFile(path_, text.toUtf8());
+    } catch (const files::FileError& e) {
         throw IniWriteError(path_, e.reason());
     }
     state_ = State::Read;

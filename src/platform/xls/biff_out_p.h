@@ -41,7 +41,7 @@ constexpr int MaxRecordData = 8224;
 // gathered; spill() is called only between records, so the record in hand stays patchable.
 class Out {
 public:
-    explicit Out(settings::ScratchFile* sink = nullptr) : sink_(sink) { }
+    explicit Out(files::ScratchFile* sink = nullptr) : sink_(sink) { }
     QByteArray b;
 
     qint64 pos() const { return flushed_ + b.size(); }
@@ -93,7 +93,7 @@ public:
 
 private:
     static constexpr qsizetype spillAt = qsizetype(64) << 10;
-    settings::ScratchFile* sink_;
+    files::ScratchFile* sink_;
     qint64 flushed_ = 0;
 };
 

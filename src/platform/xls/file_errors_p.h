@@ -5,15 +5,15 @@
 
 namespace xls {
 
-// Runs `f`; a settings::FileError becomes an XlsError of the same text. A closed pipe stays
-// settings::BrokenPipe: it is not worth a message.
+// Runs `f`; a files::FileError becomes an XlsError of the same text. A closed pipe stays
+// files::BrokenPipe: it is not worth a message.
 template <class F> decltype(auto) reportingFileErrors(F&& f)
 {
     try {
         return f();
-    } catch (const settings::BrokenPipe&) {
+    } catch (const files::BrokenPipe&) {
         throw;
-    } catch (const settings::FileError& e) {
+    } catch (const files::FileError& e) {
         throw XlsError(e.message());
     }
 }

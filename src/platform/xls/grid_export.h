@@ -12,7 +12,7 @@ Format formatOfPath(const QString& path);
 // The one way a grid leaves the program, for the grid's menu, the audit window and the
 // command line: the grid as shown (every group expanded, a group row one text cell indented
 // by its level) as CSV (with a byte-order mark, for Excel), TSV or .xls, written as
-// writeFileAtomically has it ("-" is standard output). Throws XlsError, or settings::BrokenPipe
+// writeFileAtomically has it ("-" is standard output). Throws XlsError, or files::BrokenPipe
 // when standard output is a pipe whose reader has gone.
 void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format format,
                    const QString& sheetName = QStringLiteral("Sheet1"));

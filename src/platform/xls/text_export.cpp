@@ -113,7 +113,7 @@ void appendField(QByteArray& buffer, QStringView text, char sep)
 DelimitedWriter::DelimitedWriter(const QString& path, QChar separator, bool bom, qint64 expectedBytes)
     : separator_(char(separator.unicode()))
 {
-    file_ = reportingFileErrors([&] { return std::make_unique<settings::OutputFile>(path); });
+    file_ = reportingFileErrors([&] { return std::make_unique<files::OutputFile>(path); });
     // room for what will be written, up to the piece written at a time and a line or two more
     const qint64 wanted = expectedBytes < 0 ? flushAt : expectedBytes + expectedBytes / 4;
     buffer_.reserve(qsizetype(std::clamp<qint64>(wanted, 4096, flushAt + flushAt / 4)));
@@ -188,12 +188,12 @@ QByteArray toDelimited(const QStringList& header, const QList<QVariantList>& row
 
 void checkTarget(const QString& path)
 {
-    reportingFileErrors([&] { settings::checkTarget(path); });
+    reportingFileErrors([&] { files::checkTarget(path); });
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& data)
 {
-    reportingFileErrors([&] { settings::writeFile(path, data); });
+    reportingFileErrors([&] { files::writeFile(path, data); });
 }
 
 }   // namespace xls

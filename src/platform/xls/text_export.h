@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace settings {
+namespace files {
 class OutputFile;
 }
 
@@ -30,7 +30,7 @@ QString safeText(QString text);
 // toDelimited line by line into a file (as writeFileAtomically has it), in pieces of a
 // quarter of a megabyte, for results too large to hold twice. Fields are written as given: the caller
 // applies safeText. `expectedBytes` (about what will be written, -1 when unknown) sizes the
-// buffer, which is kept from piece to piece. A failure throws XlsError (settings::BrokenPipe
+// buffer, which is kept from piece to piece. A failure throws XlsError (files::BrokenPipe
 // for a closed pipe), and without commit() the old file stays as it was.
 class DelimitedWriter {
 public:
@@ -44,15 +44,15 @@ public:
 private:
     void separate();
     void flush();
-    std::unique_ptr<settings::OutputFile> file_;
+    std::unique_ptr<files::OutputFile> file_;
     char separator_;
     QByteArray buffer_;
     bool firstField_ = true;
 };
 
-// settings::writeFile: a regular file through a temporary file and a rename (replaced whole
+// files::writeFile: a regular file through a temporary file and a rename (replaced whole
 // or left as it was), a device or pipe written in place, "-" standard output. Throws
-// XlsError naming the path and the system's reason (settings::BrokenPipe for a closed pipe).
+// XlsError naming the path and the system's reason (files::BrokenPipe for a closed pipe).
 void writeFileAtomically(const QString& path, const QByteArray& data);
 
 // The failures writeFileAtomically can tell before any work: no name, no folder, a

@@ -178,8 +178,8 @@ struct WorkbookWriter::Private {
         std::vector<int> widths;
     };
 
-    std::optional<settings::OutputFile> out;
-    std::optional<settings::ScratchFile> scratch;
+    std::optional<files::OutputFile> out;
+    std::optional<files::ScratchFile> scratch;
     Out cells;
     StringTable strings;
     std::vector<SheetPart> sheets;
@@ -559,7 +559,7 @@ void WorkbookWriter::commit()
                 QStringLiteral("The workbook would take %1 MB; an .xls file holds at most 4 GB.").arg(at >> 20));
 
         const CompoundFrame frame = compoundFrame(quint32(at));
-        settings::OutputFile& out = *d->out;
+        files::OutputFile& out = *d->out;
         out.write(frame.head.constData(), frame.head.size());
         out.write(globals.constData(), globals.size());
         d->scratch->copyTo(out, sstStart, sstEnd - sstStart);

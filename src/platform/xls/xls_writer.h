@@ -23,7 +23,7 @@ void checkRowCount(qsizetype rows);
 // strings, each column's widest cell, where each sheet's records lie). The records wait in
 // a scratch file beside the target, so memory does not grow with the sheets.
 // The file is opened as writeFileAtomically has it: without commit() an old file stays as it
-// was. Every method throws XlsError (settings::BrokenPipe for a closed pipe) naming the path
+// was. Every method throws XlsError (files::BrokenPipe for a closed pipe) naming the path
 // and the reason, or the sheet that does not fit the format (too many rows or columns, an
 // over-long text).
 class WorkbookWriter {
