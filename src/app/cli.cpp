@@ -12,6 +12,7 @@
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/settings/str_to_int.h"
+#include "platform/text/failure.h"
 #include "platform/xls/grid_export.h"
 #include "platform/xls/text_export.h"
 #include "report/counting.h"
@@ -352,10 +353,7 @@ int runCommandLine(int argc, char** argv, const std::function<catalog::Catalog()
         return 2;
     } catch (const files::BrokenPipe&) {
         return 1;   // the reader took what it wanted (| head): nothing to say
-    } catch (const xls::XlsError& e) {
-        printErr(e.message());
-        return 1;
-    } catch (const files::FileError& e) {
+    } catch (const text::Failure& e) {
         printErr(e.message());
         return 1;
     } catch (const std::exception& e) {

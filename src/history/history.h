@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/text/failure.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -32,13 +33,9 @@ struct Filter {
     QString clinic;
 };
 
-class StoreError : public std::runtime_error {
+class StoreError : public text::Failure {
 public:
-    explicit StoreError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) { }
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using text::Failure::Failure;
 };
 
 // Where runs are kept: an SQLite file, or a table on a MySQL/MariaDB server. Never the clinic's

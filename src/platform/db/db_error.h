@@ -1,20 +1,16 @@
 #pragma once
+#include "platform/text/failure.h"
 #include <QString>
-#include <stdexcept>
 
 namespace db {
 
 // The one failure type of the data layer: the client's or server's text, unchanged.
-class DbError : public std::runtime_error {
+class DbError : public text::Failure {
 public:
-    explicit DbError(const QString& message, unsigned int code = 0)
-        : std::runtime_error(message.toStdString()), message_(message), code_(code)
-    { }
-    const QString& message() const { return message_; }
+    explicit DbError(const QString& message, unsigned int code = 0) : text::Failure(message), code_(code) { }
     unsigned int code() const { return code_; }
 
 private:
-    QString message_;
     unsigned int code_;
 };
 
@@ -27,9 +23,9 @@ public:
 
 // A statement the user stopped while it ran: the handler ends there as after a failure, but
 // there is nothing to tell the user that they do not already know.
-class Cancelled : public std::runtime_error {
+class Cancelled : public text::Failure {
 public:
-    Cancelled() : std::runtime_error("The statement was stopped by the user") { }
+    Cancelled() : text::Failure(QStringLiteral("The statement was stopped by the user")) { }
 };
 
 }   // namespace db

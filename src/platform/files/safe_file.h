@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/text/failure.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -12,16 +13,12 @@ namespace files {
 
 // A file that could not be written. message() names the file and the reason; reason() is
 // the system's own text ("No space left on device", "File too large").
-class FileError : public std::runtime_error {
+class FileError : public text::Failure {
 public:
-    FileError(const QString& message, const QString& reason)
-        : std::runtime_error(message.toStdString()), message_(message), reason_(reason)
-    { }
-    const QString& message() const { return message_; }
+    FileError(const QString& message, const QString& reason) : text::Failure(message), reason_(reason) { }
     const QString& reason() const { return reason_; }
 
 private:
-    QString message_;
     QString reason_;
 };
 

@@ -11,8 +11,7 @@
 namespace settings {
 
 IniWriteError::IniWriteError(const QString& path, const QString& reason)
-    : std::runtime_error(
-        QStringLiteral("Unable to write to %1: %2").arg(QDir::toNativeSeparators(path), reason).toStdString()),
+    : text::Failure(QStringLiteral("Unable to write to %1: %2").arg(QDir::toNativeSeparators(path), reason)),
       path_(path)
 { }
 

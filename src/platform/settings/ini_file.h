@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/text/failure.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@ namespace settings {
 
 // Raised when an INI file cannot be written; the text is "Unable to write to <path>: <the
 // system's reason>".
-class IniWriteError : public std::runtime_error {
+class IniWriteError : public text::Failure {
 public:
     IniWriteError(const QString& path, const QString& reason);
     const QString& path() const { return path_; }

@@ -5,9 +5,7 @@ namespace settings {
 
 int strToInt(const QString& text)
 {
-    auto fail = [&]() -> int {
-        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
-    };
+    auto fail = [&]() -> int { throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text)); };
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && text[i] == u' ')
@@ -52,9 +50,8 @@ int portNumber(const QString& text)
 {
     const int port = strToInt(text);
     if (port < 1 || port > 65535)
-        throw ConvertError(QStringLiteral("port %1 is out of range: a port is a number from 1 to 65535")
-                               .arg(text.trimmed())
-                               .toStdString());
+        throw ConvertError(
+            QStringLiteral("port %1 is out of range: a port is a number from 1 to 65535").arg(text.trimmed()));
     return port;
 }
 

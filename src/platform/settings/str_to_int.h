@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/text/failure.h"
 #include <QString>
 #include <stdexcept>
 
@@ -13,9 +14,9 @@ int strToInt(const QString& text);
 // (never wrapped into range).
 int portNumber(const QString& text);
 
-class ConvertError : public std::runtime_error {
+class ConvertError : public text::Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using text::Failure::Failure;
 };
 
 }   // namespace settings

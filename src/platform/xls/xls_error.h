@@ -1,17 +1,13 @@
 #pragma once
+#include "platform/text/failure.h"
 #include <QString>
-#include <stdexcept>
 
 namespace xls {
 
 // The one failure type of the export layer; the text names the file and the reason.
-class XlsError : public std::runtime_error {
+class XlsError : public text::Failure {
 public:
-    explicit XlsError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) { }
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using text::Failure::Failure;
 };
 
 }   // namespace xls
