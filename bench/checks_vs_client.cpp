@@ -98,7 +98,7 @@ ClientRun runClient(const QStringList& baseArgs, const QByteArray& sql, Mode mod
         }
     }
     p.waitForFinished(-1);
-    r.wall = t.nsecsElapsed() / 1e9;
+    r.wall = double(t.nsecsElapsed()) / 1e9;
     const QByteArray rest = p.readAllStandardOutput();
     r.bytes += rest.size();
     tail = (tail + rest).right(4096);
@@ -235,12 +235,12 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         q.open();
-        const double model = t.nsecsElapsed() / 1e9;
+        const double model = double(t.nsecsElapsed()) / 1e9;
         grid::DataGrid g(&window);
         g.setColumns(report::columnsFor(*k.def, q));
         g.setSource(&q);
         g.shownRowCount();
-        const double withGrid = t.nsecsElapsed() / 1e9;
+        const double withGrid = double(t.nsecsElapsed()) / 1e9;
         if (!measure)
             return;
         k.model.push_back(model);

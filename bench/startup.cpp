@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         double wall = 0;
         while (!out.contains('\n') && p.waitForReadyRead(20000))
             out += p.readAllStandardOutput();
-        wall = t.nsecsElapsed() / 1e6;
+        wall = double(t.nsecsElapsed()) / 1e6;
         p.waitForFinished(-1);
         out += p.readAllStandardOutput();
         const QList<QByteArray> f = out.trimmed().split(' ');
@@ -122,10 +122,10 @@ int main(int argc, char** argv)
         }
         if (i == 0)
             continue;   // the first start warms the page cache
-        app.push_back(f[1].toLongLong() / 1e6);
-        built.push_back((f[2].toLongLong() - f[1].toLongLong()) / 1e6);
-        shown.push_back((f[3].toLongLong() - f[2].toLongLong()) / 1e6);
-        painted.push_back((f[4].toLongLong() - f[3].toLongLong()) / 1e6);
+        app.push_back(double(f[1].toLongLong()) / 1e6);
+        built.push_back(double(f[2].toLongLong() - f[1].toLongLong()) / 1e6);
+        shown.push_back(double(f[3].toLongLong() - f[2].toLongLong()) / 1e6);
+        painted.push_back(double(f[4].toLongLong() - f[3].toLongLong()) / 1e6);
         process.push_back(wall);
     }
     printf("platform %s, median of %d starts (ms)\n", qgetenv("QT_QPA_PLATFORM").constData(), runs);

@@ -446,7 +446,7 @@ void Generator::pregnancies()
     Rng r = root_.fork(6);
     TableFile anc(folder_, QStringLiteral("person_anc"));
     int id = 0;
-    const double years = (o_.today.toJulianDay() - QDate(2016, 1, 1).toJulianDay()) / 365.25;
+    const double years = double(o_.today.toJulianDay() - QDate(2016, 1, 1).toJulianDay()) / 365.25;
     auto place = [&r]() {
         const int x = r.below(100);
         return x < 60 ? "10669" : x < 95 ? "10670" : "03754";

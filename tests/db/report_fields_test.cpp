@@ -72,8 +72,8 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
 
 INSTANTIATE_TEST_SUITE_P(
     AllReports, ReportFields, ::testing::ValuesIn(reports()),
-    [](const ::testing::TestParamInfo<report::ReportDef>& info) {
-        return QString(info.param.cliName).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+    [](const ::testing::TestParamInfo<report::ReportDef>& item) {
+        return QString(item.param.cliName).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
     });
 
 }   // namespace

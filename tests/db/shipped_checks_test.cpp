@@ -332,12 +332,12 @@ TEST_P(ShippedCheck, ListsTheRecordsThatBreakItsRuleAndNoOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ShippedCheck, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.check;
+                         [](const ::testing::TestParamInfo<Case>& item) {
+                             std::string name = item.param.check;
                              // a check listed again names the column it is read by
-                             for (size_t i = 0; i < info.index; ++i)
+                             for (size_t i = 0; i < item.index; ++i)
                                  if (std::string(kCases[i].check) == name) {
-                                     name += std::string("_") + info.param.detail;
+                                     name += std::string("_") + item.param.detail;
                                      break;
                                  }
                              for (char& c : name)

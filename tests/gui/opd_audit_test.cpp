@@ -468,8 +468,8 @@ TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
     // before the server tells its year, the workstation's current one
     EXPECT_EQ(ui.year->currentText(), QString::number(report::fiscalYearOf(QDate::currentDate())));
     EXPECT_EQ(child<QLabel>(f, "Label1")->text(), QStringLiteral("ปีงบประมาณ"));
-    for (QWidget* w : {static_cast<QWidget*>(child<QLabel>(f, "Label1")), static_cast<QWidget*>(ui.year)})
-        EXPECT_FALSE(w->geometry().intersects(ui.draw->geometry())) << w->objectName().toStdString();
+    for (QWidget* shown : {static_cast<QWidget*>(child<QLabel>(f, "Label1")), static_cast<QWidget*>(ui.year)})
+        EXPECT_FALSE(shown->geometry().intersects(ui.draw->geometry())) << shown->objectName().toStdString();
     EXPECT_EQ(ui.year->itemText(ui.year->count() - 1), QStringLiteral("2550"));
     const QString config = home.filePath(QStringLiteral("config.ini"));
 

@@ -347,8 +347,8 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
                  && t.contains(QStringLiteral("Access denied for user"));
          }},
         {"unwritable folder",
-         [](const ConnectControls&, const QString& home) {
-             qputenv("MIDRAS_HOME", (home + "/missing/folder").toUtf8());
+         [](const ConnectControls&, const QString& homePath) {
+             qputenv("MIDRAS_HOME", (homePath + "/missing/folder").toUtf8());
          },
          [](const QString& t) {
              return t.startsWith(QStringLiteral("Unable to write to "))

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(RibbonWindows, WindowOnConnection,
                          ::testing::Values("Tperson_f", "Tprovider_f", "Tdeath_f", "Tservicedeath_f", "Tmarry_person",
                                            "Tpersonpname_f", "Tlabornotmap_f", "Topdaudit_f", "Tdental02age_f",
                                            "Tdentalage35_f", "Tdentalage612_f", "Tdentalagep1_f"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& item) { return std::string(item.param); });
 
 // A statement that fails, here because a table it reads is gone: the server's error in the
 // standard error box, and the window stays with every grid empty.
@@ -109,6 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailingRead{"Tlabornotmap_f", "person_anc", nullptr}, FailingRead{"Tdental02age_f", "dtmain", nullptr},
         FailingRead{"Tdentalage35_f", "dtmain", nullptr}, FailingRead{"Tdentalage612_f", "dtmain", nullptr},
         FailingRead{"Tdentalagep1_f", "dtmain", nullptr}),
-    [](const ::testing::TestParamInfo<FailingRead>& info) { return std::string(info.param.window); });
+    [](const ::testing::TestParamInfo<FailingRead>& item) { return std::string(item.param.window); });
 
 }   // namespace

@@ -62,7 +62,7 @@ struct GridDataTest : ::testing::Test {
     {
         QList<QVariant> out;
         const GridSnapshot s = grid->snapshot();
-        const int at = s.captions.indexOf(personColumns()[c].headerText());
+        const qsizetype at = s.captions.indexOf(personColumns()[c].headerText());
         for (const ShownRow& r : s.rows)
             if (!r.isGroup)
                 out.append(r.values.value(at));

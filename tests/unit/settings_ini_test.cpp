@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"missing_section", Sample, "nothing", "server", QStringLiteral("<default>")},
         ReadCase{"comment_is_no_key", Sample, "Other", "; comment", QStringLiteral("<default>")},
         ReadCase{"bom_ignored", "\xEF\xBB\xBF[setting]\nport=3306\n", "setting", "port", QStringLiteral("3306")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& item) { return std::string(item.param.name); });
 
 TEST_F(SettingsIniFileTest, MissingFileGivesDefaults)
 {

@@ -46,7 +46,7 @@ public:
     // For a reader that takes each row once, in order (an export): the blocks that hold only
     // rows before `row` are given back. Those rows read as NULL from then on.
     void releaseRowsBefore(int row);
-    int fieldCount() const { return fieldNames_.size(); }
+    int fieldCount() const { return int(fieldNames_.size()); }
     const QStringList& fieldNames() const { return fieldNames_; }
     int fieldIndex(const QString& name) const;   // first column of that name, case-insensitive; -1
     FieldType fieldType(int column) const;

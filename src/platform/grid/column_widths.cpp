@@ -155,7 +155,7 @@ void DataGrid::Impl::fitColumns()
     // Only ever widens: a column the user made wider stays so. The header's height (its
     // captions wrapped) is worked out once, after every column has its width.
     const QScopedValueRollback<bool> once(fitting, true);
-    const int n = columns->columns().size();
+    const int n = int(columns->columns().size());
     const int firstShown = view->treePosition();
     std::vector<int> wholes(size_t(n), 0);
     for (int c = 0; c < n; ++c) {

@@ -234,7 +234,7 @@ struct DataGrid::Impl {
     }
     void updateShownColumns()
     {
-        const int n = columns->columns().size();
+        const int n = int(columns->columns().size());
         for (int c = 0; c < n; ++c)
             view->setColumnHidden(c, groupCols.contains(c));
         view->setRootIsDecorated(!groupCols.isEmpty());

@@ -46,7 +46,7 @@ QList<qreal> columnWidths(const QList<qreal>& natural, qreal available)
     for (qreal n : natural)
         total += n;
     if (total <= available) {
-        const qreal extra = (available - total) / natural.size();
+        const qreal extra = (available - total) / qreal(natural.size());
         for (qsizetype i = 0; i < natural.size(); ++i)
             widths[i] = natural[i] + extra;
         return widths;
@@ -56,7 +56,7 @@ QList<qreal> columnWidths(const QList<qreal>& natural, qreal available)
         open << i;
     qreal left = available;
     while (!open.isEmpty()) {
-        const qreal share = left / open.size();
+        const qreal share = left / qreal(open.size());
         QList<qsizetype> still;
         for (qsizetype i : open) {
             if (natural[i] <= share) {
@@ -125,8 +125,8 @@ struct PageLayout::Private {
         titleLines = linesOf(TextStyle::Title, title.caption, area.width() - printedWidth - kGap);
         if (!title.subtitle.isEmpty())
             subtitleLines = linesOf(TextStyle::Subtitle, title.subtitle, area.width());
-        tableTop = area.top() + titleLines.size() * line(TextStyle::Title)
-            + subtitleLines.size() * line(TextStyle::Subtitle) + kGap;
+        tableTop = area.top() + qreal(titleLines.size()) * line(TextStyle::Title)
+            + qreal(subtitleLines.size()) * line(TextStyle::Subtitle) + kGap;
         foot = area.bottom() - line(TextStyle::Body) - kGap;
     }
 
@@ -241,13 +241,13 @@ struct PageLayout::Private {
         const qreal h = line(style);
         const bool broken = lines.size() > 1 || (lines.size() == 1 && lines.first() != whole);
         bool carried = false;
-        for (qsizetype i = 0; i < lines.size() && (i + 1) * h <= height + 0.01; ++i) {
+        for (qsizetype i = 0; i < lines.size() && qreal(i + 1) * h <= height + 0.01; ++i) {
             if (lines[i].isEmpty())
                 continue;
             const qreal x = alignRight ? right - shaper.advance(style, lines[i]) : left;
             const QString search = !broken ? lines[i] : carried ? QString() : searchable(whole);
             carried = true;
-            addText(layer, style, x, top + i * h, lines[i], search);
+            addText(layer, style, x, top + qreal(i) * h, lines[i], search);
         }
     }
 
@@ -279,10 +279,10 @@ struct PageLayout::Private {
         addText(page.frame, TextStyle::Body, area.right() - printedWidth,
                 area.top() + shaper.ascent(TextStyle::Title) - shaper.ascent(TextStyle::Body), printed, printed);
         addLines(page.frame, TextStyle::Title, titleLines, title.caption, area.left(), 0, area.top(),
-                 titleLines.size() * line(TextStyle::Title), false);
+                 qreal(titleLines.size()) * line(TextStyle::Title), false);
         addLines(page.frame, TextStyle::Subtitle, subtitleLines, title.subtitle, area.left(), 0,
-                 area.top() + titleLines.size() * line(TextStyle::Title),
-                 subtitleLines.size() * line(TextStyle::Subtitle), false);
+                 area.top() + qreal(titleLines.size()) * line(TextStyle::Title),
+                 qreal(subtitleLines.size()) * line(TextStyle::Subtitle), false);
 
         // the column captions
         page.frame.fills.append({QRectF(area.left(), tableTop, tableWidth, headerHeight), kHeaderFill});

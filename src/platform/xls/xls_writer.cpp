@@ -306,7 +306,8 @@ struct WorkbookWriter::Private {
         o.header(R_CODEPAGE, 2);
         o.u16(1200);   // UTF-16
         o.header(R_WINDOW1, 18);
-        for (quint16 v : {0x0168, 0x001E, 0x3A5C, 0x23BE, 0x0038, 0x0000, 0x0000, 0x0001, 0x0258})
+        for (const quint16 v :
+             std::initializer_list<quint16>{0x0168, 0x001E, 0x3A5C, 0x23BE, 0x0038, 0x0000, 0x0000, 0x0001, 0x0258})
             o.u16(v);
         o.header(R_DATEMODE, 2);
         o.u16(0);   // 1900 date system
