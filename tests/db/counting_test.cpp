@@ -9,9 +9,7 @@
 #include "report/report_pane.h"
 #include "support/relay.h"
 #include "support/test_db.h"
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -139,24 +137,12 @@ TEST(Counting, AServerFoundGoneIsNotCalledAgainForEachCheck)
     std::thread run([&] { counts = report::countAll(*c, reports, {}); });
 
     // the server goes silent while it runs the second check
-    auto admin = clinic.adminConnection();
-    const auto hungOnServer = [&] {
-        db::Query q(admin.get());
-        q.setSql(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '%1' AND INFO LIKE "
-                                "'%hung_check%'")
-                     .arg(clinic.user()));
-        q.open();
-        return q.recordCount() > 0 ? q.value(0, 0).toLongLong() : 0;
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (!hungOnServer() && waited.elapsed() < 60000)
-        QThread::msleep(50);
+    clinic.waitForStatement(QStringLiteral("hung_check"));
     network.freeze();
     run.join();
     // its KILL QUERY could not get through: the test stops it
-    if (const qlonglong id = hungOnServer())
-        admin->execute(QStringLiteral("KILL QUERY %1").arg(id));
+    if (const qlonglong id = clinic.waitForStatement(QStringLiteral("hung_check"), {}, 0))
+        clinic.exec(QStringLiteral("KILL QUERY %1").arg(id));
 
     ASSERT_EQ(counts.size(), reports.size());
     EXPECT_EQ(counts[0].rows, 1);

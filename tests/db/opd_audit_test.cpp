@@ -10,9 +10,7 @@
 #include "support/relay.h"
 #include "support/test_db.h"
 #include <QDate>
-#include <QElapsedTimer>
 #include <QSet>
-#include <QThread>
 #include <QTime>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -351,23 +349,10 @@ TEST_F(AuditStatements, AKilledDrawLeavesTheSampleBeforeItWhole)
         drawError = testdb::errorOf([&] { opd_audit::drawSample(*c); });
     });
     // the fill, waiting for the visits: its session is the one to kill
-    auto admin = clinic->adminConnection();
-    qlonglong id = 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (id == 0 && waited.elapsed() < 120000) {
-        Query q(admin.get());
-        q.setSql(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '%1' "
-                                "AND INFO LIKE '%CREATE TABLE result_audit_ruvo_new%' AND STATE LIKE '%lock%'")
-                     .arg(clinic->user()));
-        q.open();
-        if (q.recordCount() > 0)
-            id = q.value(0, 0).toLongLong();
-        else
-            QThread::msleep(50);
-    }
+    const qlonglong id =
+        clinic->waitForStatement(QStringLiteral("CREATE TABLE result_audit_ruvo_new"), QStringLiteral("%lock%"));
     if (id)
-        admin->execute(QStringLiteral("KILL %1").arg(id));
+        clinic->exec(QStringLiteral("KILL %1").arg(id));
     holder->execute(QStringLiteral("UNLOCK TABLES"));
     drawing.join();
     ASSERT_NE(id, 0) << "the fill was never seen waiting";

@@ -211,23 +211,52 @@ QString errorOf(const std::function<void()>& f)
     return QStringLiteral("<no error>");
 }
 
-bool ClinicDb::waitForStatement(const QString& fragment, const QString& state, int timeoutMs) const
+namespace {
+
+// The ids of the sessions on `database` that run a statement holding `fragment`, in a state
+// LIKE `state` when one is given.
+QList<qlonglong> sessionsRunning(db::Connection& c, const QString& database, const QString& fragment,
+                                 const QString& state)
+{
+    db::Query q(&c);
+    q.setSql(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST"
+                            " WHERE DB = '%1' AND COMMAND = 'Query' AND ID <> CONNECTION_ID()"
+                            " AND LOCATE('%2', INFO) > 0 AND ('%3' = '' OR STATE LIKE '%3')")
+                 .arg(database, c.escape(fragment, QLatin1Char('\'')), c.escape(state, QLatin1Char('\''))));
+    q.open();
+    QList<qlonglong> ids;
+    for (int r = 0; r < q.recordCount(); ++r)
+        ids << q.value(r, 0).toLongLong();
+    return ids;
+}
+
+}   // namespace
+
+qlonglong ClinicDb::waitForStatement(const QString& fragment, const QString& state, int timeoutMs) const
 {
     auto c = adminConnection();
     QElapsedTimer t;
     t.start();
-    do {
-        db::Query q(c.get());
-        q.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
-                                " WHERE DB = '%1' AND COMMAND = 'Query' AND ID <> CONNECTION_ID()"
-                                " AND LOCATE('%2', INFO) > 0 AND ('%3' = '' OR STATE = '%3')")
-                     .arg(name_, c->escape(fragment, QLatin1Char('\'')), c->escape(state, QLatin1Char('\''))));
-        q.open();
-        if (q.value(0, 0).toLongLong() > 0)
-            return true;
+    for (;;) {
+        if (const QList<qlonglong> ids = sessionsRunning(*c, name_, fragment, state); !ids.isEmpty())
+            return ids.first();
+        if (t.elapsed() >= timeoutMs)
+            return 0;
         QThread::msleep(20);
-    } while (t.elapsed() < timeoutMs);
-    return false;
+    }
+}
+
+bool ClinicDb::waitUntilStatementGone(const QString& fragment, int timeoutMs) const
+{
+    auto c = adminConnection();
+    QElapsedTimer t;
+    t.start();
+    while (!sessionsRunning(*c, name_, fragment, {}).isEmpty()) {
+        if (t.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 }   // namespace testdb

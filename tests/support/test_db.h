@@ -58,11 +58,15 @@ public:
     // A new connection configured as above, closed.
     std::unique_ptr<db::Connection> connection(const QString& pinnedNow = {}) const;
     // Waits until a session on this clinic's database runs a statement whose text holds
-    // `fragment` (as the server's process list shows it), in `state` when one is given ("User
-    // sleep": inside SLEEP); false when none did in time. For
-    // tests that act on a running statement: they wait for it, not for a guessed time. Safe to
-    // call from any thread (it makes its own connection).
-    bool waitForStatement(const QString& fragment, const QString& state = {}, int timeoutMs = 120000) const;
+    // `fragment` (as the server's process list shows it), in a state LIKE `state` when one is
+    // given ("User sleep": inside SLEEP; "%lock%": waiting for a lock); the session's id, or 0
+    // when none did in time (timeoutMs 0: look once). For tests that act on a running
+    // statement: they wait for it, not for a guessed time. Safe to call from any thread (it
+    // makes its own connection).
+    qlonglong waitForStatement(const QString& fragment, const QString& state = {}, int timeoutMs = 120000) const;
+    // Waits until no session on this clinic's database runs a statement whose text holds
+    // `fragment`; false when one still does after `timeoutMs`.
+    bool waitUntilStatementGone(const QString& fragment, int timeoutMs = 30000) const;
     // Fills it with the small demo clinic of `seed` (midras-demo-data), dated as if loaded on
     // `today` (2024-11-15); false when the generator fails.
     bool loadDemo(int seed, const QString& today) const;
