@@ -1,7 +1,6 @@
 #include "support/files.h"
 #include "support/test_db.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -328,17 +327,14 @@ TEST_F(CommandLine, AuditSampleBuildsTheTableThatTheSheetsRead)
 TEST_F(CommandLine, TimeoutEndsAStatementTheServerDoesNotAnswer)
 {
     clinic->exec(QStringLiteral("LOCK TABLES doctor WRITE"));
-    QElapsedTimer t;
-    t.start();
+    // the lock is held for good: only the limit ends the statement, with its message
     const Outcome r = midras(
         {QStringLiteral("--check"), QStringLiteral("providers"), QStringLiteral("--timeout"), QStringLiteral("2")});
-    const qint64 took = t.elapsed();
     clinic->exec(QStringLiteral("UNLOCK TABLES"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("did not answer for 2 seconds"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("(%1:%2)").arg(testdb::host()).arg(testdb::port())))
         << r.err.toStdString();
-    EXPECT_LT(took, 90000);   // the lock is held for good: without the limit it never ends
     EXPECT_TRUE(r.out.isEmpty());
 }
 

@@ -204,28 +204,15 @@ TEST_F(Sessions, ReadTimeoutEndsAStatementTheServerDoesNotAnswer)
     c->setReadTimeout(1);
     Query q(c.get());
     q.setSql(QStringLiteral("SELECT SLEEP(300) AS given_up"));
-    QElapsedTimer t;
-    t.start();
+    // given up, not waited out: the SLEEP would answer after five minutes, without an error
     const QString err = testdb::errorOf([&] { q.open(); });
-    EXPECT_LT(t.elapsed(), 60000) << "waited for the statement";
     EXPECT_EQ(err,
               QStringLiteral("The server did not answer for 1 seconds; the statement was given up %1").arg(where()));
     EXPECT_FALSE(q.isOpen());
 
-    auto admin = clinic.adminConnection();
-    const auto stillRunning = [&] {
-        return one(*admin,
-                   QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
-                                  " WHERE USER = '%1' AND INFO LIKE '%given_up%'")
-                       .arg(clinic.user()))
-            .toInt();
-    };
     // long before the SLEEP would have ended by itself
-    QElapsedTimer gone;
-    gone.start();
-    while (stillRunning() > 0 && gone.elapsed() < 30000)
-        QThread::msleep(100);
-    EXPECT_EQ(stillRunning(), 0) << "the statement given up still runs on the server";
+    EXPECT_TRUE(clinic.waitUntilStatementGone(QStringLiteral("given_up")))
+        << "the statement given up still runs on the server";
     EXPECT_EQ(one(*c, QStringLiteral("SELECT 7")).toLongLong(), 7);
 }
 
@@ -316,8 +303,7 @@ TEST(Login, CancelGivesUpAConnectBeingMade)
             QThread::msleep(20);
         c.killRunningStatement();
     });
-    QElapsedTimer t;
-    t.start();
+    // given up, not waited out: the two minutes' timeout would fail with another message
     QString message;
     try {
         c.open();
@@ -325,7 +311,6 @@ TEST(Login, CancelGivesUpAConnectBeingMade)
         message = e.message();
     }
     hand.join();
-    EXPECT_LT(t.elapsed(), 90000) << "the connect was waited out";
     EXPECT_EQ(message, QStringLiteral("The connection was given up (127.0.0.1:%1)").arg(silent.port()));
     EXPECT_FALSE(c.isOpen());
 }

@@ -3,7 +3,6 @@
 #include "platform/db/query.h"
 #include "support/test_db.h"
 #include <QDate>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -222,10 +221,9 @@ TEST_F(DataLayer, ClosedPortFailsFast)
     c.setServer(QStringLiteral("127.0.0.1"));
     c.setPort(1);
     c.setUserName(QStringLiteral("sa"));
-    QElapsedTimer t;
-    t.start();
+    // longer than the test may run: only a refusal taken at once ends the connect in time
+    c.setConnectTimeout(3600);
     const QString err = testdb::errorOf([&] { c.open(); });
-    EXPECT_LT(t.elapsed(), 9000);   // refused at once, not the ten seconds of an unanswered connect
     EXPECT_TRUE(err.startsWith(QStringLiteral("Can't connect to server on '127.0.0.1'"))) << err.toStdString();
     EXPECT_FALSE(c.isOpen());
 }

@@ -8,11 +8,9 @@
 #include "support/test_db.h"
 #include "support/tls_server.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <errmsg.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -172,14 +172,12 @@ TEST_F(Keyring, StoreThatDoesNotAnswerFallsBackWithinTwoSeconds)
     d.reset();
     main->connection().close();
 
-    t.restart();
+    // the store answers again: asked once more, it would be taken up and the note would go
+    ASSERT_EQ(::kill(daemon, SIGCONT), 0);
     auto again = openDialog();
-    // asked again, the stopped store would hold the dialog for its two seconds (a coarse
-    // timer may end them 5% early); building the dialog alone takes far less
-    EXPECT_LT(t.elapsed(), 1800) << "the store is not asked again";
     const ConnectControls againUi(*again);
     EXPECT_EQ(againUi.password->text(), pass);
-    EXPECT_FALSE(againUi.keychainNote->isHidden());
+    EXPECT_FALSE(againUi.keychainNote->isHidden()) << "the store is asked again";
 }
 
 }   // namespace

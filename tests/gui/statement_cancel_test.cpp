@@ -55,31 +55,6 @@ protected:
     grid::DataGrid* servicesGrid = nullptr;
 };
 
-// How many statements of the clinic's account whose text holds `marker` the server runs.
-int runningOnServer(const testdb::ClinicDb& clinic, const QString& marker)
-{
-    auto admin = clinic.adminConnection();
-    db::Query q(admin.get());
-    q.setSql(
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1' AND INFO LIKE '%%2%'")
-            .arg(clinic.user(), marker));
-    q.open();
-    return q.value(0, 0).toInt();
-}
-
-// Whether the statement is gone from the server within 30 seconds (long before it would end).
-bool goneFromServer(const testdb::ClinicDb& clinic, const QString& marker)
-{
-    QElapsedTimer t;
-    t.start();
-    while (runningOnServer(clinic, marker) > 0) {
-        if (t.elapsed() > 30000)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
 // Once the server runs the statement that holds `marker`, `then` is done on the program's
 // thread, as something outside the window that waits for it would.
 class WhenRunning {
@@ -89,7 +64,7 @@ public:
               QElapsedTimer t;
               t.start();
               while (!stop_ && t.elapsed() < 60000) {
-                  if (runningOnServer(clinic, marker) > 0) {
+                  if (clinic.waitForStatement(marker, {}, 0)) {
                       QMetaObject::invokeMethod(qApp, then, Qt::QueuedConnection);
                       return;
                   }
@@ -121,11 +96,8 @@ TEST_F(StatementCancel, CancelStopsTheSearchAndTheNextOneWorks)
     testsupport::ModalWatcher watcher;
     {
         testsupport::CancelHand hand(1200);
-        QElapsedTimer t;
-        t.start();
         QTest::mouseClick(searchButton, Qt::LeftButton);   // returns when the statement has stopped
         EXPECT_TRUE(hand.clicked);
-        EXPECT_LT(t.elapsed(), 30000);
         EXPECT_TRUE(hand.noteText.startsWith(QStringLiteral("กำลังประมวลผล... "))) << hand.noteText.toStdString();
         // shown 1.2 s after it came, half a second into the statement: at least one second
         // so far, more on a busy machine
@@ -177,11 +149,9 @@ TEST_F(StatementCancel, CancelStopsTheStatementOfAnAccountWithAPassword)
     testsupport::ModalWatcher watcher;
     {
         testsupport::CancelHand hand(800);
-        QElapsedTimer t;
-        t.start();
+        // a search left waiting would end at the lock's timeout with a box, found below
         QTest::mouseClick(searchButton, Qt::LeftButton);
         EXPECT_TRUE(hand.clicked);
-        EXPECT_LT(t.elapsed(), 100000) << "the search waited for the lock";
     }
     for (const auto& box : watcher.boxes())
         ADD_FAILURE() << "box after ยกเลิก: " << box.text.toStdString();
@@ -212,14 +182,11 @@ TEST_F(StatementCancel, CancelOfASleepLeavesTheConnectionUsable)
 {
     db::Query* q = servicesQuery;
     q->setSql(QStringLiteral("SELECT SLEEP(300) AS s"));
-    QElapsedTimer t;
-    t.start();
     {
         testsupport::CancelHand hand;
-        EXPECT_THROW(q->open(), db::Cancelled);
+        EXPECT_THROW(q->open(), db::Cancelled);   // stopped, not waited out
         EXPECT_TRUE(hand.clicked);
     }
-    EXPECT_LT(t.elapsed(), 150000);   // stopped, not waited out
     EXPECT_FALSE(q->isOpen());
     q->setSql(QStringLiteral("SELECT 7 AS n"));
     q->open();
@@ -274,7 +241,7 @@ TEST_F(StatementCancel, AWindowClosedWhileItsStatementRunsStopsIt)
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.isNull()) << "the window stayed";
-    EXPECT_TRUE(goneFromServer(*clinic, QStringLiteral("window_closed")))
+    EXPECT_TRUE(clinic->waitUntilStatementGone(QStringLiteral("window_closed")))
         << "the statement of the closed window still runs on the server";
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
@@ -284,15 +251,12 @@ TEST_F(StatementCancel, AWindowClosedWhileItsStatementRunsStopsIt)
 TEST_F(StatementCancel, TheProgramEndingStopsTheRunningStatement)
 {
     servicesQuery->setSql(QStringLiteral("SELECT SLEEP(300) AS program_ends"));
-    QElapsedTimer t;
-    t.start();
     {
         WhenRunning quit(*clinic, QStringLiteral("program_ends"), [] { QCoreApplication::exit(0); });
-        EXPECT_THROW(servicesQuery->open(), db::Cancelled);
+        EXPECT_THROW(servicesQuery->open(), db::Cancelled);   // not waited out
     }
-    EXPECT_LT(t.elapsed(), 120000) << "the statement was waited out";
     // looked at from a thread of its own: this one's waits end at once once the program ends
     bool gone = false;
-    std::thread([&] { gone = goneFromServer(*clinic, QStringLiteral("program_ends")); }).join();
+    std::thread([&] { gone = clinic->waitUntilStatementGone(QStringLiteral("program_ends")); }).join();
     EXPECT_TRUE(gone) << "the statement still runs on the server after the program ended";
 }
