@@ -125,7 +125,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    widgets::installStatementWaiter();
     QCommandLineParser p;
     p.addOptions(
         {{QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("3307")},
@@ -140,7 +139,8 @@ int main(int argc, char** argv)
     p.process(app);
     const int runs = std::max(1, p.value(QStringLiteral("runs")).toInt());
 
-    db::Connection c;
+    // waited for as the windows wait for it
+    db::Connection c(widgets::statementWaiter());
     c.setServer(QStringLiteral("127.0.0.1"));
     c.setPort(p.value(QStringLiteral("port")).toInt());
     c.setDatabase(p.value(QStringLiteral("database")));

@@ -6,6 +6,7 @@
 //
 //   startup [--runs N]      (QT_QPA_PLATFORM chooses the display; offscreen when unset)
 #include "platform/widgets/form.h"
+#include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,7 +53,7 @@ int child(int argc, char** argv)
     widgets::installFontSubstitutions();
     const qint64 appNs = sinceMain.nsecsElapsed();
 
-    new Tindex_f;
+    new Tindex_f(widgets::statementWaiter());
     const qint64 builtNs = sinceMain.nsecsElapsed();
     index_f->show();
     // showing starts the dialog timer again; the dialog is not part of start-up

@@ -26,14 +26,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("midras"));
     // no display name: the window manager would add it to every title
     widgets::installFontSubstitutions();
-    widgets::installStatementWaiter();
     gridtools::installGridMenu();
+    // the windows wait for their statements under the working note, a store's on a server too
+    const db::Waiter waiter = widgets::statementWaiter();
 
     // The main window carries the task-bar button: it is the one top-level window, and the
     // report windows live inside it.
-    new Tindex_f(catalog::installed(catalog::builtIn()));   // sets index_f
+    new Tindex_f(waiter, catalog::installed(catalog::builtIn()));   // sets index_f
     // every run of the overview is kept (history.sqlite beside config.ini, or [history])
-    index_f->setHistoryStore(history::configuredStore());
+    index_f->setHistoryStore(history::configuredStore({}, waiter));
     index_f->show();
     const int rc = app.exec();
     delete index_f;

@@ -35,7 +35,7 @@ QString defaultStoreFile()
     return QDir(settings::configFolder()).filePath(QStringLiteral("history.sqlite"));
 }
 
-std::unique_ptr<Store> configuredStore(const StoreChoice& given)
+std::unique_ptr<Store> configuredStore(const StoreChoice& given, const db::Waiter& waiter)
 {
     const QString configPath = settings::configFilePath();
     const QString configFolder = QFileInfo(configPath).absolutePath();
@@ -90,7 +90,7 @@ std::unique_ptr<Store> configuredStore(const StoreChoice& given)
     if (!tls.problem.isEmpty())
         return std::make_unique<UnusableStore>(
             address.text(), QStringLiteral("the history store %1 cannot be used: %2").arg(address.text(), tls.problem));
-    return std::make_unique<ServerStore>(address, password, tls.on ? tls.caFile : QString());
+    return std::make_unique<ServerStore>(address, password, tls.on ? tls.caFile : QString(), waiter);
 }
 
 }   // namespace history

@@ -1,5 +1,6 @@
 #pragma once
 #include "history/history.h"
+#include "platform/db/waiter.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@ QString defaultStoreFile();
 // user@server:port), else none. A server is reached over TLS when [history] says tls=yes,
 // verified against its tls-ca file. Never throws and connects to nothing: a store that cannot be
 // used (an address or password file that cannot be read) throws StoreError naming it from
-// record() and read().
-std::unique_ptr<Store> configuredStore(const StoreChoice& given = {});
+// record() and read(). A store on a server waits for its statements by `waiter`.
+std::unique_ptr<Store> configuredStore(const StoreChoice& given = {}, const db::Waiter& waiter = {});
 
 }   // namespace history

@@ -42,8 +42,8 @@ constexpr int RowsPerStatement = 500;
 
 }   // namespace
 
-ServerStore::ServerStore(StoreAddress address, QString password, const QString& tlsCaFile)
-    : address_(std::move(address)), connection_(std::make_unique<db::Connection>())
+ServerStore::ServerStore(StoreAddress address, QString password, const QString& tlsCaFile, const db::Waiter& waiter)
+    : address_(std::move(address)), connection_(std::make_unique<db::Connection>(waiter))
 {
     db::Connection& c = *connection_;
     c.setServer(address_.server);

@@ -1,6 +1,7 @@
 #pragma once
 #include "history/history.h"
 #include "history/store_address.h"
+#include "platform/db/waiter.h"
 #include <memory>
 
 namespace db {
@@ -12,10 +13,12 @@ namespace history {
 // Runs in the table midras_history of a MySQL/MariaDB database that a district shares. The
 // table is created when missing (the database must exist); a database that holds a clinic's
 // tables is refused, so that the clinic's own database is never written. With `tlsCaFile`
-// every session is encrypted and the server's certificate verified against it.
+// every session is encrypted and the server's certificate verified against it. Its statements
+// are waited for by `waiter`.
 class ServerStore : public Store {
 public:
-    ServerStore(StoreAddress address, QString password, const QString& tlsCaFile = QString());
+    ServerStore(StoreAddress address, QString password, const QString& tlsCaFile = QString(),
+                const db::Waiter& waiter = {});
     ~ServerStore() override;
     QString name() const override;
     void record(const QList<Run>& runs) override;

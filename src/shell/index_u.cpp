@@ -44,7 +44,8 @@ QIcon blankIcon()
 }
 }   // namespace
 
-Tindex_f::Tindex_f(catalog::Catalog checks, QWidget* parent) : QMainWindow(parent), catalog_(std::move(checks))
+Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, QWidget* parent)
+    : QMainWindow(parent), catalog_(std::move(checks))
 {
     index_f = this;
     setObjectName(QStringLiteral("index_f"));
@@ -57,7 +58,7 @@ Tindex_f::Tindex_f(catalog::Catalog checks, QWidget* parent) : QMainWindow(paren
     resize(767, 522);
     setWindowState(Qt::WindowMaximized);
 
-    connection_ = new db::Connection(this);
+    connection_ = new db::Connection(std::move(waiter), this);
     connection_->setObjectName(QStringLiteral("MyConnection1"));
     connection_->setCharset(QStringLiteral("tis620"));
     const auto defaults = settings::connectionDefaults();

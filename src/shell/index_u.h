@@ -1,5 +1,6 @@
 #pragma once
 #include "catalog/catalog.h"
+#include "platform/db/waiter.h"
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -23,7 +24,8 @@ class Ribbon;
 class Tindex_f : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Tindex_f(catalog::Catalog checks = catalog::builtIn(), QWidget* parent = nullptr);
+    // `waiter`: how the shared connection waits for its statements (the working note).
+    explicit Tindex_f(db::Waiter waiter, catalog::Catalog checks = catalog::builtIn(), QWidget* parent = nullptr);
     ~Tindex_f() override;
 
     db::Connection& connection() const { return *connection_; }

@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/settings/credential_store.h"
+#include "platform/widgets/working_note.h"
 #include "support/main_window_fixture.h"
 #include "support/test_db.h"
 #include <QFile>
@@ -66,7 +67,7 @@ void ShellFixture::standIn(const QString& cls, bool freeOnClose, bool readsRows,
 
 Tindex_f* ShellFixture::startMain(bool keepTimer)
 {
-    main = std::make_unique<Tindex_f>();
+    main = std::make_unique<Tindex_f>(widgets::statementWaiter());
     if (keepTimer)
         main->show();
     else

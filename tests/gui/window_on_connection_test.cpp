@@ -3,6 +3,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/working_note.h"
 #include "support/modal_watcher.h"
 #include "support/test_db.h"
 #include <QMessageBox>
@@ -32,7 +33,7 @@ TEST_P(WindowOnConnection, ReadsThroughTheConnectionItIsGiven)
 {
     ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
     testdb::ClinicDb clinic;
-    auto conn = clinic.connection(QStringLiteral("2017-11-15 10:00:00"));
+    auto conn = clinic.connection(QStringLiteral("2017-11-15 10:00:00"), widgets::statementWaiter());
     const catalog::WindowFactory factory = factoryOf(GetParam());
     ASSERT_TRUE(factory) << GetParam() << " is not registered";
 
@@ -76,7 +77,7 @@ TEST_P(FailingStatement, ShowsTheServersErrorAndLeavesTheWindowEmpty)
     const FailingRead& c = GetParam();
     testdb::ClinicDb clinic;
     clinic.exec(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(c.table)));
-    auto conn = clinic.connection(QStringLiteral("2017-11-15 10:00:00"));
+    auto conn = clinic.connection(QStringLiteral("2017-11-15 10:00:00"), widgets::statementWaiter());
 
     testsupport::ModalWatcher watcher;
     const catalog::WindowFactory factory = factoryOf(c.window);

@@ -2,6 +2,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
+#include "platform/widgets/working_note.h"
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -97,7 +98,7 @@ Tindex_f* MainWindowTest::startMain(const QString& now)
 
 Tindex_f* MainWindowTest::startMain(const QString& now, catalog::Catalog checks)
 {
-    w = new Tindex_f(std::move(checks));
+    w = new Tindex_f(widgets::statementWaiter(), std::move(checks));
     clinic->configure(w->connection(), now);
     showWithoutTimer(*w);
     QTest::qWait(0);

@@ -180,9 +180,9 @@ void ClinicDb::grant(const QString& privileges, const QString& table)
     exec(QStringLiteral("GRANT %1 ON %2.%3 TO '%2'@'%'").arg(privileges, name_, table));
 }
 
-std::unique_ptr<db::Connection> ClinicDb::connection(const QString& pinnedNow) const
+std::unique_ptr<db::Connection> ClinicDb::connection(const QString& pinnedNow, const db::Waiter& waiter) const
 {
-    auto c = std::make_unique<db::Connection>();
+    auto c = std::make_unique<db::Connection>(waiter);
     configure(*c, pinnedNow);
     return c;
 }

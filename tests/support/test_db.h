@@ -1,14 +1,11 @@
 #pragma once
+#include "platform/db/waiter.h"
 #include "support/qt_print.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
-
-namespace db {
-class Connection;
-}
 
 namespace testdb {
 
@@ -55,8 +52,8 @@ public:
     // Gives the clinic's account more rights (`privileges` on `table`, or on every table), as a
     // clinic that did not follow the README may have.
     void grant(const QString& privileges, const QString& table = QStringLiteral("*"));
-    // A new connection configured as above, closed.
-    std::unique_ptr<db::Connection> connection(const QString& pinnedNow = {}) const;
+    // A new connection configured as above, closed; its statements waited for by `waiter`.
+    std::unique_ptr<db::Connection> connection(const QString& pinnedNow = {}, const db::Waiter& waiter = {}) const;
     // Waits until a session on this clinic's database runs a statement whose text holds
     // `fragment` (as the server's process list shows it), in a state LIKE `state` when one is
     // given ("User sleep": inside SLEEP; "%lock%": waiting for a lock); the session's id, or 0

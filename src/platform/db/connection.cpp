@@ -22,6 +22,8 @@ namespace db {
 
 Connection::Connection(QObject* parent) : QObject(parent) { }
 
+Connection::Connection(Waiter waiter, QObject* parent) : QObject(parent), waiter_(std::move(waiter)) { }
+
 Connection::~Connection()
 {
     close();
@@ -447,21 +449,6 @@ QString Connection::escape(const QString& value, QChar quote)
     return decode(buf.data(), qsizetype(n));
 }
 
-namespace {
-
-Connection::Waiter& theWaiter()
-{
-    static Connection::Waiter w;
-    return w;
-}
-
-}   // namespace
-
-void Connection::setWaiter(Waiter waiter)
-{
-    theWaiter() = std::move(waiter);
-}
-
 void Connection::waitFor(QObject* origin, const std::function<void()>& work)
 {
     // a second statement while one runs would share the client handle between two threads
@@ -482,8 +469,8 @@ void Connection::waitFor(QObject* origin, const std::function<void()>& work)
             c->runningThread_ = 0;
         }
     } done{this};
-    if (const Waiter& w = theWaiter())
-        w(*this, origin, work);
+    if (waiter_)
+        waiter_(*this, origin, work);
     else
         work();
 }
@@ -509,7 +496,8 @@ void Connection::killRunningStatement()
 
 void Connection::killOnServer(unsigned long id) const
 {
-    Connection killer;
+    // its connect is waited for as this connection's statements are
+    Connection killer(waiter_);
     killer.setServer(server_);
     killer.setPort(port_);
     killer.setUserName(userName_);

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/waiter.h"
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
@@ -19,6 +20,8 @@ class Connection : public QObject {
     Q_OBJECT
 public:
     explicit Connection(QObject* parent = nullptr);
+    // Every statement, and the connect, waited for by `waiter` (see db::Waiter).
+    explicit Connection(Waiter waiter, QObject* parent = nullptr);
     ~Connection() override;
 
     void setServer(const QString& v) { server_ = v; }
@@ -77,11 +80,7 @@ public:
 
     MYSQL* handle() const { return mysql_; }
 
-    // How a statement's exchange with the server (`work`) is waited for. Without one it runs in
-    // place; the windows install one that runs it on another thread while the window stays
-    // alive and can stop it. `origin` is the query that runs it, or null.
-    using Waiter = std::function<void(Connection&, QObject* origin, const std::function<void()>& work)>;
-    static void setWaiter(Waiter waiter);
+    const Waiter& waiter() const { return waiter_; }
     // Stops the statement this connection is running: KILL QUERY over a short second connection
     // with the same parameters; a connection being made is given up instead. Nothing when no
     // statement runs. Throws DbError when the second connection fails. Safe from another thread
@@ -135,6 +134,7 @@ private:
     void requireTls(MYSQL* m) const;
     void relaxGroupBy();
 
+    Waiter waiter_;
     QString server_, database_, userName_, password_;
     int port_ = 3306;
     QString charset_ = QStringLiteral("tis620");

@@ -1,7 +1,6 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
-#include "platform/widgets/working_note.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
@@ -48,7 +47,6 @@ private:
 Form::Form(QWidget* parent) : QWidget(parent)
 {
     installFontSubstitutions();
-    installStatementWaiter();
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &Form::runShowHandlersAgain);

@@ -384,13 +384,9 @@ LongWork::~LongWork()
     currentWork = nullptr;
 }
 
-void installStatementWaiter()
+db::Waiter statementWaiter()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    db::Connection::setWaiter(waitWithNote);
+    return waitWithNote;
 }
 
 }   // namespace widgets

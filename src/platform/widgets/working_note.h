@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/waiter.h"
 #include <QFrame>
 
 class QLabel;
@@ -47,9 +48,10 @@ private:
     bool owner_ = false;
 };
 
-// Makes every statement of the windows run on another thread while the window waits, as
-// under a modal box: user input goes only to the note, timers of the program wait until the
-// statement is done, and the handler goes on after the statement as before. Idempotent.
-void installStatementWaiter();
+// How the windows' connections wait for a statement: it runs on another thread while the
+// window waits, as under a modal box: user input goes only to the note, timers of the program
+// wait until the statement is done, and the handler goes on after the statement as before.
+// Away from the application's thread, or without a QApplication, the statement runs in place.
+db::Waiter statementWaiter();
 
 }   // namespace widgets
