@@ -10,32 +10,16 @@ namespace {
 
 constexpr unsigned NoSuchTable = 1146;
 
-// The widths of the text columns; longer values are cut to fit rather than failing the run
-// under a strict sql_mode.
-constexpr int ClinicWidth = 190;   // an index on utf8mb4 stays within 767 bytes
-constexpr int CheckWidth = 64;
-constexpr int TitleWidth = 255;
-
-// utf8mb4_bin: clinics and checks sort by code point, as SQLite sorts them, and match exactly.
-const QString CreateTable = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
-                                           "id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, "
-                                           "clinic VARCHAR(%2) NOT NULL, "
-                                           "ran_at DATETIME(3) NOT NULL, "
-                                           "check_name VARCHAR(%3) NOT NULL, "
-                                           "title VARCHAR(%4) NOT NULL, "
-                                           "row_count INT NULL, "
-                                           "error TEXT NULL, "
-                                           "seconds DOUBLE NOT NULL, "
-                                           "KEY ix_%1_clinic (clinic, check_name, ran_at), "
-                                           "KEY ix_%1_check (check_name, ran_at), "
-                                           "KEY ix_%1_time (ran_at)"
-                                           ") DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
-
 // Tables every clinic database has and a store of runs never does.
 const QString ClinicTables = QStringLiteral("'person', 'ovst', 'patient'");
 
+constexpr unsigned TableAccessDenied = 1142;
+
 // A store that does not answer should not hold up the checks for long.
 constexpr int ReadTimeoutSeconds = 60;
+
+// How long a program waits for another that is bringing the same store up to date.
+constexpr int UpgradeWaitSeconds = 20;
 
 // Rows per INSERT statement, well under any server's max_allowed_packet.
 constexpr int RowsPerStatement = 500;
@@ -94,10 +78,69 @@ void ServerStore::insert(const QList<Run>& runs)
                                r.failed() ? QStringLiteral("NULL") : QString::number(r.rows),
                                r.error.isEmpty() ? QStringLiteral("NULL") : text(r.error),
                                QString::number(r.seconds, 'f', 3));
-        c.execute(QStringLiteral("INSERT INTO %1 (clinic, ran_at, check_name, title, row_count, error, seconds) "
-                                 "VALUES %2")
-                      .arg(TableName, values.join(QStringLiteral(", "))));
+        c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                      .arg(runsTable().name, runColumns(), values.join(QStringLiteral(", "))));
     }
+}
+
+Version ServerStore::storeVersion(db::Connection& c)
+{
+    db::Query mark(&c);
+    mark.setSql(QStringLiteral("SELECT MAX(version) FROM %1").arg(versionTable().name));
+    try {
+        mark.open();
+        if (mark.recordCount() == 1 && mark.value(0, 0).isValid())
+            return {mark.value(0, 0).toInt(), true};
+    } catch (const db::DbError& e) {
+        if (e.code() != NoSuchTable)
+            throw;
+    }
+    db::Query runs(&c);
+    runs.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                               "WHERE table_schema = DATABASE() AND table_name = '%1'")
+                    .arg(runsTable().name));
+    runs.open();
+    return unmarkedVersion(runs.recordCount() == 1 && runs.value(0, 0).toInt() > 0);
+}
+
+void ServerStore::bringUpToDate(db::Connection& c)
+{
+    if (upgradeStatements(storeVersion(c), Dialect::Server).isEmpty())
+        return;
+    // Several programs write a district's store: one at a time brings it up to date, and the
+    // others find it done. The lock's name stays within the server's 64 characters.
+    const QString lockName = QStringLiteral("CONCAT('midras_store_', MD5(DATABASE()))");
+    db::Query lock(&c);
+    lock.setSql(QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(lockName).arg(UpgradeWaitSeconds));
+    lock.open();
+    if (lock.recordCount() != 1 || lock.value(0, 0).toLongLong() != 1)
+        throw db::DbError(
+            QStringLiteral("another program has been bringing the store's tables up to date for %1 seconds")
+                .arg(UpgradeWaitSeconds));
+    try {
+        const Version found = storeVersion(c);
+        for (const QString& statement : upgradeStatements(found, Dialect::Server)) {
+            try {
+                c.execute(statement);
+            } catch (const db::DbError& e) {
+                // A store kept before versions were marked, whose account may only read and
+                // insert (all the first run asked of it): it has the current tables, only the
+                // mark is missing, which the next program with the right to create it adds.
+                if (e.code() == TableAccessDenied && !found.marked && found.number >= currentVersion())
+                    break;
+                throw;
+            }
+        }
+    } catch (const db::DbError&) {
+        if (c.isOpen()) {
+            try {
+                c.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(lockName));
+            } catch (const db::DbError&) {
+            }
+        }
+        throw;
+    }
+    c.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(lockName));
 }
 
 void ServerStore::record(const QList<Run>& runs)
@@ -119,20 +162,10 @@ void ServerStore::record(const QList<Run>& runs)
                          .arg(address_.database, q.value(0, 0).toString()));
             checkedNotClinic_ = true;
         }
+        bringUpToDate(c);
         // all the runs or none
         c.execute(QStringLiteral("START TRANSACTION"));
-        try {
-            insert(runs);
-        } catch (const db::DbError& e) {
-            c.execute(QStringLiteral("ROLLBACK"));
-            if (e.code() != NoSuchTable)
-                throw;
-            // the first run into this database: the table is made then, so that an account
-            // that may only insert and read is enough afterwards
-            c.execute(CreateTable.arg(TableName).arg(ClinicWidth).arg(CheckWidth).arg(TitleWidth));
-            c.execute(QStringLiteral("START TRANSACTION"));
-            insert(runs);
-        }
+        insert(runs);
         c.execute(QStringLiteral("COMMIT"));
     } catch (const db::DbError& e) {
         try {
@@ -152,9 +185,8 @@ QList<Run> ServerStore::read(const Filter& filter)
     if (!filter.clinic.isEmpty())
         where << QStringLiteral("clinic = '%1'").arg(c.escape(filter.clinic, QLatin1Char('\'')));
     db::Query q(&c);
-    q.setSql(QStringLiteral("SELECT clinic, ran_at, check_name, title, row_count, error, seconds FROM %1%2 "
-                            "ORDER BY ran_at, clinic, id")
-                 .arg(TableName,
+    q.setSql(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY ran_at, clinic, id")
+                 .arg(runColumns(), runsTable().name,
                       where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))));
     try {
         q.open();

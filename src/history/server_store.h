@@ -1,6 +1,7 @@
 #pragma once
 #include "history/history.h"
 #include "history/store_address.h"
+#include "history/table_layout.h"
 #include "platform/db/waiter.h"
 #include <memory>
 
@@ -28,6 +29,10 @@ private:
     db::Connection& connection(bool write);
     [[noreturn]] void fail(bool write, const QString& reason) const;
     void insert(const QList<Run>& runs);
+    // The layout the store's database holds: its mark, else what an unmarked one holds.
+    static Version storeVersion(db::Connection& c);
+    // Makes the steps of the layout the store still lacks, and its mark.
+    void bringUpToDate(db::Connection& c);
 
     StoreAddress address_;
     std::unique_ptr<db::Connection> connection_;

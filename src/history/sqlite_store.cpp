@@ -9,14 +9,6 @@ namespace history {
 
 namespace {
 
-const QString CreateTable =
-    QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
-                   "id INTEGER PRIMARY KEY, clinic TEXT NOT NULL, ran_at TEXT NOT NULL, check_name TEXT NOT NULL, "
-                   "title TEXT NOT NULL, row_count INTEGER, error TEXT, seconds REAL NOT NULL);"
-                   "CREATE INDEX IF NOT EXISTS ix_%1_clinic ON %1 (clinic, check_name, ran_at);"
-                   "CREATE INDEX IF NOT EXISTS ix_%1_check ON %1 (check_name, ran_at);"
-                   "CREATE INDEX IF NOT EXISTS ix_%1_time ON %1 (ran_at)");
-
 // Two programs may write at once (the overview and a nightly --summary): the second waits.
 constexpr int BusyWaitMs = 10000;
 
@@ -133,6 +125,24 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+bool hasTable(Database& db, const QString& table, bool write)
+{
+    Statement st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"), write);
+    st.bind(1, table);
+    return st.step();
+}
+
+// The layout the file holds: its mark, else what an unmarked file holds.
+Version storeVersion(Database& db, bool write)
+{
+    if (hasTable(db, versionTable().name, write)) {
+        Statement st(db, QStringLiteral("SELECT MAX(version) FROM %1").arg(versionTable().name), write);
+        if (st.step() && !st.isNull(0))
+            return {int(st.integer(0)), true};
+    }
+    return unmarkedVersion(hasTable(db, runsTable().name, write));
+}
+
 }   // namespace
 
 SqliteStore::SqliteStore(QString path) : path_(std::move(path)) { }
@@ -147,13 +157,14 @@ void SqliteStore::record(const QList<Run>& runs)
     if (runs.isEmpty())
         return;
     Database db(path_, true);
-    db.exec(CreateTable.arg(TableName), true);
     db.exec(QStringLiteral("BEGIN IMMEDIATE"), true);
     try {
+        // a file of an earlier layout is brought up to date with the runs, or not at all
+        for (const QString& statement : upgradeStatements(storeVersion(db, true), Dialect::Sqlite))
+            db.exec(statement, true);
         Statement insert(db,
-                         QStringLiteral("INSERT INTO %1 (clinic, ran_at, check_name, title, row_count, error, seconds) "
-                                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-                             .arg(TableName),
+                         QStringLiteral("INSERT INTO %1 (%2) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                             .arg(runsTable().name, runColumns()),
                          true);
         for (const Run& r : runs) {
             insert.bind(1, r.clinic);
@@ -185,12 +196,8 @@ QList<Run> SqliteStore::read(const Filter& filter)
     if (!QFileInfo::exists(path_))
         return {};
     Database db(path_, false);
-    {
-        Statement table(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"), false);
-        table.bind(1, TableName);
-        if (!table.step())
-            return {};
-    }
+    if (!hasTable(db, runsTable().name, false))
+        return {};
     QStringList where;
     if (!filter.check.isEmpty())
         where << QStringLiteral("check_name = ?1");
@@ -198,9 +205,8 @@ QList<Run> SqliteStore::read(const Filter& filter)
         where << QStringLiteral("clinic = ?2");
     Statement select(
         db,
-        QStringLiteral("SELECT clinic, ran_at, check_name, title, row_count, error, seconds FROM %1%2 "
-                       "ORDER BY ran_at, clinic, id")
-            .arg(TableName,
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY ran_at, clinic, id")
+            .arg(runColumns(), runsTable().name,
                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
         false);
     if (!filter.check.isEmpty())

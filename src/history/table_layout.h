@@ -1,13 +1,66 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace history {
 
-// The one table a store keeps, the same name and columns in SQLite and on a server, so that a
-// reporting tool reads either.
-inline const QString TableName = QStringLiteral("midras_history");
+// The store's tables, the same names and columns in SQLite and on a server, so that a
+// reporting tool reads either. Each store makes its statements from this one description.
+enum class Dialect { Sqlite, Server };
+
+struct Column {
+    QString name;
+    QString sqlite;   // the type and constraints in each dialect
+    QString server;
+};
+
+struct Index {
+    QString suffix;   // named ix_<table>_<suffix>
+    QStringList columns;
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QList<Index> indexes;
+    // CREATE ... IF NOT EXISTS for the table and its indexes, one statement each. On a server
+    // the text is utf8mb4_bin, so that names sort by code point and match exactly, as in SQLite.
+    QStringList createStatements(Dialect dialect) const;
+};
 
 // ran_at as both stores write it: the local time of the machine that ran the checks.
 inline const QString RanAtFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+// The widths of the server's text columns; longer values are cut to fit rather than failing
+// the run under a strict sql_mode.
+constexpr int ClinicWidth = 190;   // an index on utf8mb4 stays within 767 bytes
+constexpr int CheckWidth = 64;
+constexpr int TitleWidth = 255;
+
+// The runs: one row per check, clinic and run.
+const Table& runsTable();
+// The columns of the runs table that a Run holds, in the order of its fields: what is written
+// and read back. "clinic, ran_at, ..."
+QString runColumns();
+
+// The versions of the layout a store has reached, one row each (the store's version is the
+// highest). Rows are only added, so programs that share a store never overwrite each other.
+const Table& versionTable();
+
+// The layout's version, as this program writes it.
+int currentVersion();
+
+// A store's layout as found in it.
+struct Version {
+    int number = 0;   // 0: empty
+    bool marked = false;   // false: no version table, as stores were kept before versions
+};
+// A store without a mark: version 1 (the runs table alone) when it holds the runs table, else
+// empty.
+Version unmarkedVersion(bool hasRunsTable);
+// What brings a store from `found` to the current version: every step still to make, then the
+// mark. Empty when it is there and marked, or later: a later program's store is used as it is.
+QStringList upgradeStatements(Version found, Dialect dialect);
 
 }   // namespace history
