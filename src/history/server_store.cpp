@@ -9,11 +9,10 @@ namespace history {
 namespace {
 
 constexpr unsigned NoSuchTable = 1146;
+constexpr unsigned TableAccessDenied = 1142;
 
 // Tables every clinic database has and a store of runs never does.
 const QString ClinicTables = QStringLiteral("'person', 'ovst', 'patient'");
-
-constexpr unsigned TableAccessDenied = 1142;
 
 // A store that does not answer should not hold up the checks for long.
 constexpr int ReadTimeoutSeconds = 60;
