@@ -9,10 +9,6 @@ namespace report {
 class ReportPane;
 }
 
-namespace maary_u {
-report::ReportDef monkStatus();   // persons titled as monks whose marital status is not monastic
-}
-
 // The monk title window.
 class Tmarry_person : public widgets::Form {
     Q_OBJECT

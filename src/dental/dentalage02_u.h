@@ -3,7 +3,6 @@
 
 namespace dentalage02_u {
 const dental::Member& member();
-report::ReportDef coverage();
 }   // namespace dentalage02_u
 
 // Dental services of the resident children aged 0-2 in the fiscal year.

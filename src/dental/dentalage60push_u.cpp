@@ -5,21 +5,12 @@ namespace dentalage60push_u {
 const dental::Member& member()
 {
     static const dental::Member m{
-        .cliName = QStringLiteral("dental-grade1"),
-        .caption = QStringLiteral("การให้บริการทันตกรรม นักเรียน  ป.1"),
+        .check = QStringLiteral("dental-grade1"),
         .header = QStringLiteral("เด็กนักเรียน ป.1 "),
-        .queryName = QStringLiteral("servicedentp1"),
-        .statement = QStringLiteral("dentalage60push_u_servicedentp1.sql"),
-        .ageCaption = QStringLiteral("อายุ"),
         .fontFamily = QStringLiteral("Tahoma"),
         .fontPixelSize = 11,
     };
     return m;
-}
-
-report::ReportDef coverage()
-{
-    return dental::reportDef(member());
 }
 
 }   // namespace dentalage60push_u

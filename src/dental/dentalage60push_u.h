@@ -3,7 +3,6 @@
 
 namespace dentalage60push_u {
 const dental::Member& member();
-report::ReportDef coverage();
 }   // namespace dentalage60push_u
 
 // Dental services of the first-grade pupils in the school year: the age-group layout over

@@ -1,3 +1,4 @@
+#include "catalog/catalog.h"
 #include "checks/death_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -51,7 +52,7 @@ TEST(DeathsLiving, ListsDeathRecordsOfLivingResidentsLatestFirstUndatedLast)
 
     auto c = clinic.connection("2017-11-15 10:00:00");
     db::Query q(c.get());
-    q.setSql(report::statementText(death_u::deathsLiving().statement));
+    q.setSql(report::statementText(catalog::builtInReport(QStringLiteral("deaths-living")).statement));
     q.open();
 
     const std::vector<Row> expected{

@@ -1,3 +1,4 @@
+#include "catalog/catalog.h"
 #include "checks/labornotmap_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -66,7 +67,7 @@ protected:
     {
         auto c = clinic.connection("2017-11-15 10:00:00");
         db::Query q(c.get());
-        q.setSql(report::statementText(labornotmap_u::undelivered().statement));
+        q.setSql(report::statementText(catalog::builtInReport(QStringLiteral("undelivered")).statement));
         q.open();
         return sortedRows(q);
     }
@@ -102,7 +103,7 @@ TEST_F(Undelivered, CarriesThePersonColumnsAndTheShownFields)
 {
     auto c = clinic.connection();
     db::Query q(c.get());
-    const report::ReportDef def = labornotmap_u::undelivered();
+    const report::ReportDef def = catalog::builtInReport(QStringLiteral("undelivered"));
     q.setSql(report::statementText(def.statement));
     q.open();
     for (const auto& col : def.columns) {

@@ -1,3 +1,4 @@
+#include "catalog/catalog.h"
 #include "checks/maary_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -42,7 +43,7 @@ TEST_F(MonkStatusStatement, ListsMonkTitlesWithAPresentNonMonasticStatus)
     }
     auto conn = clinic.connection();
     db::Query q(conn.get());
-    q.setSql(report::statementText(maary_u::monkStatus().statement));
+    q.setSql(report::statementText(catalog::builtInReport(QStringLiteral("monk-status")).statement));
     q.open();
     QStringList got;
     for (int i = 0; i < q.recordCount(); ++i)

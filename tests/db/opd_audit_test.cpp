@@ -1,4 +1,5 @@
 #include "audit/opd_audit.h"
+#include "catalog/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -360,7 +361,7 @@ TEST_F(AuditStatements, AKilledDrawLeavesTheSampleBeforeItWhole)
 
     EXPECT_EQ(columnOf(*sample(), QStringLiteral("vn")), before);
     Query a(conn.get());
-    show(a, opd_audit::formA1());
+    show(a, catalog::builtInReport(QStringLiteral("audit-a1")));
     EXPECT_EQ(a.recordCount(), 40);
 
     // a draw stopped between its swap and its drop leaves the sample before that too
@@ -416,7 +417,8 @@ TEST_F(AuditStatements, BeforeAnyDrawTheSheetsSayThereIsNoSampleYet)
 {
     const auto expectNoSample = [&](const char* when) {
         SCOPED_TRACE(when);
-        for (const report::ReportDef& def : {opd_audit::formA1(), opd_audit::formIcd()}) {
+        for (const report::ReportDef& def : {catalog::builtInReport(QStringLiteral("audit-a1")),
+                                             catalog::builtInReport(QStringLiteral("audit-icd"))}) {
             Query q(conn.get());
             EXPECT_EQ(testdb::errorOf([&] { report::openReport(q, def, {}); }), opd_audit::noSampleMessage());
             EXPECT_EQ(report::countRows(*conn, def, {}).error, opd_audit::noSampleMessage());
@@ -432,7 +434,7 @@ TEST_F(AuditStatements, BeforeAnyDrawTheSheetsSayThereIsNoSampleYet)
     EXPECT_EQ(sampleTables(), QStringList{QStringLiteral("result_audit_ruvo")});
 
     clinic->exec(QStringLiteral("RENAME TABLE ovstdiag TO ovstdiag_away"));
-    const QString err = report::countRows(*conn, opd_audit::formIcd(), {}).error;
+    const QString err = report::countRows(*conn, catalog::builtInReport(QStringLiteral("audit-icd")), {}).error;
     EXPECT_TRUE(err.contains(QStringLiteral("ovstdiag")) && err.contains(QStringLiteral("doesn't exist")))
         << err.toStdString();
 }
@@ -509,7 +511,7 @@ TEST_F(AuditStatements, FormA1NumbersTheVisitsFromOneOnEveryShowStep)
     runSample();
     Query a(conn.get());
     for (int step = 0; step < 2; ++step) {
-        show(a, opd_audit::formA1());
+        show(a, catalog::builtInReport(QStringLiteral("audit-a1")));
         ASSERT_EQ(a.recordCount(), 3) << "step " << step;
         EXPECT_EQ(numbersOf(a), oneTo(3)) << "step " << step;
     }
@@ -534,7 +536,7 @@ TEST_F(AuditStatements, FormA1NumbersFollowTheVisitOrderNotTheStorageOrder)
         rows << QStringLiteral("('%1','V%1','2017-01-0%1',NULL,'','','','','','','','','')").arg(QLatin1String(n));
     clinic->exec(QStringLiteral("INSERT INTO result_audit_ruvo VALUES ") + rows.join(u','));
     Query a(conn.get());
-    show(a, opd_audit::formA1());
+    show(a, catalog::builtInReport(QStringLiteral("audit-a1")));
     EXPECT_EQ(columnOf(a, "vn"), QStringList({"V1", "V2", "V3", "V4", "V5", "V6"}));
     EXPECT_EQ(numbersOf(a), oneTo(6));
 }
@@ -556,8 +558,8 @@ TEST_F(AuditStatements, FormIcdListsEveryCodeOfASampledVisitPrincipalFirst)
 
     Query a(conn.get()), b(conn.get());
     for (int step = 0; step < 2; ++step) {
-        show(a, opd_audit::formA1());
-        show(b, opd_audit::formIcd());
+        show(a, catalog::builtInReport(QStringLiteral("audit-a1")));
+        show(b, catalog::builtInReport(QStringLiteral("audit-icd")));
         EXPECT_EQ(columnOf(a, "vn"), QStringList({"V10", "V20", "V30", "V40"}));
         EXPECT_EQ(numbersOf(b), oneTo(5)) << "step " << step;
     }
@@ -578,8 +580,8 @@ TEST_F(AuditStatements, EmptySampleGivesTwoEmptySheets)
     clinic->exec(diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2016-09-30"), QStringLiteral("J069")));
     runSample();
     Query a(conn.get()), b(conn.get());
-    show(a, opd_audit::formA1());
-    show(b, opd_audit::formIcd());
+    show(a, catalog::builtInReport(QStringLiteral("audit-a1")));
+    show(b, catalog::builtInReport(QStringLiteral("audit-icd")));
     EXPECT_TRUE(a.isOpen());
     EXPECT_EQ(a.recordCount(), 0);
     EXPECT_EQ(a.fieldCount(), 15);
@@ -592,7 +594,8 @@ TEST_F(AuditStatements, ColumnsBindFieldsTheSheetsDeliver)
     // every bound field of the two grids is a field of its statement's result
     clinic->exec(diag(QStringLiteral("V1"), QStringLiteral("1"), QStringLiteral("2017-01-01"), QStringLiteral("J069")));
     runSample();
-    for (const report::ReportDef& def : {opd_audit::formA1(), opd_audit::formIcd()}) {
+    for (const report::ReportDef& def :
+         {catalog::builtInReport(QStringLiteral("audit-a1")), catalog::builtInReport(QStringLiteral("audit-icd"))}) {
         Query q(conn.get());
         show(q, def);
         for (const grid::ColumnDef& c : def.columns)

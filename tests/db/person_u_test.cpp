@@ -1,3 +1,4 @@
+#include "catalog/catalog.h"
 #include "checks/person_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -32,13 +33,13 @@ QMap<QString, QString> flagsByCid(db::Query& q)
 
 void openPopulation(db::Query& q)
 {
-    q.setSql(report::statementText(person_u::population().statement));
+    q.setSql(report::statementText(catalog::builtInReport(QStringLiteral("population")).statement));
     q.open();
 }
 
 void openInvalidCid(db::Query& q)
 {
-    q.setSql(report::statementText(person_u::invalidCid().statement));
+    q.setSql(report::statementText(catalog::builtInReport(QStringLiteral("invalid-cid")).statement));
     q.open();
 }
 

@@ -1,3 +1,4 @@
+#include "catalog/catalog.h"
 #include "checks/personpname_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -69,7 +70,8 @@ TEST_F(TitleSexStatement, PersonRegisterListsResidentsWhoseTitleContradictsTheir
                 .arg(c.type ? c.type : "NULL"));
     }
     auto conn = clinic.connection();
-    const auto got = rowsBy(conn.get(), personpname_u::personMismatch(), "cid", {"flagesex1", "flagesex2"});
+    const auto got = rowsBy(conn.get(), catalog::builtInReport(QStringLiteral("title-sex-person")), "cid",
+                            {"flagesex1", "flagesex2"});
     for (const Case& c : cases) {
         if (c.flags) {
             EXPECT_EQ(got.value(QLatin1String(c.cid)), QLatin1String(c.flags)) << c.cid;
@@ -88,7 +90,7 @@ TEST_F(TitleSexStatement, ResidentsSharingAnIdentityNumberShowAsOneRow)
         " (3,NULL,'นาง','ค','1',9,1), (4,NULL,'นางสาว','ง','1',9,1),"
         " (5,'alone','นาย','จ','2',9,1)"));
     auto conn = clinic.connection();
-    const auto got = rowsBy(conn.get(), personpname_u::personMismatch(), "cid", {"fname"});
+    const auto got = rowsBy(conn.get(), catalog::builtInReport(QStringLiteral("title-sex-person")), "cid", {"fname"});
     EXPECT_EQ(got.size(), 3);
     EXPECT_TRUE(got.contains("shared"));
     EXPECT_TRUE(got.contains(QString()));   // every missing identity number in one row
@@ -107,8 +109,8 @@ TEST_F(TitleSexStatement, PatientRegisterSkipsTheDeadAndUnknownDeaths)
                        " ('5','matching','นาย','จ','1','1','1','1','N'),"
                        " ('6','twice','นาย','ฉ','2','1','1','1','N'), ('7','twice','นาย','ฉ','2','1','1','1','N')"));
     auto conn = clinic.connection();
-    const auto got =
-        rowsBy(conn.get(), personpname_u::patientMismatch(), "cid", {"addrpart", "moopart", "flagesex1", "flagesex2"});
+    const auto got = rowsBy(conn.get(), catalog::builtInReport(QStringLiteral("title-sex-patient")), "cid",
+                            {"addrpart", "moopart", "flagesex1", "flagesex2"});
     EXPECT_EQ(got.keys(), QStringList({"alive-N", "alive-empty", "twice"}));
     EXPECT_EQ(got.value("alive-N"), QStringLiteral("5/1|3|1|0"));
     EXPECT_EQ(got.value("alive-empty"), QStringLiteral("7|4|0|1"));
@@ -118,7 +120,8 @@ TEST_F(TitleSexStatement, ShownFieldsAndLookupFieldsComeFromTheStatements)
 {
     testdb::ClinicDb clinic;
     auto conn = clinic.connection();
-    for (const report::ReportDef& def : {personpname_u::personMismatch(), personpname_u::patientMismatch()}) {
+    for (const report::ReportDef& def : {catalog::builtInReport(QStringLiteral("title-sex-person")),
+                                         catalog::builtInReport(QStringLiteral("title-sex-patient"))}) {
         db::Query q(conn.get());
         q.setSql(report::statementText(def.statement));
         q.open();

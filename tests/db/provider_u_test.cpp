@@ -1,3 +1,4 @@
+#include "catalog/catalog.h"
 #include "checks/provider_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -26,7 +27,7 @@ TEST_F(ProviderStatement, ListsActiveProvidersWithTheirEightFields)
                                " ('5','no-dates','นาย','ฌ','ญ','9',NULL,'77',NULL,'Y')"));
     auto conn = clinic.connection();
     db::Query q(conn.get());
-    q.setSql(report::statementText(provider_u::providers().statement));
+    q.setSql(report::statementText(catalog::builtInReport(QStringLiteral("providers")).statement));
     q.open();
     EXPECT_EQ(q.fieldNames(),
               QStringList({"cid", "pname", "fname", "lname", "sex", "birth_date", "provider_type_code", "start_date"}));

@@ -6,7 +6,6 @@
 #include "platform/db/connection.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"

@@ -8,7 +8,6 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/page_control.h"
-#include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"
