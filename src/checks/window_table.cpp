@@ -1,18 +1,18 @@
 #include "checks/window_table.h"
 #include "audit/opd_audit.h"
 #include "catalog/check_files.h"
+#include "checks/check_u.h"
 #include "checks/death_u.h"
 #include "checks/labornotmap_u.h"
-#include "checks/maary_u.h"
+#include "checks/marry_person_u.h"
 #include "checks/person_u.h"
 #include "checks/personpname_u.h"
-#include "checks/plain_report_window.h"
 #include "checks/provider_u.h"
 #include "checks/servicedeath_u.h"
-#include "dental/dentalage02_u.h"
+#include "dental/dental02age_u.h"
 #include "dental/dentalage35_u.h"
-#include "dental/dentalage60push_u.h"
 #include "dental/dentalage612_u.h"
+#include "dental/dentalagep1_u.h"
 #include <algorithm>
 
 namespace window_table {

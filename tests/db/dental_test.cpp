@@ -1,8 +1,4 @@
 #include "catalog/catalog.h"
-#include "dental/dentalage02_u.h"
-#include "dental/dentalage35_u.h"
-#include "dental/dentalage60push_u.h"
-#include "dental/dentalage612_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "support/qt_print.h"

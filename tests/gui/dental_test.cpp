@@ -1,8 +1,8 @@
 // The dental coverage windows, opened from their ribbon buttons on the real main window.
-#include "dental/dentalage02_u.h"
+#include "dental/dental02age_u.h"
 #include "dental/dentalage35_u.h"
-#include "dental/dentalage60push_u.h"
 #include "dental/dentalage612_u.h"
+#include "dental/dentalagep1_u.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"

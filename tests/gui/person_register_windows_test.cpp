@@ -1,5 +1,5 @@
 // The population, title/sex, monk status and provider windows on the real main window.
-#include "checks/maary_u.h"
+#include "checks/marry_person_u.h"
 #include "checks/person_u.h"
 #include "checks/personpname_u.h"
 #include "checks/provider_u.h"

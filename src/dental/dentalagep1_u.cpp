@@ -1,6 +1,6 @@
-#include "dental/dentalage60push_u.h"
+#include "dental/dentalagep1_u.h"
 
-namespace dentalage60push_u {
+namespace dentalagep1_u {
 
 const dental::Member& member()
 {
@@ -13,8 +13,8 @@ const dental::Member& member()
     return m;
 }
 
-}   // namespace dentalage60push_u
+}   // namespace dentalagep1_u
 
 Tdentalagep1_f::Tdentalagep1_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage60push_u::member(), connection, parent)
+    : dental::DentalAgeForm(dentalagep1_u::member(), connection, parent)
 { }

@@ -1,4 +1,4 @@
-#include "checks/plain_report_window.h"
+#include "checks/check_u.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"

@@ -1,9 +1,9 @@
 #pragma once
 #include "dental/dental_age_form.h"
 
-namespace dentalage02_u {
+namespace dental02age_u {
 const dental::Member& member();
-}   // namespace dentalage02_u
+}   // namespace dental02age_u
 
 // Dental services of the resident children aged 0-2 in the fiscal year.
 class Tdental02age_f : public dental::DentalAgeForm {

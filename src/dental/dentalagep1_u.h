@@ -1,9 +1,9 @@
 #pragma once
 #include "dental/dental_age_form.h"
 
-namespace dentalage60push_u {
+namespace dentalagep1_u {
 const dental::Member& member();
-}   // namespace dentalage60push_u
+}   // namespace dentalagep1_u
 
 // Dental services of the first-grade pupils in the school year: the age-group layout over
 // the pupil register instead of an age group.

@@ -1,5 +1,4 @@
 #include "catalog/catalog.h"
-#include "checks/personpname_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/value_text.h"

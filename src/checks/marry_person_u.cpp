@@ -1,4 +1,4 @@
-#include "checks/maary_u.h"
+#include "checks/marry_person_u.h"
 #include "catalog/catalog.h"
 #include "platform/grid/data_grid.h"
 #include "report/report_pane.h"

@@ -1,6 +1,6 @@
-#include "dental/dentalage02_u.h"
+#include "dental/dental02age_u.h"
 
-namespace dentalage02_u {
+namespace dental02age_u {
 
 const dental::Member& member()
 {
@@ -13,8 +13,8 @@ const dental::Member& member()
     return m;
 }
 
-}   // namespace dentalage02_u
+}   // namespace dental02age_u
 
 Tdental02age_f::Tdental02age_f(db::Connection& connection, QWidget* parent)
-    : dental::DentalAgeForm(dentalage02_u::member(), connection, parent)
+    : dental::DentalAgeForm(dental02age_u::member(), connection, parent)
 { }

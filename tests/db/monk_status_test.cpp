@@ -1,5 +1,4 @@
 #include "catalog/catalog.h"
-#include "checks/maary_u.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "support/test_db.h"
