@@ -30,13 +30,13 @@ public:
     using QApplication::QApplication;
     bool painted = false;
     qint64 paintedNs = 0;
+    Tindex_f* main = nullptr;   // the window whose first paint is timed
 
     bool notify(QObject* receiver, QEvent* e) override
     {
         const bool expose = e->type() == QEvent::Expose;
         const bool r = QApplication::notify(receiver, e);
-        if (expose && !painted && index_f && receiver == index_f->windowHandle()
-            && index_f->windowHandle()->isExposed()) {
+        if (expose && !painted && main && receiver == main->windowHandle() && main->windowHandle()->isExposed()) {
             painted = true;
             paintedNs = sinceMain.nsecsElapsed();
             quit();
@@ -53,11 +53,12 @@ int child(int argc, char** argv)
     widgets::installFontSubstitutions();
     const qint64 appNs = sinceMain.nsecsElapsed();
 
-    new Tindex_f(widgets::statementWaiter());
+    auto* main = new Tindex_f(widgets::statementWaiter());
+    app.main = main;
     const qint64 builtNs = sinceMain.nsecsElapsed();
-    index_f->show();
+    main->show();
     // showing starts the dialog timer again; the dialog is not part of start-up
-    index_f->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    main->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     const qint64 shownNs = sinceMain.nsecsElapsed();
 
     QTimer::singleShot(10000, &app, [] {
@@ -69,7 +70,8 @@ int child(int argc, char** argv)
         printf("painted %lld %lld %lld %lld\n", (long long)appNs, (long long)builtNs, (long long)shownNs,
                (long long)app.paintedNs);
     fflush(stdout);
-    delete index_f;
+    app.main = nullptr;
+    delete main;
     return rc;
 }
 

@@ -206,7 +206,7 @@ int auditSample(const Options& o)
                              .arg(serverYear)
                              .toStdString());
     opd_audit::drawSample(c, [&] { c.execute(opd_audit::sampleStatement(c, year)); });
-    const report::CheckCount visits = report::countRows(c, opd_audit::formA1(), {});
+    const report::CheckCount visits = report::countRows(c, catalog::builtInReport(QStringLiteral("audit-a1")), {});
     printErr(
         QStringLiteral("the audit sample table result_audit_ruvo was built for fiscal year %1 (%2 to %3): %4 visits")
             .arg(year)

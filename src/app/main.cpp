@@ -32,11 +32,9 @@ int main(int argc, char** argv)
 
     // The main window carries the task-bar button: it is the one top-level window, and the
     // report windows live inside it.
-    new Tindex_f(waiter, catalog::installed(catalog::builtIn()));   // sets index_f
+    Tindex_f main(waiter, catalog::installed(catalog::builtIn()));
     // every run of the overview is kept (history.sqlite beside config.ini, or [history])
-    index_f->setHistoryStore(history::configuredStore({}, waiter));
-    index_f->show();
-    const int rc = app.exec();
-    delete index_f;
-    return rc;
+    main.setHistoryStore(history::configuredStore({}, waiter));
+    main.show();
+    return app.exec();
 }

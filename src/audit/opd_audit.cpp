@@ -1,4 +1,5 @@
 #include "audit/opd_audit.h"
+#include "catalog/catalog.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -170,65 +171,6 @@ QString exportPath(const QString& fileName)
 
 // The "ลำดับ" columns are numbers the statements compute, not row-number columns, and
 // every column stays editable: the auditor types findings into the blank ones.
-report::ReportDef formA1()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("audit-a1");
-    r.windowCaption = QStringLiteral("OPD Card ");
-    r.title = QStringLiteral("Form A1");
-    r.queryName = QStringLiteral("audit_opd_card");
-    r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
-    r.ownTable = QString::fromLatin1(sampleTable);
-    r.ownTableMissing = noSampleMessage();
-    r.columns = {
-        grid::column(QStringLiteral("ลำดับ"), "r_id"),
-        grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
-        grid::column(QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
-        grid::column(QStringLiteral("VN"), "vn"),
-        grid::column(QStringLiteral("วันที่มารับบริการ"), "vstdate"),
-        grid::column(QStringLiteral("เวลา"), "vsttime"),
-        grid::column(QStringLiteral("วัน/เวลา"), "t_day", 120),
-        grid::column(QStringLiteral("CC"), "cc", 200),
-        grid::column(QStringLiteral("ประวัติ"), "history", 150),
-        grid::column(QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
-        grid::column(QStringLiteral("คำวินิฉัย"), "diagcode", 200),
-        grid::column(QStringLiteral("การรักษา"), "treat", 200),
-        grid::column(QStringLiteral("คะแนนเต็ม"), "scor", 200),
-        grid::column(QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
-        grid::column(QStringLiteral("หมายเหตุ"), "notep", 200),
-    };
-    return r;
-}
-
-report::ReportDef formIcd()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("audit-icd");
-    r.windowCaption = QStringLiteral("OPD Card ");
-    r.title = QStringLiteral("Form ICD");
-    r.queryName = QStringLiteral("audit_diag_vist");
-    r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
-    r.ownTable = QString::fromLatin1(sampleTable);
-    r.ownTableMissing = noSampleMessage();
-    r.columns = {
-        grid::column(QStringLiteral("ลำดับ"), "r_id"),
-        grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
-        grid::column(QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
-        grid::column(QStringLiteral("VN"), "vn", 200),
-        grid::column(QStringLiteral("วันที่"), "vstdate", 200),
-        grid::column(QStringLiteral("เวลา"), "vsttime", 200),
-        grid::column(QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
-        grid::column(QStringLiteral("ลำดับ"), "number_d", 200),
-        grid::column(QStringLiteral("ประเภท"), "diagtype", 200),
-        grid::column(QStringLiteral("ICD"), "icd10", 200),
-        // no caption: the header shows the field name
-        grid::column(QString(), "AuditICD", 200),
-        grid::column(QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
-        grid::column(QStringLiteral("หมายเหตุ"), "notep", 200),
-    };
-    return r;
-}
-
 }   // namespace opd_audit
 
 namespace {
@@ -265,7 +207,7 @@ report::ReportPane* sheetPane(const report::ReportDef& def, const char* gridName
 Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("opdaudit_f"));
-    setWindowTitle(QStringLiteral("OPD Card "));
+    setWindowTitle(catalog::builtInReport(QStringLiteral("audit-a1")).shownCaption());
     setWindowFont(QStringLiteral("Tahoma"), 11);
     resize(814, 545);
 
@@ -295,10 +237,12 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
 
     auto* sheets = new widgets::PageControl(this);
     sheets->setObjectName(QStringLiteral("PageControl1"));
-    formA1Pane_ = sheetPane(opd_audit::formA1(), "cxGrid1", "cxGrid1DBTableView1", connection, this);
-    formIcdPane_ = sheetPane(opd_audit::formIcd(), "cxGrid3", "cxGrid3DBTableView1", connection, this);
-    sheets->addSheetWith(QStringLiteral("TabSheet1"), QStringLiteral("Form A1"), formA1Pane_->grid());
-    sheets->addSheetWith(QStringLiteral("TabSheet2"), QStringLiteral("Form ICD"), formIcdPane_->grid());
+    formA1Pane_ = sheetPane(catalog::builtInReport(QStringLiteral("audit-a1")), "cxGrid1", "cxGrid1DBTableView1",
+                            connection, this);
+    formIcdPane_ = sheetPane(catalog::builtInReport(QStringLiteral("audit-icd")), "cxGrid3", "cxGrid3DBTableView1",
+                             connection, this);
+    sheets->addSheetWith(QStringLiteral("TabSheet1"), formA1Pane_->def().title, formA1Pane_->grid());
+    sheets->addSheetWith(QStringLiteral("TabSheet2"), formIcdPane_->def().title, formIcdPane_->grid());
     sheets->setActiveSheet(0);
 
     QFrame* exportPanel = panel("Panel2", 41, this);

@@ -57,10 +57,6 @@ QString noSampleMessage();
 // tables the sample is built in and swapped through.
 QString missingRightsMessage(const QString& database);
 
-// The two audit sheets over result_audit_ruvo.
-report::ReportDef formA1();   // sheet "Form A1": one row per sampled visit
-report::ReportDef formIcd();   // sheet "Form ICD": one row per code of each sampled visit
-
 // Hands an exported file to the desktop's application for its type and tells whether one took
 // it. Empty (the default): QDesktopServices; tests put a recorder here so nothing is launched.
 using FileOpener = std::function<bool(const QString& path)>;

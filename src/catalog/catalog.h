@@ -1,16 +1,7 @@
 #pragma once
-#include "platform/widgets/ribbon.h"
 #include "report/report_def.h"
 #include <QList>
 #include <QString>
-#include <functional>
-
-namespace db {
-class Connection;
-}
-namespace widgets {
-class Form;
-}
 
 namespace catalog {
 
@@ -20,8 +11,10 @@ struct RibbonTab {
     QString caption;
 };
 
-// Where the button that opens a window sits: its tab, its place among the tab's buttons, its
-// group and the button itself.
+enum class ButtonSize { Small, Large };
+
+// Where a button sits on the ribbon: its tab, its place among the tab's buttons, its group and
+// the button itself.
 struct RibbonPlace {
     QString tab;   // object name of the tab
     int order = 0;   // buttons of a tab stand in this order
@@ -29,27 +22,25 @@ struct RibbonPlace {
     QString groupCaption;
     QString button;   // object name of the button
     QString caption;   // what the button reads (blanks widen a large button)
-    widgets::Ribbon::ButtonSize size = widgets::Ribbon::ButtonSize::Small;
+    ButtonSize size = ButtonSize::Small;
 };
 
-// A window is built on the connection it reads from.
-using WindowFactory = std::function<widgets::Form*(db::Connection& connection)>;
+// What a check's rows are: records that break a rule, or a list to read through (the
+// population, the providers, the dental coverage, the audit sheets).
+enum class Kind { Fault, List };
 
-// The window that shows a check: the class name the opener finds it by, how to build it, and
-// its ribbon button.
-struct Window {
-    QString className;
-    WindowFactory make;
-    RibbonPlace place;
-};
-
-// One check: its command-line name, its report, what it finds and how staff correct it, and
-// the window that shows it. Several checks may share one window (one sheet each).
+// One check: its command-line name, its report, what it finds and how staff correct it, the
+// column that names its record, and where the button of a plain window for it sits when it has
+// no window of its own: `place`, or else (no tab there) the tab of caption `tabCaption` (empty:
+// defaultFileTab()), at `place.order` among that tab's buttons.
 struct Check {
     QString name;
     report::ReportDef report;
     QString explanation;
-    Window window;
+    QString key;
+    Kind kind = Kind::Fault;
+    QString tabCaption;
+    RibbonPlace place;
 };
 
 // A check file that cannot be used: where, and why.
@@ -69,17 +60,25 @@ public:
 
     const Check* find(const QString& name) const;   // whatever its case; nullptr when unknown
     QList<report::ReportDef> reports() const;
-    // Each window once, in ribbon order (tab, then order).
-    QList<Window> windows() const;
     QString tabCaption(const QString& tabName) const;
+    // The tab of that caption; a new one (after the others) when no tab has it.
+    QString tabFor(const QString& caption);
 };
 
-// The checks the program is built with.
+// The statement files the program is built with: every file of this resource folder whose
+// header has a title.
+inline constexpr const char* builtInFolder = ":/sql/checks";
+
+// The checks the program is built with, in the order their headers give.
 Catalog builtIn();
+
+// The report of a check the program is built with. Throws std::logic_error when there is none
+// of that name: a window asks for its own checks only.
+report::ReportDef builtInReport(const QString& name);
 
 // A check whose rows show in a plain grid window, with its explanation above the grid; its
 // button goes to `place` (a missing button name or caption is made from the check's name and
-// title). The statement is a file kept with the program (src/forms) or a path.
+// title). The statement is a file kept with the program (src/statements) or a path.
 Check plainCheck(const QString& name, const QString& title, const QString& statement, const QString& explanation,
                  RibbonPlace place, grid::ColumnDefs columns = {}, QStringList parameters = {});
 // The same from the report itself.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
+#include <variant>
 
 namespace catalog {
 
@@ -22,11 +23,6 @@ const QStringList& dateParameters()
     return names;
 }
 
-struct Problem {
-    int line;
-    QString reason;
-};
-
 // The file's text: UTF-8, or else TIS-620 (the clinic's own code page).
 std::optional<QString> decodeText(const QByteArray& bytes)
 {
@@ -38,28 +34,112 @@ std::optional<QString> decodeText(const QByteArray& bytes)
 }
 
 // What one file makes, or why it cannot be used.
-struct FileCheck {
-    QString name;
-    QString title, tab, explanation, key, statement;
-    QStringList captions, parameters;
-    std::optional<Problem> problem;
+struct Failure {
+    int line;
+    QString reason;
 };
 
-FileCheck readFile(const QString& path)
+// A header value: in double quotes it keeps its blanks.
+QString headerValue(const QString& raw)
 {
-    FileCheck f;
-    const auto fail = [&f](int line, const QString& why) {
-        f.problem = Problem{line, why};
-        return f;
+    const QString v = raw.trimmed();
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+
+std::optional<int> number(const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 0 ? std::optional<int>(n) : std::nullopt;
+}
+
+// "field | caption | width | options" as a grid column; an error text when it is not one.
+std::variant<grid::ColumnDef, QString> columnLine(const QString& value)
+{
+    const QStringList parts = value.split(QLatin1Char('|'));
+    if (parts.size() > 4)
+        return QStringLiteral("a column reads \"field | caption | width | options\"");
+    const QString field = parts.value(0).trimmed();
+    if (field.isEmpty())
+        return QStringLiteral("a column names its field (# for the row number)");
+    const QString caption = headerValue(parts.value(1));
+    grid::ColumnDef c = field == QLatin1String("#") ? grid::rowNumberColumn(caption) : grid::column(caption, field);
+    c.readOnly = true;
+    const QString width = parts.value(2).trimmed();
+    if (!width.isEmpty()) {
+        const std::optional<int> w = number(width);
+        if (!w)
+            return QStringLiteral("the width of column %1 is not a number: %2").arg(field, width);
+        c.width = *w;
+    }
+    for (const QString& option : parts.value(3).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (option == QLatin1String("editable")) {
+            c.readOnly = false;
+        } else if (option == QLatin1String("fixed")) {
+            c.movable = false;
+        } else if (option.startsWith(QLatin1String("min="))) {
+            const std::optional<int> w = number(option.mid(4));
+            if (!w)
+                return QStringLiteral("the least width of column %1 is not a number: %2").arg(field, option.mid(4));
+            c.minWidth = *w;
+        } else if (option.startsWith(QLatin1String("lookup="))) {
+            const QStringList l = option.mid(7).split(QLatin1Char(':'));
+            if (l.size() != 3 || l.contains(QString()))
+                return QStringLiteral("a lookup reads lookup=<list>:<key field>:<shown field>");
+            c.lookup = grid::LookupDef{l[0], l[1], l[2]};
+        } else {
+            return QStringLiteral("a column's options are editable, fixed, min=<width> and lookup=...; not %1")
+                .arg(option);
+        }
+    }
+    return c;
+}
+
+const QStringList& headerKeys()
+{
+    static const QStringList keys{QStringLiteral("title"),    QStringLiteral("caption"), QStringLiteral("tab"),
+                                  QStringLiteral("explain"),  QStringLiteral("key"),     QStringLiteral("kind"),
+                                  QStringLiteral("query"),    QStringLiteral("columns"), QStringLiteral("column"),
+                                  QStringLiteral("lookup"),   QStringLiteral("order"),   QStringLiteral("parameters"),
+                                  QStringLiteral("owntable"), QStringLiteral("missing")};
+    return keys;
+}
+
+// keys that a file may give more than once
+bool repeats(const QString& key)
+{
+    return key == QLatin1String("explain") || key == QLatin1String("column") || key == QLatin1String("lookup");
+}
+
+bool programOnly(const QString& key)
+{
+    return key == QLatin1String("order") || key == QLatin1String("parameters") || key == QLatin1String("owntable")
+        || key == QLatin1String("missing");
+}
+
+}   // namespace
+
+ReadCheck readCheck(const QString& path, Origin origin)
+{
+    const bool clinic = origin == Origin::Clinic;
+    ReadCheck r;
+    Check& c = r.check;
+    report::ReportDef& def = c.report;
+    const auto fail = [&r](int line, const QString& why) {
+        r.problemLine = line;
+        r.problem = why;
+        return r;
     };
     const QFileInfo info(path);
-    f.name = info.completeBaseName();
+    c.name = info.completeBaseName();
     static const QRegularExpression goodName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]*$"));
-    if (!goodName.match(f.name).hasMatch())
+    if (!goodName.match(c.name).hasMatch())
         return fail(0,
                     QStringLiteral("a check's name (the file name without .sql) may hold only letters, digits, "
                                    "- and _"));
-    if (f.name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
+    if (c.name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
         return fail(0, QStringLiteral("\"all\" stands for every check (--check all); rename the file"));
     // a pipe or a device would block or never end: only a plain file is read
     if (!info.isFile())
@@ -69,15 +149,19 @@ FileCheck readFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(0, file.errorString());
-    const std::optional<QString> text = decodeText(file.read(MaxFileBytes + 1));
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    // the program's own files are UTF-8, as its sources are
+    const std::optional<QString> text = clinic ? decodeText(bytes) : std::optional<QString>(QString::fromUtf8(bytes));
     if (!text)
         return fail(0, QStringLiteral("not text in UTF-8 or TIS-620"));
 
-    // the header: the first lines, each "-- key: value" (or a bare "--")
     static const QRegularExpression headerLine(QStringLiteral("^--\\s*([A-Za-z]+)\\s*:\\s*(.*)$"));
     const QStringList lines = text->split(QLatin1Char('\n'));
     int first = 0;   // the statement's first line
     QStringList seen;
+    QStringList captions;
+    QString title, caption, query;
+    bool ordered = false;
     for (; first < lines.size(); ++first) {
         const QString line = lines[first].trimmed();
         if (!line.startsWith(QLatin1String("--")))
@@ -86,59 +170,106 @@ FileCheck readFile(const QString& path)
             continue;
         const auto m = headerLine.match(line);
         const QString key = m.hasMatch() ? m.captured(1).toLower() : QString();
-        const QString value = m.captured(2).trimmed();
-        static const QStringList keys{QStringLiteral("title"), QStringLiteral("tab"), QStringLiteral("explain"),
-                                      QStringLiteral("key"), QStringLiteral("columns")};
-        if (!keys.contains(key))
-            return fail(first + 1,
-                        QStringLiteral("a header line reads \"-- key: value\" with the key title, tab, "
-                                       "explain, key or columns"));
-        if (key != QLatin1String("explain") && seen.contains(key))
-            return fail(first + 1, QStringLiteral("%1 is given twice").arg(key));
+        const QString value = headerValue(m.captured(2));
+        const int at = first + 1;
+        if (!headerKeys().contains(key))
+            return fail(at,
+                        QStringLiteral("a header line reads \"-- key: value\" with the key title, caption, tab, "
+                                       "explain, key, kind, query, columns, column or lookup"));
+        if (clinic && programOnly(key))
+            return fail(at, QStringLiteral("%1 is for the program's own checks").arg(key));
+        if (!repeats(key) && seen.contains(key))
+            return fail(at, QStringLiteral("%1 is given twice").arg(key));
         seen << key;
-        if (key == QLatin1String("title"))
-            f.title = value;
-        else if (key == QLatin1String("tab"))
-            f.tab = value;
-        else if (key == QLatin1String("explain"))
-            f.explanation += (f.explanation.isEmpty() ? QString() : QStringLiteral(" ")) + value;
-        else if (key == QLatin1String("key"))
-            f.key = value;
-        else
-            for (const QString& c : value.split(QLatin1Char(',')))
-                f.captions << c.trimmed();
+        if (key == QLatin1String("title")) {
+            title = value;
+        } else if (key == QLatin1String("caption")) {
+            caption = value;
+        } else if (key == QLatin1String("tab")) {
+            c.tabCaption = value;
+        } else if (key == QLatin1String("explain")) {
+            c.explanation += (c.explanation.isEmpty() ? QString() : QStringLiteral(" ")) + value;
+        } else if (key == QLatin1String("key")) {
+            c.key = value;
+        } else if (key == QLatin1String("kind")) {
+            if (value != QLatin1String("fault") && value != QLatin1String("list"))
+                return fail(at, QStringLiteral("the kind is fault or list, not %1").arg(value));
+            c.kind = value == QLatin1String("list") ? Kind::List : Kind::Fault;
+        } else if (key == QLatin1String("query")) {
+            query = value;
+        } else if (key == QLatin1String("columns")) {
+            for (const QString& s : value.split(QLatin1Char(',')))
+                captions << s.trimmed();
+        } else if (key == QLatin1String("column")) {
+            const auto column = columnLine(value);
+            if (const QString* why = std::get_if<QString>(&column))
+                return fail(at, *why);
+            def.columns << std::get<grid::ColumnDef>(column);
+        } else if (key == QLatin1String("lookup")) {
+            const QStringList parts = value.split(QLatin1Char('|'));
+            if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
+                return fail(at, QStringLiteral("a lookup reads \"<list> | <statement file>\""));
+            def.lookups << report::LookupQueryDef{parts[0].trimmed(), parts[1].trimmed()};
+        } else if (key == QLatin1String("order")) {
+            const std::optional<int> n = number(value);
+            if (!n)
+                return fail(at, QStringLiteral("the order is a number, not %1").arg(value));
+            r.order = *n;
+            ordered = true;
+        } else if (key == QLatin1String("parameters")) {
+            for (const QString& s : value.split(QLatin1Char(',')))
+                def.parameters << s.trimmed();
+        } else if (key == QLatin1String("owntable")) {
+            def.ownTable = value;
+        } else {
+            def.ownTableMissing = value;
+        }
     }
-    if (f.title.isEmpty())
+    if (title.isEmpty())
         return fail(1, QStringLiteral("no title: the file opens with \"-- title: ...\""));
+    if (!captions.isEmpty() && !def.columns.isEmpty())
+        return fail(1, QStringLiteral("columns and column lines both give the columns; keep one of them"));
+    if (!clinic && !ordered)
+        return fail(1, QStringLiteral("no order: the program's own check says where it stands"));
+    for (const grid::ColumnDef& column : std::as_const(def.columns))
+        if (column.lookup
+            && std::none_of(def.lookups.cbegin(), def.lookups.cend(),
+                            [&](const report::LookupQueryDef& l) { return l.name == column.lookup->listSource; }))
+            return fail(1,
+                        QStringLiteral("column %1 looks up %2, which no lookup line reads")
+                            .arg(column.field, column.lookup->listSource));
+
+    def.cliName = c.name;
+    def.title = title;
+    def.windowCaption = caption;
+    def.queryName = query.isEmpty() ? QStringLiteral("check_") + c.name : query;
+    def.fieldCaptions = captions;
+    if (!clinic) {
+        // sent as written: report::statementText reads it past the header
+        def.statement = path;
+        return r;
+    }
 
     // The statement keeps its place in the file (header lines left empty), so the server's line
     // numbers and ours are the editor's.
     QStringList body = lines;
     for (int i = 0; i < first; ++i)
         body[i].clear();
-    f.statement = body.join(QLatin1Char('\n'));
-    while (!f.statement.isEmpty() && f.statement.back().isSpace())
-        f.statement.chop(1);
-    const db::ReadStatement read = db::readStatement(f.statement, dateParameters());
+    QString statement = body.join(QLatin1Char('\n'));
+    while (!statement.isEmpty() && statement.back().isSpace())
+        statement.chop(1);
+    const db::ReadStatement read = db::readStatement(statement, dateParameters());
     if (!read.problem.isEmpty())
-        return fail(int(QStringView(f.statement).left(read.at).count(QLatin1Char('\n'))) + 1, read.problem);
+        return fail(int(QStringView(statement).left(read.at).count(QLatin1Char('\n'))) + 1, read.problem);
     // the dates go together: the window has both boxes
     if (!read.parameters.isEmpty())
-        f.parameters = dateParameters();
-    return f;
+        def.parameters = dateParameters();
+    def.statement = path;
+    def.checkFile = path;
+    def.checkedStatement = statement;
+    def.keyField = c.key;
+    return r;
 }
-
-QString tabFor(Catalog& c, const QString& caption)
-{
-    for (const RibbonTab& t : std::as_const(c.tabs))
-        if (t.caption == caption)
-            return t.name;
-    const QString name = QStringLiteral("checkFileTab%1").arg(c.tabs.size() + 1);
-    c.tabs.append({name, caption});
-    return name;
-}
-
-}   // namespace
 
 QString defaultFileTab()
 {
@@ -163,31 +294,29 @@ Catalog withCheckFiles(Catalog base, const QStringList& folders)
             dir.entryList({QStringLiteral("*.sql")}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
         for (const QString& fileName : names) {
             const QString path = dir.absoluteFilePath(fileName);
-            const FileCheck f = readFile(path);
-            if (f.problem) {
-                base.problems.append({path, f.problem->line, f.problem->reason});
+            ReadCheck f = readCheck(path, Origin::Clinic);
+            if (!f.problem.isEmpty()) {
+                base.problems.append({path, f.problemLine, f.problem});
                 continue;
             }
-            if (const Check* taken = base.find(f.name)) {
+            if (const Check* taken = base.find(f.check.name)) {
                 const QString other = fileOf.value(taken->name.toLower());
                 base.problems.append(
                     {path, 0,
-                     other.isEmpty()
-                         ? QStringLiteral("the name %1 is a check of the program's own; rename the file").arg(f.name)
-                         : QStringLiteral("the name %1 is taken by %2; rename one of them")
-                               .arg(f.name, QDir::toNativeSeparators(other))});
+                     other.isEmpty() ? QStringLiteral("the name %1 is a check of the program's own; rename the file")
+                                           .arg(f.check.name)
+                                     : QStringLiteral("the name %1 is taken by %2; rename one of them")
+                                           .arg(f.check.name, QDir::toNativeSeparators(other))});
                 continue;
             }
             RibbonPlace place;
-            place.tab = tabFor(base, f.tab.isEmpty() ? defaultFileTab() : f.tab);
+            place.tab = base.tabFor(f.check.tabCaption.isEmpty() ? defaultFileTab() : f.check.tabCaption);
             place.order = order++;
-            report::ReportDef def = plainReport(f.name, f.title, path, {}, f.parameters);
-            def.checkFile = path;
-            def.checkedStatement = f.statement;
-            def.fieldCaptions = f.captions;
-            def.keyField = f.key;
-            Check check = plainCheck(std::move(def), f.explanation, std::move(place));
-            fileOf.insert(f.name.toLower(), path);
+            Check check = plainCheck(std::move(f.check.report), f.check.explanation, std::move(place));
+            check.key = f.check.key;
+            check.kind = f.check.kind;
+            check.tabCaption = f.check.tabCaption;
+            fileOf.insert(check.name.toLower(), path);
             base.checks.append(std::move(check));
         }
     }

@@ -1,41 +1,18 @@
 #include "checks/death_u.h"
+#include "catalog/catalog.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
 #include "report/report_pane.h"
 #include <QVBoxLayout>
 
-namespace death_u {
-
-report::ReportDef deathsLiving()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("deaths-living");
-    r.title = QStringLiteral("ทะเบียนผู้เสียชีวิต");
-    r.queryName = QStringLiteral("personnotdeath");
-    r.statement = QStringLiteral("death_u_personnotdeath.sql");
-
-    // the row number alone stays editable
-    r.columns = grid::ColumnDefs{grid::rowNumberColumn(QStringLiteral("ลำดับ"))}
-        + grid::readOnlyColumns({
-            grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 161),
-            grid::column(QStringLiteral("คำนำหน้า"), "pname", 161),
-            grid::column(QStringLiteral("ชื่อ"), "fname"),
-            grid::column(QStringLiteral("สกุล"), "lname"),
-            grid::column(QStringLiteral("วันที่เสียชีวิต"), "death_date"),
-            grid::column(QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200),
-        });
-    return r;
-}
-
-}   // namespace death_u
-
 Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("death_f"));
-    setWindowTitle(QStringLiteral("ทะเบียนผู้เสียชีวิต"));
+    const report::ReportDef def = catalog::builtInReport(QStringLiteral("deaths-living"));
+    setWindowTitle(def.shownCaption());
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    pane_ = new report::ReportPane(death_u::deathsLiving(), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* registerTabs = new widgets::PageControl(this);
     registerTabs->setObjectName(QStringLiteral("PageControl1"));

@@ -9,11 +9,6 @@ namespace report {
 class ReportPane;
 }
 
-namespace death_u {
-// Deaths whose person still stands as a living resident.
-report::ReportDef deathsLiving();
-}   // namespace death_u
-
 class Tdeath_f : public widgets::Form {
     Q_OBJECT
 public:

@@ -1,39 +1,14 @@
 #include "checks/labornotmap_u.h"
+#include "catalog/catalog.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "report/report_pane.h"
 #include <QVBoxLayout>
 
-namespace labornotmap_u {
-
-report::ReportDef undelivered()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("undelivered");
-    r.title = QStringLiteral("หญิงตั้งครรภ์ในเขตรับผิดชอบที่คลอดแล้วแต่สถานะยังไม่คลอด");
-    r.queryName = QStringLiteral("labornotmap");
-    r.statement = QStringLiteral("labornotmap_u_labornotmap.sql");
-
-    // no column of this grid is marked read-only
-    r.columns = {
-        grid::rowNumberColumn(QStringLiteral("ลำดับ")),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 106),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
-        grid::column(QStringLiteral("สถานะการคลอด"), "labor_status_name", 82),
-        grid::column(QStringLiteral("วันที่คลอด"), "labor_date"),
-        grid::column(QStringLiteral("อายุครรภ์"), "current_preg_age"),
-        grid::column(QStringLiteral("สถานบริการที่คลอด"), "name", 141),
-    };
-    return r;
-}
-
-}   // namespace labornotmap_u
-
 Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
-    const QString caption = QStringLiteral("หญิงตั้งครรภ์ในเขตรับผิดชอบที่คลอดแล้วแต่สถานะยังไม่คลอด");
+    const report::ReportDef def = catalog::builtInReport(QStringLiteral("undelivered"));
+    const QString caption = def.shownCaption();
     setObjectName(QStringLiteral("labornotmap_f"));
     setWindowTitle(caption);
     setWindowFont(QStringLiteral("Tahoma"), 11);
@@ -42,7 +17,7 @@ Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : wi
     captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
     captionBar->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
 
-    pane_ = new report::ReportPane(labornotmap_u::undelivered(), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

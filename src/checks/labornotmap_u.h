@@ -9,11 +9,6 @@ namespace report {
 class ReportPane;
 }
 
-namespace labornotmap_u {
-// Pregnancies with a delivery date whose status is still undelivered and not discharged.
-report::ReportDef undelivered();
-}   // namespace labornotmap_u
-
 // No close handler: closing minimises it and it keeps the rows it read.
 class Tlabornotmap_f : public widgets::Form {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "checks/person_u.h"
+#include "catalog/catalog.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
@@ -7,68 +8,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace person_u {
-
-report::ReportDef population()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("population");
-    r.windowCaption = QStringLiteral("ข้อมูลประชากร");
-    r.title = QStringLiteral("ประชากรในเขตรับผิดชอบ");
-    r.queryName = QStringLiteral("person");
-    r.statement = QStringLiteral("person_u_person.sql");
-    // an editable screening target column, never narrower than 40
-    auto target = [](const QString& caption, const QString& field, int width) {
-        grid::ColumnDef c = grid::column(caption, field, width);
-        c.minWidth = 40;
-        return c;
-    };
-    // the sequence column is the statement's own `number`, not a row-number column
-    r.columns = grid::readOnlyColumns({
-        grid::column(QStringLiteral("ลำดับ"), "number", 48),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 150),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname", 50),
-        grid::column(QStringLiteral("ชื่อ"), "fname", 100),
-        grid::column(QStringLiteral("สกุล"), "lname", 100),
-        grid::column(QStringLiteral("อายุ"), "age", 30),
-    });
-    r.columns += grid::ColumnDefs{
-        target(QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136),
-        target(QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159),
-        target(QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84),
-        target(QStringLiteral("เป้าหมายคัดกรอง Special 42 เดือน"), "specialpp42", 111),
-    };
-    return r;
-}
-
-report::ReportDef invalidCid()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("invalid-cid");
-    r.windowCaption = QStringLiteral("ข้อมูลประชากร");
-    r.title = QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง");
-    r.queryName = QStringLiteral("cidnotmap");
-    r.statement = QStringLiteral("person_u_cidnotmap.sql");
-    r.columns = {
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
-        grid::column(QStringLiteral("เพศ"), "SEX"),
-    };
-    return r;
-}
-
-}   // namespace person_u
-
 Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("person_f"));
-    setWindowTitle(QStringLiteral("ข้อมูลประชากร"));
+    const report::ReportDef populationDef = catalog::builtInReport(QStringLiteral("population"));
+    setWindowTitle(populationDef.shownCaption());
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    populationPane_ = new report::ReportPane(person_u::population(), QStringLiteral("cxGrid1"), connection, this);
-    invalidCidPane_ = new report::ReportPane(person_u::invalidCid(), QStringLiteral("cxGrid2"), connection, this);
+    populationPane_ = new report::ReportPane(populationDef, QStringLiteral("cxGrid1"), connection, this);
+    invalidCidPane_ = new report::ReportPane(catalog::builtInReport(QStringLiteral("invalid-cid")),
+                                             QStringLiteral("cxGrid2"), connection, this);
 
     auto* tabs = new widgets::PageControl;
     tabs->setObjectName(QStringLiteral("PageControl1"));

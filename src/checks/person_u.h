@@ -10,11 +10,6 @@ namespace report {
 class ReportPane;
 }
 
-namespace person_u {
-report::ReportDef population();   // first tab: the resident population with screening flags
-report::ReportDef invalidCid();   // second tab: Thai persons whose identity number begins with 0
-}   // namespace person_u
-
 // The population window.
 class Tperson_f : public widgets::Form {
     Q_OBJECT

@@ -1,5 +1,5 @@
 #include "checks/personpname_u.h"
-#include "checks/sex_lookup.h"
+#include "catalog/catalog.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
@@ -7,77 +7,18 @@
 #include "report/report_pane.h"
 #include <QVBoxLayout>
 
-namespace personpname_u {
-
-namespace {
-
-grid::ColumnDef rowNumber()
-{
-    return grid::rowNumberColumn(QStringLiteral("ลำดับ"));
-}
-
-grid::ColumnDef sexColumn(int width)
-{
-    return grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
-}
-
-}   // namespace
-
-report::ReportDef personMismatch()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("title-sex-person");
-    r.windowCaption = QStringLiteral("คำนำหน้าไม่ตรงเพศ ");
-    r.title = QStringLiteral("บัญชี 1 แฟ้ม person");
-    r.queryName = QStringLiteral("person");
-    r.statement = QStringLiteral("personpname_u_person.sql");
-    r.columns = grid::readOnlyColumns({
-        rowNumber(),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
-        sexColumn(101),
-    });
-    r.lookups = {checks::sexQuery()};
-    return r;
-}
-
-report::ReportDef patientMismatch()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("title-sex-patient");
-    r.windowCaption = QStringLiteral("คำนำหน้าไม่ตรงเพศ ");
-    r.title = QStringLiteral("ข้อมูลประชากรจาก Patient");
-    r.queryName = QStringLiteral("patient");
-    r.statement = QStringLiteral("personpname_u_patient.sql");
-    r.columns = {
-        rowNumber(),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 118),
-        grid::column(QStringLiteral("คำนำหน้าชื่อ"), "pname", 104),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
-        sexColumn(109),
-        grid::column(QStringLiteral("บ้านเลขที่"), "addrpart"),
-        grid::column(QStringLiteral("หมู่ที่"), "moopart", 120),
-    };
-    r.lookups = {checks::sexQuery()};
-    return r;
-}
-
-}   // namespace personpname_u
-
 Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("personpname_f"));
-    setWindowTitle(QStringLiteral("คำนำหน้าไม่ตรงเพศ "));
+    const report::ReportDef persons = catalog::builtInReport(QStringLiteral("title-sex-person"));
+    setWindowTitle(persons.shownCaption());
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    personPane_ = new report::ReportPane(personpname_u::personMismatch(), QStringLiteral("cxGrid1"), connection, this);
+    personPane_ = new report::ReportPane(persons, QStringLiteral("cxGrid1"), connection, this);
     // one sex list serves both grids, read once when the window opens
     db::Query* sexNames = personPane_->lookup(QStringLiteral("c_sex"));
-    patientPane_ = new report::ReportPane(personpname_u::patientMismatch(), QStringLiteral("cxGrid2"), connection, this,
-                                          {sexNames});
+    patientPane_ = new report::ReportPane(catalog::builtInReport(QStringLiteral("title-sex-patient")),
+                                          QStringLiteral("cxGrid2"), connection, this, {sexNames});
 
     auto* captionBar = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
     captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));

@@ -9,11 +9,6 @@ namespace report {
 class ReportPane;
 }
 
-namespace personpname_u {
-report::ReportDef personMismatch();   // first tab: residents whose title contradicts their sex
-report::ReportDef patientMismatch();   // second tab: the same test on the patient register
-}   // namespace personpname_u
-
 // The title and sex mismatch window. It has no close handler: closing minimises it.
 class Tpersonpname_f : public widgets::Form {
     Q_OBJECT

@@ -9,10 +9,6 @@ namespace report {
 class ReportPane;
 }
 
-namespace provider_u {
-report::ReportDef providers();   // the active service providers
-}
-
 // The service provider window.
 class Tprovider_f : public widgets::Form {
     Q_OBJECT

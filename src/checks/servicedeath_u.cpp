@@ -1,4 +1,5 @@
 #include "checks/servicedeath_u.h"
+#include "catalog/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
@@ -9,25 +10,6 @@
 #include <QVBoxLayout>
 
 namespace servicedeath_u {
-
-report::ReportDef servicesAfterDeath()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("services-after-death");
-    r.title = QStringLiteral("ให้บริการคนตาย");
-    r.queryName = QStringLiteral("ovst_death");
-    r.statement = QStringLiteral("servicedeath_u_ovst_death.sql");
-    r.parameters = QStringList{QStringLiteral(":startdate"), QStringLiteral(":enddate")};
-
-    r.columns = grid::readOnlyColumns({
-        grid::column(QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
-        grid::column(QStringLiteral("ชื่อ - สกุล"), "ptname"),
-        grid::column(QStringLiteral("วันที่ให้บริการ"), "vstdate"),
-        grid::column(QStringLiteral("วันที่เสียชีวิต"), "deathday"),
-    });
-    return r;
-}
 
 QString dateText(const QDate& d)
 {
@@ -42,7 +24,8 @@ QString dateText(const QDate& d)
 
 QString statement(db::Connection& connection, const QString& startText, const QString& endText)
 {
-    return report::boundStatement(connection, servicesAfterDeath(), QStringList{startText, endText});
+    return report::boundStatement(connection, catalog::builtInReport(QStringLiteral("services-after-death")),
+                                  QStringList{startText, endText});
 }
 
 }   // namespace servicedeath_u
@@ -50,7 +33,8 @@ QString statement(db::Connection& connection, const QString& startText, const QS
 Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)
 {
     setObjectName(QStringLiteral("servicedeath_f"));
-    setWindowTitle(QStringLiteral("ให้บริการคนตาย"));
+    const report::ReportDef def = catalog::builtInReport(QStringLiteral("services-after-death"));
+    setWindowTitle(def.shownCaption());
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
     auto* rangeBar = new QWidget(this);
@@ -76,7 +60,7 @@ Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent) : 
     QWidget::setTabOrder(endDate_, searchButton);
     widgets::connectGuarded(searchButton, &QPushButton::clicked, this, &Tservicedeath_f::search);
 
-    pane_ = new report::ReportPane(servicedeath_u::servicesAfterDeath(), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,9 +15,6 @@ class DateEdit;
 }
 
 namespace servicedeath_u {
-// Patients with a visit after their day of death, within a range of visit dates.
-// Parameters ":startdate" and ":enddate".
-report::ReportDef servicesAfterDeath();
 // A date as the statement takes it: "yyyy-mm-dd", Gregorian; a null date is "0000-00-00".
 QString dateText(const QDate& d);
 // The statement with both dates put in as values escaped by the connection's client library.

@@ -1,4 +1,5 @@
 #include "dental/dental_age_form.h"
+#include "catalog/catalog.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "report/report_pane.h"
@@ -6,37 +7,17 @@
 
 namespace dental {
 
-report::ReportDef reportDef(const Member& m)
-{
-    report::ReportDef def;
-    def.cliName = m.cliName;
-    def.title = m.caption;
-    def.queryName = m.queryName;
-    def.statement = m.statement;
-    def.columns = grid::readOnlyColumns({
-        grid::rowNumberColumn(QStringLiteral("ลำดับ")),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
-        grid::column(QStringLiteral("คำนำหน้า"), QStringLiteral("pname")),
-        grid::column(QStringLiteral("ชื่อ"), QStringLiteral("fname")),
-        grid::column(QStringLiteral("สกุล"), QStringLiteral("lname")),
-        grid::column(m.ageCaption, QStringLiteral("age"), m.ageWidth),
-        grid::column(QStringLiteral("ตรวจช่องปาก 2330011"), QStringLiteral("proced01"), m.oralWidth),
-        grid::column(QStringLiteral("ฝึกแปรงฟันแบบลงมือปฏิบัติ"), QStringLiteral("proced02"), m.brushingWidth),
-        grid::column(QStringLiteral("เคลือบ/ทา ฟลูออไรด์เฉพาะที่"), QStringLiteral("proced03"), m.fluorideWidth),
-    });
-    return def;
-}
-
 DentalAgeForm::DentalAgeForm(const Member& member, db::Connection& connection, QWidget* parent)
     : widgets::Form(parent), member_(member)
 {
-    setWindowTitle(member.caption);
+    const report::ReportDef def = catalog::builtInReport(member.check);
+    setWindowTitle(def.shownCaption());
     setWindowFont(member.fontFamily, member.fontPixelSize);
 
     auto* captionBar = new widgets::CaptionBar(member.header, this);
     captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
-    pane_ = new report::ReportPane(reportDef(member), QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -12,25 +12,14 @@ class ReportPane;
 
 namespace dental {
 
-// What sets one dental coverage window apart from its siblings. The windows share their
-// layout, their columns and their services; members differ in texts, statement, widths and font.
+// What sets one dental coverage window apart from its siblings: its check (whose report gives
+// the caption and the columns), its caption bar and its font.
 struct Member {
-    QString cliName;
-    QString caption;   // window caption
+    QString check;
     QString header;   // caption bar
-    QString queryName;
-    QString statement;   // resource name of the statement text
-    QString ageCaption;
-    int ageWidth = -1;   // -1: the grid's default
-    int oralWidth = -1;
-    int brushingWidth = -1;
-    int fluorideWidth = -1;
     QString fontFamily;
     int fontPixelSize = 11;
 };
-
-// The grid of a member, as the window and the command line use it.
-report::ReportDef reportDef(const Member& member);
 
 // A caption bar over a grid of one query, read once at the first showing. No close handler:
 // closing minimises the window and keeps its rows.

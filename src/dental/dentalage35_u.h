@@ -3,7 +3,6 @@
 
 namespace dentalage35_u {
 const dental::Member& member();
-report::ReportDef coverage();
 }   // namespace dentalage35_u
 
 // Dental services of the resident children aged 3-5 in the fiscal year.

@@ -3,7 +3,6 @@
 
 namespace dentalage612_u {
 const dental::Member& member();
-report::ReportDef coverage();
 }   // namespace dentalage612_u
 
 // Dental services of the resident children aged 6-12 in the fiscal year.

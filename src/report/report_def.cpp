@@ -14,6 +14,11 @@ QString statementText(const QString& statement)
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(("Missing statement " + statement).toStdString());
     QString text = QString::fromUtf8(f.readAll());
+    // a check's header (its lines of "-- key: value") is the catalogue's, not the server's
+    while (text.startsWith(QLatin1String("--"))) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        text = end < 0 ? QString() : text.mid(end + 1);
+    }
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     return text;

@@ -54,7 +54,8 @@ struct ReportDef {
     QString shownCaption() const { return windowCaption.isEmpty() ? title : windowCaption; }
 };
 
-// The text of a statement (see ReportDef::statement) without its final line breaks. Throws
+// The text of a statement (see ReportDef::statement) without its header lines (those that
+// begin with --) and its final line breaks. Throws
 // std::runtime_error when it is missing.
 QString statementText(const QString& statement);
 

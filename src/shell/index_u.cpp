@@ -8,7 +8,6 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
 #include "shell/connect_u.h"
-#include "shell/form_registry.h"
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QIcon>
@@ -20,8 +19,6 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
-
-Tindex_f* index_f = nullptr;
 
 namespace {
 
@@ -44,10 +41,10 @@ QIcon blankIcon()
 }
 }   // namespace
 
-Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, QWidget* parent)
-    : QMainWindow(parent), catalog_(std::move(checks))
+Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, const QList<window_table::Binding>& windows,
+                   QWidget* parent)
+    : QMainWindow(parent), catalog_(std::move(checks)), windows_(window_table::layout(catalog_, windows))
 {
-    index_f = this;
     setObjectName(QStringLiteral("index_f"));
     setWindowTitle(QStringLiteral("i MIDRAS RUVO 4.0"));
     setLayoutDirection(Qt::LeftToRight);
@@ -93,7 +90,7 @@ Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, QWidget* parent)
 void Tindex_f::buildRibbon()
 {
     QHash<QString, int> tabIndex;
-    for (const catalog::RibbonTab& t : catalog_.tabs)
+    for (const catalog::RibbonTab& t : windows_.tabs)
         tabIndex.insert(t.name, ribbon_->addTab(t.name, t.caption));
     const auto addTab = [&](const char* name, const char* caption) {
         tabIndex.insert(QString::fromLatin1(name),
@@ -103,12 +100,15 @@ void Tindex_f::buildRibbon()
     addTab(OverviewTab, "ภาพรวม");
 
     // one group (bar) per button
-    for (const catalog::Window& w : catalog_.windows()) {
+    for (const window_table::Binding& w : windows_.windows) {
         const catalog::RibbonPlace& p = w.place;
+        if (p.button.isEmpty())   // opened by name only
+            continue;
         if (!tabIndex.contains(p.tab))   // a tab the catalogue names but does not list comes last
             tabIndex.insert(p.tab, ribbon_->addTab(p.tab, p.tab));
         QWidget* group = ribbon_->addGroup(tabIndex.value(p.tab), p.group, p.groupCaption);
-        ribbon_->addButton(group, p.button, p.caption, p.size, [this, cls = w.className] { openWindow(cls); });
+        const Size size = p.size == catalog::ButtonSize::Large ? Size::Large : Size::Small;
+        ribbon_->addButton(group, p.button, p.caption, size, [this, cls = w.className] { openWindow(cls); });
     }
     QWidget* group = ribbon_->addGroup(tabIndex.value(QString::fromLatin1(ConnectionTab)),
                                        QStringLiteral("dxBarManager1Bar2"), QStringLiteral("       Connection"));
@@ -128,8 +128,6 @@ Tindex_f::~Tindex_f()
     mdi_ = nullptr;
     delete connection_;
     connection_ = nullptr;
-    if (index_f == this)
-        index_f = nullptr;
 }
 
 void Tindex_f::setHistoryStore(std::unique_ptr<history::Store> store)
@@ -179,12 +177,8 @@ void Tindex_f::keepInside(QMdiSubWindow* sub) const
 
 widgets::Form* Tindex_f::makeWindow(const QString& className)
 {
-    // a window registered by name (tests put stand-ins there) goes before the catalogue's
-    if (const shell::FormFactory factory = shell::formFactory(className))
-        return factory(*connection_);
-    for (const catalog::Window& w : catalog_.windows())
-        if (w.className == className)
-            return w.make(*connection_);
+    if (const window_table::Binding* w = windows_.find(className))
+        return w->make(*connection_);
     if (className.startsWith(QLatin1String(TrendWindow)) && history_) {
         // one check's counts at this clinic, as the store has them now
         const QString check = className.mid(qstrlen(TrendWindow));
@@ -202,9 +196,11 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
     }
     if (className == QLatin1String(OverviewWindow)) {
         QList<OverviewRow> rows;
-        for (const catalog::Check& c : catalog_.checks)
-            rows << OverviewRow{c.report, catalog_.tabCaption(c.window.place.tab), c.window.place.caption,
-                                c.window.className, c.explanation};
+        for (const catalog::Check& c : catalog_.checks) {
+            const window_table::Binding* w = windows_.windowOf(c.name);
+            rows << OverviewRow{c.report, windows_.tabCaption(w->place.tab), w->place.caption, w->className,
+                                c.explanation};
+        }
         QStringList unusable;
         for (const catalog::FileProblem& p : catalog_.problems)
             unusable << p.text();

@@ -1,6 +1,7 @@
 #pragma once
 #include "catalog/catalog.h"
 #include "platform/db/waiter.h"
+#include "checks/window_table.h"
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -19,18 +20,21 @@ class Form;
 class Ribbon;
 }   // namespace widgets
 
-// The main window: MDI frame, the ribbon made from the catalogue of checks, the shared
-// connection and the start-up timer.
+// The main window: MDI frame, the ribbon made from the catalogue of checks and the windows
+// bound to them, the shared connection and the start-up timer.
 class Tindex_f : public QMainWindow {
     Q_OBJECT
 public:
     // `waiter`: how the shared connection waits for its statements (the working note).
-    explicit Tindex_f(db::Waiter waiter, catalog::Catalog checks = catalog::builtIn(), QWidget* parent = nullptr);
+    // `windows`: the window classes that the opener builds (every other check gets a plain window).
+    explicit Tindex_f(db::Waiter waiter, catalog::Catalog checks = catalog::builtIn(),
+                      const QList<window_table::Binding>& windows = window_table::builtIn(), QWidget* parent = nullptr);
     ~Tindex_f() override;
 
     db::Connection& connection() const { return *connection_; }
     QMdiArea* mdiArea() const { return mdi_; }
     const catalog::Catalog& checks() const { return catalog_; }
+    const window_table::Layout& windows() const { return windows_; }
 
     // The child-window opener: finds the open window of that class (and caption, when given),
     // or builds one; a minimised one is restored when `restore`; then shows and activates it.
@@ -56,6 +60,7 @@ private:
     void frontToOpenWindow();
 
     catalog::Catalog catalog_;
+    window_table::Layout windows_;
     std::unique_ptr<history::Store> history_;
     db::Connection* connection_;
     QTimer* startTimer_;
@@ -63,6 +68,3 @@ private:
     QMdiArea* mdi_;
     bool shown_ = false;
 };
-
-// The one main window, alive from start-up to the end of the program.
-extern Tindex_f* index_f;

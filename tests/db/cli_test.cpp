@@ -1,3 +1,4 @@
+#include "catalog/catalog.h"
 #include "support/files.h"
 #include "support/test_db.h"
 #include <QDir>
@@ -87,10 +88,16 @@ TEST_F(CommandLine, ListsEveryCheck)
 {
     const Outcome r = midras({QStringLiteral("--list")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    // the names users type
     for (const char* name : {"population", "invalid-cid", "title-sex-person", "title-sex-patient", "monk-status",
                              "providers", "deaths-living", "services-after-death", "undelivered", "dental-0-2",
                              "dental-3-5", "dental-6-12", "dental-grade1", "audit-a1", "audit-icd"})
         EXPECT_TRUE(r.out.contains(QByteArray(name) + '\t')) << name;
+    // the program's own checks in their order, each with its title and explanation
+    QByteArray expected;
+    for (const catalog::Check& c : catalog::builtIn().checks)
+        expected += (c.name + u'\t' + c.report.title + u'\t' + c.explanation + u'\n').toUtf8();
+    EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
 }
 
 TEST_F(CommandLine, CsvHasTheWindowsCaptionsAndRowsInUtf8WithBom)

@@ -1,7 +1,4 @@
-#include "dental/dentalage02_u.h"
-#include "dental/dentalage35_u.h"
-#include "dental/dentalage60push_u.h"
-#include "dental/dentalage612_u.h"
+#include "catalog/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "support/qt_print.h"
@@ -91,7 +88,8 @@ protected:
 
 QList<report::ReportDef> ageMembers()
 {
-    return {dentalage02_u::coverage(), dentalage35_u::coverage(), dentalage612_u::coverage()};
+    return {catalog::builtInReport(QStringLiteral("dental-0-2")), catalog::builtInReport(QStringLiteral("dental-3-5")),
+            catalog::builtInReport(QStringLiteral("dental-6-12"))};
 }
 
 // ---- who is listed in which age-group window ----
@@ -229,9 +227,9 @@ TEST_F(DentalCoverage, AgeGroupServicesCountWithinTheFiscalYear)
         report::ReportDef member;
         const char* birth;
     } members[] = {
-        {dentalage02_u::coverage(), "2016-03-01"},
-        {dentalage35_u::coverage(), "2012-03-01"},
-        {dentalage612_u::coverage(), "2008-03-01"},
+        {catalog::builtInReport(QStringLiteral("dental-0-2")), "2016-03-01"},
+        {catalog::builtInReport(QStringLiteral("dental-3-5")), "2012-03-01"},
+        {catalog::builtInReport(QStringLiteral("dental-6-12")), "2008-03-01"},
     };
     for (const auto& m : members) {
         SCOPED_TRACE(m.member.cliName.toStdString());
@@ -249,7 +247,7 @@ TEST_F(DentalCoverage, FirstGradeServicesCountWithinTheSchoolYear)
         {"day after the school year", {{QStringLiteral("2017-04-01"), "2338611"}}, false, false, false},
         {"fiscal year but not school year", {{QStringLiteral("2017-09-30"), "2330011"}}, false, false, false},
     };
-    expectCoverage(dentalage60push_u::coverage(), cases, QStringLiteral("2010-06-01"), true);
+    expectCoverage(catalog::builtInReport(QStringLiteral("dental-grade1")), cases, QStringLiteral("2010-06-01"), true);
 }
 
 // ---- one row per identity number ----
@@ -261,9 +259,9 @@ TEST_F(DentalCoverage, TwoPersonsWithOneIdentityNumberGiveOneRow)
         report::ReportDef member;
         const char* birth;
     } members[] = {
-        {dentalage02_u::coverage(), "2016-01-01"},
-        {dentalage35_u::coverage(), "2012-03-01"},
-        {dentalage612_u::coverage(), "2008-03-01"},
+        {catalog::builtInReport(QStringLiteral("dental-0-2")), "2016-01-01"},
+        {catalog::builtInReport(QStringLiteral("dental-3-5")), "2012-03-01"},
+        {catalog::builtInReport(QStringLiteral("dental-6-12")), "2008-03-01"},
     };
     for (const auto& m : members) {
         SCOPED_TRACE(m.member.cliName.toStdString());
@@ -287,7 +285,7 @@ TEST_F(DentalCoverage, TwoPersonsWithOneIdentityNumberGiveOneRow)
     clinic.person(QStringLiteral("1100000000002"), QStringLiteral("2010-06-01"));
     clinic.pupil(clinic.lastPerson(), 4, QStringLiteral("N"));
     clinic.visit(QStringLiteral("2016-12-01"), QStringLiteral("2377020"));
-    const Result pupils = run(clinic, dentalage60push_u::coverage());
+    const Result pupils = run(clinic, catalog::builtInReport(QStringLiteral("dental-grade1")));
     EXPECT_EQ(pupils.rowCount, 1);
     EXPECT_EQ(pupils.byCid.value(QStringLiteral("1100000000002")).oral, kGot);
     EXPECT_EQ(pupils.byCid.value(QStringLiteral("1100000000002")).fluoride, kGot);
@@ -328,7 +326,7 @@ TEST_F(DentalCoverage, FirstGradeTakesUndischargedFirstGradersWhateverTheirHouse
         if (c.listed)
             expected << QString::fromLatin1(c.cid);
     }
-    const Result r = run(clinic, dentalage60push_u::coverage());
+    const Result r = run(clinic, catalog::builtInReport(QStringLiteral("dental-grade1")));
     QStringList listed = r.byCid.keys();
     listed.sort();
     expected.sort();
@@ -353,7 +351,7 @@ TEST_F(DentalCoverage, FirstGradeShowsTheAgeToTheFiscalYearStartAndSelectsNoneBy
         clinic.person(QString::fromLatin1(c.cid), c.birth ? QString::fromLatin1(c.birth) : QString());
         clinic.pupil(clinic.lastPerson(), 4, QStringLiteral("N"));
     }
-    const Result r = run(clinic, dentalage60push_u::coverage());
+    const Result r = run(clinic, catalog::builtInReport(QStringLiteral("dental-grade1")));
     ASSERT_EQ(r.rowCount, 4);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cid);

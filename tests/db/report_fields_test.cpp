@@ -9,36 +9,37 @@
 #include <ostream>
 #include <vector>
 
-namespace report {
-void PrintTo(const ReportDef& def, std::ostream* os)
+namespace catalog {
+void PrintTo(const Check& c, std::ostream* os)
 {
-    *os << def.cliName.toStdString();
+    *os << c.name.toStdString();
 }
-}   // namespace report
+}   // namespace catalog
 
 // Every report of every window, as the window and the command line build it: each column's
 // field is a field of the report's statement, and each lookup names a query whose statement
 // gives the key and shown fields the column asks for. A renamed field in a statement, or a
-// lookup listed under the wrong name, shows here before it shows as an empty column.
+// lookup listed under the wrong name, shows here before it shows as an empty column. The key
+// each check names is a field of its result as well.
 namespace {
 
-std::vector<report::ReportDef> reports()
+std::vector<catalog::Check> checks()
 {
-    const QList<report::ReportDef> all = catalog::builtIn().reports();
+    const QList<catalog::Check> all = catalog::builtIn().checks;
     return {all.begin(), all.end()};
 }
 
-class ReportFields : public ::testing::TestWithParam<report::ReportDef> { };
+class ReportFields : public ::testing::TestWithParam<catalog::Check> { };
 
 TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
 {
     ASSERT_TRUE(testdb::serverAvailable()) << "test server not running";
-    const report::ReportDef& def = GetParam();
+    const report::ReportDef& def = GetParam().report;
     testdb::ClinicDb clinic;
     auto conn = clinic.connection();
 
     // the audit sheets read the table that the sample builds
-    if (def.statement.startsWith(QLatin1String("opd_audit_")))
+    if (!def.ownTable.isEmpty())
         opd_audit::drawSample(*conn);
     QString text = report::statementText(def.statement);
     if (!def.parameters.isEmpty()) {
@@ -51,6 +52,8 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
     q.setSql(text);
     q.open();
 
+    EXPECT_FALSE(GetParam().key.isEmpty());
+    EXPECT_GE(q.fieldIndex(GetParam().key), 0) << "key " << GetParam().key.toStdString();
     for (const grid::ColumnDef& col : def.columns) {
         if (col.rowNumber)
             continue;
@@ -70,10 +73,9 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllReports, ReportFields, ::testing::ValuesIn(reports()),
-    [](const ::testing::TestParamInfo<report::ReportDef>& item) {
-        return QString(item.param.cliName).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(AllReports, ReportFields, ::testing::ValuesIn(checks()),
+                         [](const ::testing::TestParamInfo<catalog::Check>& item) {
+                             return QString(item.param.name).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
 
 }   // namespace

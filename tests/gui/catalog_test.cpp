@@ -103,3 +103,62 @@ TEST_F(Catalogue, OneRowPutsACheckOnTheRibbonTheOverviewTheListAndTheSummary)
                checks, folder.path());
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys,เด็กชาย,1"))) << summary.out.toStdString();
 }
+
+// A statement file among the program's own (here one only the tests are built with) is a check
+// on the ribbon, in the overview, in --list and in --summary, with no line of code.
+TEST_F(Catalogue, AStatementFileOfTheProgramIsACheckEverywhere)
+{
+    const catalog::Catalog own = catalog::builtIn();
+    const catalog::Check* probe = own.find(QStringLiteral("boys-probe"));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->key, QStringLiteral("person_id"));
+    EXPECT_EQ(probe->kind, catalog::Kind::Fault);
+    EXPECT_EQ(own.checks.last().name, QStringLiteral("boys-probe"));   // its order is the last
+
+    testsupport::ModalWatcher watcher;
+    startMain(testsupport::kPinnedNow, own);
+    press("checkButton_boys-probe");
+    auto* f = window<widgets::Form>("Tcheck_f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("เด็กชายในทะเบียน"));
+    EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("explanationLabel"))->text(),
+              QStringLiteral("เด็กชายทุกคนในทะเบียนบุคคล ใช้ยืนยันว่าไฟล์เดียวเพิ่มการตรวจของโปรแกรมได้"));
+    EXPECT_EQ(testsupport::joinedRows(f->findChild<grid::DataGrid*>(QStringLiteral("cxGrid1"))),
+              QStringList{QStringLiteral("3|3100000000013|ก้อง")});
+    // its button on the tab its header names, after the tab's own windows
+    auto* button = w->findChild<QToolButton*>(QStringLiteral("checkButton_boys-probe"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->parentWidget()->parentWidget()->objectName(), QStringLiteral("dxRibbon1Tab1"));
+
+    press("dxBarLargeButton7");
+    auto* overview = window<Toverview_f>();
+    ASSERT_NE(overview, nullptr);
+    auto* t = overview->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
+    ASSERT_NE(t, nullptr);
+    const int last = t->rowCount() - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(t->item(last, 0)->text(), QStringLiteral("ข้อมูลพื้นฐาน"));
+    EXPECT_EQ(t->item(last, 2)->text(), QStringLiteral("เด็กชายในทะเบียน"));
+    EXPECT_EQ(t->item(last, 3)->text(), QStringLiteral("1"));
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+
+    const CliRun list = runCli({QStringLiteral("--list")}, own, folder.path());
+    EXPECT_EQ(list.status, 0);
+    EXPECT_TRUE(list.out.endsWith(
+        QStringLiteral("\nboys-probe\tเด็กชายในทะเบียน\tเด็กชายทุกคนในทะเบียนบุคคล ใช้ยืนยันว่าไฟล์เดียวเพิ่มการตรวจของโปรแกรมได้\n")))
+        << list.out.toStdString();
+
+    const QString pw = folder.filePath(QStringLiteral("pw"));
+    QFile p(pw);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(testdb::ClinicDb::password().toUtf8() + '\n');
+    p.close();
+    p.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const CliRun summary =
+        runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(), QStringLiteral("--port"),
+                QString::number(testdb::port()), QStringLiteral("--database"), clinic->name(), QStringLiteral("--user"),
+                clinic->user(), QStringLiteral("--password-file"), pw, QStringLiteral("--history-store"),
+                folder.filePath(QStringLiteral("history.sqlite"))},
+               own, folder.path());
+    EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys-probe,เด็กชายในทะเบียน,1"))) << summary.out.toStdString();
+}

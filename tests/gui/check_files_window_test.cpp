@@ -119,7 +119,8 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
         << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(problems.contains(QDir::toNativeSeparators(user + QStringLiteral("/broken.sql"))
                                   + QStringLiteral(":2: a header line reads \"-- key: value\" with the key title, "
-                                                   "tab, explain, key or columns")))
+                                                   "caption, tab, explain, key, kind, query, columns, column or "
+                                                   "lookup")))
         << problems.join(QLatin1Char('\n')).toStdString();
 
     testsupport::ModalWatcher watcher;

@@ -1,4 +1,5 @@
 // The death registry, services-after-death and undelivered-status windows on the real main window.
+#include "catalog/catalog.h"
 #include "checks/death_u.h"
 #include "checks/labornotmap_u.h"
 #include "checks/servicedeath_u.h"
@@ -8,7 +9,6 @@
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/page_control.h"
-#include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"
@@ -89,7 +89,7 @@ TEST_F(DeathAndDeliveryWindows, DeathWindowListsLivingResidentsNumberedAndIsFree
     EXPECT_EQ(tabs->height(), 697);
     EXPECT_EQ(deaths->snapshot().captions,
               QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "วันที่เสียชีวิต", "วินิจฉัยสาเหตุการตาย"}));
-    EXPECT_EQ(captionsOf(death_u::deathsLiving()), deaths->snapshot().captions);
+    EXPECT_EQ(captionsOf(catalog::builtInReport(QStringLiteral("deaths-living"))), deaths->snapshot().captions);
     EXPECT_EQ(rows(deaths),
               QStringList({"1|1100000000002|นาง|สอง|ข|2017-05-01|C349", "2|1100000000001|นาย|หนึ่ง|ก|2017-03-01|I219",
                            "3|1100000000002|นาง|สอง|ข||"}));

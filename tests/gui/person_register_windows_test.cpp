@@ -1,5 +1,5 @@
 // The population, title/sex, monk status and provider windows on the real main window.
-#include "checks/maary_u.h"
+#include "checks/marry_person_u.h"
 #include "checks/person_u.h"
 #include "checks/personpname_u.h"
 #include "checks/provider_u.h"
@@ -8,7 +8,6 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/page_control.h"
-#include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"

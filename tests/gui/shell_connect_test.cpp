@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false, /*readsRows=*/true);
         startMain();
     }
     // A dialog as the ribbon builds it, shown without its own modal loop so the test drives it.
@@ -264,7 +265,6 @@ TEST_F(ShellConnectTest, ConnectAndDisconnectEmptyTheGridsOfOpenWindows)
     requireServer();
     if (IsSkipped())
         return;
-    standIn(QStringLiteral("TKeep_f"), /*freeOnClose=*/false, /*readsRows=*/true);
     useTestServer(main->connection());
     auto* probe = qobject_cast<ProbeForm*>(main->openWindow(QStringLiteral("TKeep_f"), QString()));
     ASSERT_EQ(probe->query->recordCount(), 2);

@@ -46,6 +46,7 @@ void ShellFixture::SetUp()
     ASSERT_TRUE(home.isValid());
     qputenv("MIDRAS_HOME", home.path().toUtf8());
     settings::CredentialStore::instance().clearMemory();
+    windows_ = window_table::builtIn();
     standIn(QStringLiteral("Topdaudit_f"));
 }
 
@@ -53,21 +54,38 @@ void ShellFixture::TearDown()
 {
     main.reset();
     QTest::qWait(0);   // deferred deletes
-    for (auto it = saved_.crbegin(); it != saved_.crend(); ++it)
-        shell::registerForm(it->first, it->second);
-    saved_.clear();
     qunsetenv("MIDRAS_HOME");
 }
 
 void ShellFixture::standIn(const QString& cls, bool freeOnClose, bool readsRows, std::function<void(ProbeForm*)> onShow)
 {
-    saved_.append({cls, shell::formFactory(cls)});
-    shell::registerForm(cls, [=](db::Connection& c) { return new ProbeForm(c, cls, freeOnClose, readsRows, onShow); });
+    bindWindow(cls, [=](db::Connection& c) { return new ProbeForm(c, cls, freeOnClose, readsRows, onShow); });
+}
+
+void ShellFixture::standInFor(const window_table::Binding& w)
+{
+    standIn(w.className);
+    for (window_table::Binding& b : windows_)
+        if (b.className == w.className) {
+            b.checks = w.checks;
+            b.place = w.place;
+        }
+}
+
+void ShellFixture::bindWindow(const QString& cls, window_table::Factory make)
+{
+    // in place of the program's window of that class, on its button; else opened by name only
+    for (window_table::Binding& w : windows_)
+        if (w.className == cls) {
+            w.make = make;
+            return;
+        }
+    windows_.append({cls, {}, {}, make});
 }
 
 Tindex_f* ShellFixture::startMain(bool keepTimer)
 {
-    main = std::make_unique<Tindex_f>(widgets::statementWaiter());
+    main = std::make_unique<Tindex_f>(widgets::statementWaiter(), catalog::builtIn(), windows_);
     if (keepTimer)
         main->show();
     else

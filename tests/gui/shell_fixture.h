@@ -1,6 +1,6 @@
 #pragma once
+#include "checks/window_table.h"
 #include "platform/widgets/form.h"
-#include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
@@ -51,6 +51,10 @@ protected:
 
     void standIn(const QString& cls, bool freeOnClose = true, bool readsRows = false,
                  std::function<void(ProbeForm*)> onShow = {});
+    // The window of class `cls` built by `make`, in place of the program's own of that class.
+    void bindWindow(const QString& cls, window_table::Factory make);
+    // A stand-in for the window `w` (a plain one among them), on its button.
+    void standInFor(const window_table::Binding& w);
     // A shown main window; its start-up timer stopped unless asked to keep it.
     Tindex_f* startMain(bool keepTimer = false);
     // Fails the test unless the test server answers.
@@ -69,7 +73,8 @@ protected:
     std::unique_ptr<Tindex_f> main;
 
 private:
-    QList<QPair<QString, shell::FormFactory>> saved_;
+    // the windows the main window opens: the program's, with the stand-ins in place
+    QList<window_table::Binding> windows_;
     std::unique_ptr<testdb::ClinicDb> clinicDb_;
 };
 

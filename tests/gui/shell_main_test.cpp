@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <string_view>
 
 using namespace shelltest;
 using testsupport::ModalWatcher;
@@ -41,9 +42,9 @@ TEST_F(ShellStartupTest, AuditWindowFirstThenTheDialogOnceAfterHalfASecond)
     QPointer<QDialog> dialog;
     watcher.setDialogAction("Tconnect_f", [&](QDialog* d) {
         dialog = d;
-        frontAtDialog = activeClass(index_f);
-        tabAtDialog = ribbonTab(index_f);
-        timerRunningAtDialog = index_f->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive();
+        frontAtDialog = activeClass(main.get());
+        tabAtDialog = ribbonTab(main.get());
+        timerRunningAtDialog = main->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive();
         d->reject();
     });
     Tindex_f* w = startMain(/*keepTimer=*/true);
@@ -157,27 +158,41 @@ TEST_F(ShellRibbonTest, TabsGroupsAndButtonsAsListed)
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(caption->text(), QString::fromUtf8(b.groupCaption));
         EXPECT_EQ(group->findChildren<QToolButton*>().size(), 1);   // one button a group
+        // the window the button opens
+        if (const window_table::Binding* bound = w->windows().find(QString::fromLatin1(b.opens ? b.opens : ""))) {
+            EXPECT_EQ(bound->place.button, QString::fromLatin1(b.button));
+        } else {
+            EXPECT_TRUE(!b.opens || b.opens == std::string_view("Toverview_f")) << b.opens;
+        }
     }
 }
 
+// Every window of the catalogue (those of their own and the plain ones), then the overview and
+// the connection dialog.
 TEST_F(ShellRibbonTest, EachButtonOpensItsWindow)
 {
-    for (const RibbonButton& b : Ribbon)
-        if (b.opens)
-            standIn(QString::fromLatin1(b.opens));
+    const window_table::Layout windows = window_table::layout(catalog::builtIn());
+    for (const window_table::Binding& b : windows.windows)
+        standInFor(b);
+    standIn(QStringLiteral("Toverview_f"));
     ModalWatcher watcher;
     Tindex_f* w = startMain();
-    for (const RibbonButton& b : Ribbon) {
-        SCOPED_TRACE(b.button);
-        w->findChild<QToolButton*>(QString::fromLatin1(b.button))->click();
-        if (b.opens) {
-            EXPECT_EQ(activeClass(w), QString::fromLatin1(b.opens));
-        } else {
-            ASSERT_TRUE(watcher.waitForDialogs(1));
-            EXPECT_EQ(watcher.dialogs()[0].className, QStringLiteral("Tconnect_f"));
-        }
+    QList<QPair<QString, QString>> buttons;   // button, the class it opens
+    for (const window_table::Binding& b : windows.windows)
+        buttons.append({b.place.button, b.className});
+    buttons.append({QStringLiteral("dxBarLargeButton7"), QStringLiteral("Toverview_f")});
+    for (const auto& [button, cls] : std::as_const(buttons)) {
+        SCOPED_TRACE(button.toStdString());
+        auto* b = w->findChild<QToolButton*>(button);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        EXPECT_EQ(activeClass(w), cls);
     }
-    EXPECT_EQ(openProbes().size(), 13);
+    EXPECT_EQ(openProbes().size(), buttons.size());
+    EXPECT_TRUE(watcher.boxes().isEmpty()) << watcher.boxes().value(0).text.toStdString();
+    w->findChild<QToolButton*>(QStringLiteral("dxBarButton2"))->click();
+    ASSERT_TRUE(watcher.waitForDialogs(1));
+    EXPECT_EQ(watcher.dialogs()[0].className, QStringLiteral("Tconnect_f"));
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
@@ -320,7 +335,7 @@ using shellmaintest::TabbedForm;
 
 TEST_F(ShellErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChange)
 {
-    shell::registerForm(QStringLiteral("TabbedForm"), [](db::Connection&) { return new TabbedForm; });
+    bindWindow(QStringLiteral("TabbedForm"), [](db::Connection&) { return new TabbedForm; });
     Tindex_f* w = startMain();
     auto* f = qobject_cast<TabbedForm*>(w->openWindow(QStringLiteral("TabbedForm"), QString()));
     ASSERT_NE(f, nullptr);
@@ -331,7 +346,6 @@ TEST_F(ShellErrorGuardTest, TabSheetShowHandlersRunBeforeTheWindowsAndOnEachChan
     f->subWindow()->close();   // no close handler: minimised
     w->openWindow(QStringLiteral("TabbedForm"), QString());
     EXPECT_EQ(f->log.size(), 4);
-    shell::registerForm(QStringLiteral("TabbedForm"), {});
 }
 
 }   // namespace

@@ -55,9 +55,6 @@ void MainWindowTest::TearDown()
     delete w;
     w = nullptr;
     QTest::qWait(0);   // deferred deletes
-    if (auditFactory_)
-        shell::registerForm(QStringLiteral("Topdaudit_f"), *auditFactory_);
-    auditFactory_.reset();
 }
 
 void MainWindowTest::closeChangeAndReopen(widgets::Form* f, const QString& changeSql,
@@ -81,9 +78,9 @@ void MainWindowTest::closeChangeAndReopen(widgets::Form* f, const QString& chang
 
 void MainWindowTest::quietAudit()
 {
-    if (!auditFactory_)
-        auditFactory_ = shell::formFactory(QStringLiteral("Topdaudit_f"));
-    shell::registerForm(QStringLiteral("Topdaudit_f"), [](db::Connection&) { return new Blank; });
+    for (window_table::Binding& b : windows)
+        if (b.className == QLatin1String("Topdaudit_f"))
+            b.make = [](db::Connection&) { return new Blank; };
 }
 
 void MainWindowTest::press(const char* button) const
@@ -98,7 +95,7 @@ Tindex_f* MainWindowTest::startMain(const QString& now)
 
 Tindex_f* MainWindowTest::startMain(const QString& now, catalog::Catalog checks)
 {
-    w = new Tindex_f(widgets::statementWaiter(), std::move(checks));
+    w = new Tindex_f(widgets::statementWaiter(), std::move(checks), windows);
     clinic->configure(w->connection(), now);
     showWithoutTimer(*w);
     QTest::qWait(0);

@@ -1,7 +1,7 @@
 #pragma once
+#include "checks/window_table.h"
 #include "platform/widgets/form.h"
 #include "report/report_def.h"
-#include "shell/form_registry.h"
 #include "shell/index_u.h"
 #include "support/qt_print.h"
 #include "support/test_db.h"
@@ -13,7 +13,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 
 namespace grid {
 class DataGrid;
@@ -47,7 +46,7 @@ template <class T = QWidget> QList<T*> mdiForms(const Tindex_f& main, const char
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;   // fails unless the test server answers
-    void TearDown() override;   // the main window first, then the audit window's registration
+    void TearDown() override;
 
     // An empty window in place of the audit window, which the main window opens at its first showing.
     void quietAudit();
@@ -78,8 +77,8 @@ protected:
     std::unique_ptr<testdb::ClinicDb> clinic;
     Tindex_f* w = nullptr;
 
-private:
-    std::optional<shell::FormFactory> auditFactory_;
+    // the windows the main window opens (quietAudit changes the audit window's)
+    QList<window_table::Binding> windows = window_table::builtIn();
 };
 
 // The texts of one shown row's cells.

@@ -1,1 +1,0 @@
-SELECT p.cid,p.pname,p.fname,p.lname,d.death_diag_1,d.death_date from person p INNER JOIN (SELECT person_id,death_diag_1,death_date from person_death) d on p.person_id=d.person_id WHERE p.person_discharge_id="9" and p.death <>"Y" and p.house_regist_type_id in (1,3) ORDER BY d.death_date desc

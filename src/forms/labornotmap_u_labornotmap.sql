@@ -1,1 +1,0 @@
-SELECT p.*,s.labor_status_name,a.labor_date,a.current_preg_age,a.labour_hospcode,h.name from person p INNER JOIN person_anc a on p.person_id=a.person_id LEFT JOIN labor_status s on s.labor_status_id=a.labor_status_id LEFT JOIN hospcode h on h.hospcode=a.labour_hospcode WHERE not isnull(a.labor_date) AND a.labor_status_id ="1" and discharge<>"Y"

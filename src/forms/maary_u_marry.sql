@@ -1,1 +1,0 @@
-SELECT * from person WHERE pname like "%พระ%" and marrystatus<>"6"

@@ -1,1 +1,0 @@
-SELECT @rn:=@rn+1 AS r_id,t.* from (SELECT r.hn,concat(p.pname,p.fname," ",p.lname) fullname,r.vn,r.vstdate ,r.vsttime ,r.t_day , r.cc,r.history ,r.checkbody ,r.diagcode ,r.treat ,r.scor , r.scor_get ,r.notep from result_audit_ruvo r LEFT JOIN patient p on p.hn=r.hn ORDER BY r.vn asc LIMIT 18446744073709551615 ) t ,(SELECT @rn:=0) r ;

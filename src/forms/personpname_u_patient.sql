@@ -1,1 +1,0 @@
-SELECT r.* from ( SELECT cid,pname,fname,lname,sex,birthday,addrpart,moopart,type_area ,if(sex="1" and (pname LIKE "%นาง%" or pname LIKE "%น.ส%" or pname LIKE "%ด.ญ%" ),1,0)flagesex1 ,if(sex="2" and (pname LIKE "%นาย%" or pname LIKE "%ด.ช%" ),1,0)flagesex2 from patient WHERE death <>"Y" GROUP BY cid ) r WHERE (r.flagesex1=1 or r.flagesex2=1) GROUP BY r.cid

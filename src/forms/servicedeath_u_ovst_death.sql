@@ -1,1 +1,0 @@
-select p.hn,p.cid,concat(p.pname,p.fname," ",p.lname) as ptname,p.deathday,v.vstdate from patient p left outer join vn_stat v on v.cid=p.cid where deathday<>"" and vstdate between ":startdate" and ":enddate"  and v.vstdate > deathday GROUP BY p.cid ORDER BY p.deathday desc

@@ -1,0 +1,26 @@
+-- title: Form A1
+-- caption: "OPD Card "
+-- explain: ตัวอย่างการรับบริการผู้ป่วยนอกที่สุ่มไว้สำหรับตรวจเวชระเบียน หนึ่งแถวต่อหนึ่งครั้งที่มารับบริการ
+-- explain: กดประมวลผลในหน้าต่างสุ่มเวชระเบียนเพื่อสุ่มชุดใหม่
+-- key: vn
+-- kind: list
+-- order: 140
+-- query: audit_opd_card
+-- owntable: result_audit_ruvo
+-- missing: ยังไม่มีตัวอย่างเวชระเบียน (ตาราง result_audit_ruvo) กรุณากดประมวลผลในหน้าต่าง OPD Card ก่อน (หรือใช้คำสั่ง midras --audit-sample)
+-- column: r_id | ลำดับ | | editable
+-- column: hn | HN ผู้ป่วย | | editable
+-- column: fullname | ชื่อ - สกุล | 140 | editable
+-- column: vn | VN | | editable
+-- column: vstdate | วันที่มารับบริการ | | editable
+-- column: vsttime | เวลา | | editable
+-- column: t_day | วัน/เวลา | 120 | editable
+-- column: cc | CC | 200 | editable
+-- column: history | ประวัติ | 150 | editable
+-- column: checkbody | ตรวจร่างกาย | 200 | editable
+-- column: diagcode | คำวินิฉัย | 200 | editable
+-- column: treat | การรักษา | 200 | editable
+-- column: scor | คะแนนเต็ม | 200 | editable
+-- column: scor_get | คะแนนที่ได้ | 200 | editable
+-- column: notep | หมายเหตุ | 200 | editable
+SELECT @rn:=@rn+1 AS r_id,t.* from (SELECT r.hn,concat(p.pname,p.fname," ",p.lname) fullname,r.vn,r.vstdate ,r.vsttime ,r.t_day , r.cc,r.history ,r.checkbody ,r.diagcode ,r.treat ,r.scor , r.scor_get ,r.notep from result_audit_ruvo r LEFT JOIN patient p on p.hn=r.hn ORDER BY r.vn asc LIMIT 18446744073709551615 ) t ,(SELECT @rn:=0) r ;

@@ -1,0 +1,24 @@
+-- title: Form ICD
+-- caption: "OPD Card "
+-- explain: รหัสวินิจฉัยของตัวอย่างที่สุ่มไว้สำหรับตรวจเวชระเบียน หนึ่งแถวต่อหนึ่งรหัส
+-- explain: ผู้ตรวจบันทึกความถูกต้องของรหัสในช่องที่เว้นไว้
+-- key: vn
+-- kind: list
+-- order: 150
+-- query: audit_diag_vist
+-- owntable: result_audit_ruvo
+-- missing: ยังไม่มีตัวอย่างเวชระเบียน (ตาราง result_audit_ruvo) กรุณากดประมวลผลในหน้าต่าง OPD Card ก่อน (หรือใช้คำสั่ง midras --audit-sample)
+-- column: r_id | ลำดับ | | editable
+-- column: hn | HN ผู้ป่วย | | editable
+-- column: fullname | "ชื่อ - สกุล " | 200 | editable
+-- column: vn | VN | 200 | editable
+-- column: vstdate | วันที่ | 200 | editable
+-- column: vsttime | เวลา | 200 | editable
+-- column: diagnotep | การวินิจฉัย หรือ เหตุผลที่มารับบริการ | 200 | editable
+-- column: number_d | ลำดับ | 200 | editable
+-- column: diagtype | ประเภท | 200 | editable
+-- column: icd10 | ICD | 200 | editable
+-- column: AuditICD | | 200 | editable
+-- column: result_ivsit | ผลการตรวจ | 200 | editable
+-- column: notep | หมายเหตุ | 200 | editable
+SELECT @rd:=@rd+1 AS r_id,t.* from (SELECT o.hn,concat(p.pname,p.fname," ",p.lname)fullname,o.vn,o.vstdate,o.vsttime ,"" as diagnotep,"" as number_d,o.diagtype ,o.icd10 ,""as "AuditICD","" as result_ivsit,"" as notep from ovstdiag o INNER JOIN result_audit_ruvo r on r.vn=o.vn and r.hn=o.hn LEFT JOIN patient p on p.hn=r.hn GROUP BY o.hn,o.vn,o.icd10 ORDER BY o.vn,o.diagtype asc ) t ,(SELECT @rd:=0) r ORDER BY t.vn,t.diagtype asc;

@@ -1,0 +1,15 @@
+-- title: ทะเบียนผู้เสียชีวิต
+-- explain: ผู้ที่มีบันทึกการเสียชีวิตแล้ว แต่ยังนับเป็นประชากรที่มีชีวิตอยู่ในเขต
+-- explain: บันทึกสถานะเสียชีวิตและจำหน่ายออกจากทะเบียนบุคคล
+-- key: cid
+-- kind: fault
+-- order: 70
+-- query: personnotdeath
+-- column: # | ลำดับ | | editable
+-- column: cid | เลขบัตรประจำตัว | 161
+-- column: pname | คำนำหน้า | 161
+-- column: fname | ชื่อ
+-- column: lname | สกุล
+-- column: death_date | วันที่เสียชีวิต
+-- column: death_diag_1 | วินิจฉัยสาเหตุการตาย | 200
+SELECT p.cid,p.pname,p.fname,p.lname,d.death_diag_1,d.death_date from person p INNER JOIN (SELECT person_id,death_diag_1,death_date from person_death) d on p.person_id=d.person_id WHERE p.person_discharge_id="9" and p.death <>"Y" and p.house_regist_type_id in (1,3) ORDER BY d.death_date desc

@@ -1,0 +1,17 @@
+-- title: การให้บริการทันตกรรม กลุ่มอายุ 6-12 ปี
+-- explain: เด็กอายุ 6-12 ปีในเขต พร้อมบริการตรวจช่องปาก ฝึกแปรงฟัน และทาฟลูออไรด์ที่ได้รับในปีงบประมาณ
+-- explain: ช่องที่ว่างคือบริการที่ยังไม่ได้รับหรือยังไม่ได้บันทึก
+-- key: person_id
+-- kind: list
+-- order: 120
+-- query: servicedent6_12
+-- column: # | ลำดับ
+-- column: cid | เลขบัตรประจำตัว
+-- column: pname | คำนำหน้า
+-- column: fname | ชื่อ
+-- column: lname | สกุล
+-- column: age | อายุ (เริ่มจากปีงบประมาณ) | 
+-- column: proced01 | ตรวจช่องปาก 2330011 | 
+-- column: proced02 | ฝึกแปรงฟันแบบลงมือปฏิบัติ | 
+-- column: proced03 | เคลือบ/ทา ฟลูออไรด์เฉพาะที่ | 
+SELECT p.*,timestampdiff(year,STR_TO_DATE(abs(birthdate),"%Y%m%d") ,concat((left(now(),4)-1),"-10-01")) age ,if(max(length(d.hn)>0 and d.icd9 ="2330011" and o.vstdate BETWEEN concat((left(now(),4)-1),"-10-01") and concat(left(now(),4),"-09-30")) ,"ได้รับ","")proced01 ,if(max(length(d.hn)>0 and d.icd9 in (2338610,2338611) and o.vstdate BETWEEN concat((left(now(),4)-1),"-10-01") and concat(left(now(),4),"-09-30")) ,"ได้รับ","")proced02 ,if(max(length(d.hn)>0 and d.icd9 in (2377020,2377021) and o.vstdate BETWEEN concat((left(now(),4)-1),"-10-01") and concat(left(now(),4),"-09-30")) ,"ได้รับ","")proced03 from person p LEFT JOIN ovst o on p.patient_hn=o.hn LEFT JOIN dtmain d on o.vn=d.vn WHERE person_discharge_id ="9" and house_regist_type_id in ("1","3") and timestampdiff(year,STR_TO_DATE(abs(birthdate),"%Y%m%d") ,concat((left(now(),4)-1),"-10-01")) BETWEEN "6" and "12" GROUP BY p.cid

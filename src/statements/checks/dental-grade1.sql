@@ -1,0 +1,17 @@
+-- title: การให้บริการทันตกรรม นักเรียน  ป.1
+-- explain: นักเรียนชั้น ป.1 ในทะเบียนโรงเรียน พร้อมบริการตรวจช่องปาก ฝึกแปรงฟัน และทาฟลูออไรด์ที่ได้รับในปีการศึกษา
+-- explain: ช่องที่ว่างคือบริการที่ยังไม่ได้รับหรือยังไม่ได้บันทึก
+-- key: person_id
+-- kind: list
+-- order: 130
+-- query: servicedentp1
+-- column: # | ลำดับ
+-- column: cid | เลขบัตรประจำตัว
+-- column: pname | คำนำหน้า
+-- column: fname | ชื่อ
+-- column: lname | สกุล
+-- column: age | อายุ | 
+-- column: proced01 | ตรวจช่องปาก 2330011 | 
+-- column: proced02 | ฝึกแปรงฟันแบบลงมือปฏิบัติ | 
+-- column: proced03 | เคลือบ/ทา ฟลูออไรด์เฉพาะที่ | 
+SELECT p.*,timestampdiff(year,STR_TO_DATE(abs(birthdate),"%Y%m%d") ,concat((left(now(),4)-1),"-10-01")) age ,if(max(length(d.hn)>0 and d.icd9 ="2330011" and o.vstdate BETWEEN concat((left(now(),4)-1),"-05-01") and concat(left(now(),4),"-03-31")) ,"ได้รับ","")proced01 ,if(max(length(d.hn)>0 and d.icd9 in (2338610,2338611) and o.vstdate BETWEEN concat((left(now(),4)-1),"-05-01") and concat(left(now(),4),"-03-31")) ,"ได้รับ","")proced02 ,if(max(length(d.hn)>0 and d.icd9 in (2377020,2377021) and o.vstdate BETWEEN concat((left(now(),4)-1),"-05-01") and concat(left(now(),4),"-03-31")) ,"ได้รับ","")proced03 from person p INNER JOIN village_student v on p.person_id=v.person_id LEFT JOIN ovst o on p.patient_hn=o.hn LEFT JOIN dtmain d on o.vn=d.vn WHERE person_discharge_id ="9" and v.discharge<>"Y" and v.village_school_class_id="4" GROUP BY p.cid

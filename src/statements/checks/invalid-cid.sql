@@ -1,0 +1,14 @@
+-- title: เลขบัตรประจำตัวไม่ถูกต้อง
+-- caption: ข้อมูลประชากร
+-- explain: คนไทยที่เลขบัตรประจำตัวประชาชนขึ้นต้นด้วย 0 ซึ่งเป็นเลขที่ไม่ใช่ของคนสัญชาติไทย
+-- explain: ตรวจสอบกับบัตรประชาชนแล้วแก้ไขเลขบัตรหรือสัญชาติที่ทะเบียนบุคคล
+-- key: person_id
+-- kind: fault
+-- order: 20
+-- query: cidnotmap
+-- column: cid | เลขบัตรประจำตัว | 105 | editable
+-- column: pname | คำนำหน้า | | editable
+-- column: fname | ชื่อ | | editable
+-- column: lname | สกุล | | editable
+-- column: SEX | เพศ | | editable
+select p.person_id, p.house_id,p.cid, p.pname, p.fname, p.lname, p.birthdate, s.name as SEX, p.marrystatus, m.name as marry, p.education, ed.name as educ, n.name as citizen, n1.name as nation, p.religion, r.name as reli, p.occupation, oc.name as occ, p.has_house_regist, p.house_regist_type_id, h1.house_regist_type_name, p.person_discharge_id, pd.person_discharge_name, p.person_labor_type_id, p.death, p.cid, concat(h.address,"  ม.",v.village_moo," ",t.full_name)as fulladdress from person p left outer join house h on h.house_id=p.house_id left outer join village v on v.village_id=p.village_id left outer join thaiaddress t on t.addressid = v.address_id left outer join sex s on s.code=p.sex left outer join nationality n on n.nationality=p.citizenship left outer join nationality n1 on n1.nationality=p.nationality left outer join education ed on ed.education=p.education left outer join occupation oc on oc.occupation=p.occupation left outer join religion r on r.religion=p.religion left outer join marrystatus m on m.code=p.marrystatus left outer join house_regist_type h1 on h1.house_regist_type_id=p.house_regist_type_id left outer join person_discharge pd on pd.person_discharge_id=p.person_discharge_id where p.cid like "0%" AND p.nationality="99"

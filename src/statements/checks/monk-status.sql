@@ -1,0 +1,15 @@
+-- title: คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ
+-- explain: ผู้ที่มีคำนำหน้าเป็นพระ แต่สถานภาพสมรสไม่ใช่สมณะ แก้ไขสถานภาพสมรสเป็นสมณะที่ทะเบียนบุคคล
+-- key: person_id
+-- kind: fault
+-- order: 50
+-- query: marry
+-- column: cid | เลขบัตรประจำตัว
+-- column: pname | คำนำหน้า
+-- column: fname | ชื่อ
+-- column: lname | สกุล
+-- column: sex | เพศ | 124 | fixed lookup=c_sex:cancer_sex_id:cancer_sex_name
+-- column: marrystatus | สถานภาพ | 168 | lookup=marrystatus:code:name
+-- lookup: marrystatus | marrystatus.sql
+-- lookup: c_sex | c_sex.sql
+SELECT * from person WHERE pname like "%พระ%" and marrystatus<>"6"

@@ -1,0 +1,19 @@
+-- title: ประชากรในเขตรับผิดชอบ
+-- caption: ข้อมูลประชากร
+-- explain: ประชากรที่อาศัยอยู่ในเขตรับผิดชอบ พร้อมอายุ และเด็กที่ถึงเกณฑ์คัดกรองพัฒนาการ 9, 18, 30 และ 42 เดือนในปีงบประมาณ
+-- explain: ใช้ทวนสอบว่ากลุ่มเป้าหมายครบและวันเกิดถูกต้อง แก้ไขวันเกิดหรือสถานะการอยู่อาศัยที่ทะเบียนบุคคล
+-- key: person_id
+-- kind: list
+-- order: 10
+-- query: person
+-- column: number | ลำดับ | 48
+-- column: cid | เลขบัตรประจำตัว | 150
+-- column: pname | คำนำหน้า | 50
+-- column: fname | ชื่อ | 100
+-- column: lname | สกุล | 100
+-- column: age | อายุ | 30
+-- column: specialpp9 | เป้าหมายคัดกรอง Special 9 เดือน | 136 | editable min=40
+-- column: specialpp18 | เป้าหมายคัดกรอง Special 18 เดือน | 159 | editable min=40
+-- column: specialpp30 | เป้าหมายคัดกรอง Special 30 เดือน | 84 | editable min=40
+-- column: specialpp42 | เป้าหมายคัดกรอง Special 42 เดือน | 111 | editable min=40
+SELECT @rn:=@rn+1 AS number,t.* from (select *,TIMESTAMPDIFF(year,abs(birthdate),now()) age, if (DATE_ADD(abs(birthdate),INTERVAL 9 month) BETWEEN date_add(date_add(concat((left(now(),4)-2),"-10-01"),INTERVAL 11 month),INTERVAL 29 DAY) and date_add(date_add(concat((left(now(),4)-1),"-10-01"),INTERVAL 11 month),INTERVAL 29 DAY),"ใช่","")specialpp9, if (DATE_ADD(abs(birthdate),INTERVAL 18 month) BETWEEN date_add(date_add(concat((left(now(),4)-2),"-10-01"),INTERVAL 11 month),INTERVAL 29 DAY) and date_add(date_add(concat((left(now(),4)-1),"-10-01"),INTERVAL 11 month),INTERVAL 29 DAY),"ใช่","")specialpp18, if (DATE_ADD(abs(birthdate),INTERVAL 30 month) BETWEEN date_add(date_add(concat((left(now(),4)-2),"-10-01"),INTERVAL 11 month),INTERVAL 29 DAY) and date_add(date_add(concat((left(now(),4)-1),"-10-01"),INTERVAL 11 month),INTERVAL 29 DAY),"ใช่","")specialpp30, if (DATE_ADD(abs(birthdate),INTERVAL 42 month) BETWEEN date_add(date_add(concat((left(now(),4)-2),"-10-01"),INTERVAL 11 month),INTERVAL 29 DAY) and date_add(date_add(concat((left(now(),4)-1),"-10-01"),INTERVAL 11 month),INTERVAL 29 DAY),"ใช่","")specialpp42 from person WHERE house_regist_type_id in (1,3) and person_discharge_id="9" ORDER BY TIMESTAMPDIFF(year,abs(birthdate),now()) asc LIMIT 18446744073709551615) t ,(SELECT @rn:=0) r ;

@@ -1,0 +1,18 @@
+-- title: ข้อมูลผู้ให้บริการ
+-- explain: ผู้ให้บริการที่ยังปฏิบัติงานอยู่ ตรวจเลขบัตร ชื่อ เพศ วันเกิด ประเภทผู้ให้บริการ และวันเริ่มปฏิบัติงาน
+-- explain: ให้ครบถ้วน แก้ไขที่ทะเบียนผู้ให้บริการ
+-- key: cid
+-- kind: list
+-- order: 60
+-- query: provider
+-- column: cid
+-- column: pname | คำนำหน้า | 69
+-- column: fname | ชื่อ | 115
+-- column: lname | สกุล | 140
+-- column: sex | เพศ | 78 | lookup=c_sex:cancer_sex_id:cancer_sex_name
+-- column: birth_date | ปีเดือนวันเกิด | 151 | fixed
+-- column: provider_type_code | รหัสประเภทผู้ให้บริการ | 145 | lookup=provider_type:provider_type_code:provider_type_name
+-- column: start_date | วันที่เริ่มปฏิบัติงาน | 133
+-- lookup: c_sex | c_sex.sql
+-- lookup: provider_type | provider_type.sql
+select cid,pname,fname,lname,sex,birth_date,provider_type_code,start_date from doctor WHERE active="Y"

@@ -1,0 +1,14 @@
+-- title: ให้บริการคนตาย
+-- explain: ผู้ป่วยที่มีการรับบริการหลังวันเสียชีวิต ในช่วงวันที่ที่เลือก ตรวจสอบว่าวันเสียชีวิตหรือการรับบริการบันทึกผิด
+-- explain: แล้วแก้ไขที่ทะเบียนผู้ป่วยหรือข้อมูลการรับบริการ
+-- key: hn
+-- kind: fault
+-- order: 80
+-- query: ovst_death
+-- parameters: :startdate, :enddate
+-- column: hn | เลขที่ผู้ป่วยนอก | 104
+-- column: cid | เลขบัตรประจำตัว
+-- column: ptname | ชื่อ - สกุล
+-- column: vstdate | วันที่ให้บริการ
+-- column: deathday | วันที่เสียชีวิต
+select p.hn,p.cid,concat(p.pname,p.fname," ",p.lname) as ptname,p.deathday,v.vstdate from patient p left outer join vn_stat v on v.cid=p.cid where deathday<>"" and vstdate between ":startdate" and ":enddate"  and v.vstdate > deathday GROUP BY p.cid ORDER BY p.deathday desc

@@ -1,0 +1,17 @@
+-- title: ข้อมูลประชากรจาก Patient
+-- caption: "คำนำหน้าไม่ตรงเพศ "
+-- explain: ผู้ป่วยที่คำนำหน้าชื่อขัดกับเพศที่บันทึกในทะเบียนผู้ป่วย แก้ไขคำนำหน้าหรือเพศที่ทะเบียนผู้ป่วยให้ตรงกัน
+-- key: cid
+-- kind: fault
+-- order: 40
+-- query: patient
+-- column: # | ลำดับ | | editable
+-- column: cid | เลขบัตรประจำตัว | 118 | editable
+-- column: pname | คำนำหน้าชื่อ | 104 | editable
+-- column: fname | ชื่อ | | editable
+-- column: lname | สกุล | | editable
+-- column: sex | เพศ | 109 | editable lookup=c_sex:cancer_sex_id:cancer_sex_name
+-- column: addrpart | บ้านเลขที่ | | editable
+-- column: moopart | หมู่ที่ | 120 | editable
+-- lookup: c_sex | c_sex.sql
+SELECT r.* from ( SELECT cid,pname,fname,lname,sex,birthday,addrpart,moopart,type_area ,if(sex="1" and (pname LIKE "%นาง%" or pname LIKE "%น.ส%" or pname LIKE "%ด.ญ%" ),1,0)flagesex1 ,if(sex="2" and (pname LIKE "%นาย%" or pname LIKE "%ด.ช%" ),1,0)flagesex2 from patient WHERE death <>"Y" GROUP BY cid ) r WHERE (r.flagesex1=1 or r.flagesex2=1) GROUP BY r.cid

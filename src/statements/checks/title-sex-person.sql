@@ -1,0 +1,16 @@
+-- title: บัญชี 1 แฟ้ม person
+-- caption: "คำนำหน้าไม่ตรงเพศ "
+-- explain: ประชากรในเขตที่คำนำหน้าชื่อขัดกับเพศที่บันทึก เช่น นาย หรือ ด.ช. แต่บันทึกเป็นเพศหญิง
+-- explain: แก้ไขคำนำหน้าหรือเพศที่ทะเบียนบุคคลให้ตรงกัน
+-- key: cid
+-- kind: fault
+-- order: 30
+-- query: person
+-- column: # | ลำดับ
+-- column: cid | เลขบัตรประจำตัว | 105
+-- column: pname | คำนำหน้า
+-- column: fname | ชื่อ
+-- column: lname | สกุล
+-- column: sex | เพศ | 101 | lookup=c_sex:cancer_sex_id:cancer_sex_name
+-- lookup: c_sex | c_sex.sql
+SELECT r.* from ( SELECT cid,pname,fname,lname,sex,birthdate,person_discharge_id,house_regist_type_id ,if(sex="1" and (pname LIKE "%นาง%" or pname LIKE "%น.ส%" or pname LIKE "%ด.ญ%" ),1,0)flagesex1 ,if(sex="2" and (pname LIKE "%นาย%" or pname LIKE "%ด.ช%" ),1,0)flagesex2 from person WHERE person_discharge_id in (9) and house_regist_type_id in (1,3)) r WHERE (r.flagesex1=1 or r.flagesex2=1) GROUP BY r.cid

@@ -1,0 +1,17 @@
+-- title: หญิงตั้งครรภ์ในเขตรับผิดชอบที่คลอดแล้วแต่สถานะยังไม่คลอด
+-- explain: หญิงตั้งครรภ์ที่มีวันคลอดแล้ว แต่สถานะยังเป็นยังไม่คลอดและยังไม่จำหน่าย
+-- explain: บันทึกผลการคลอดและจำหน่ายออกจากทะเบียนฝากครรภ์
+-- key: person_id
+-- kind: fault
+-- order: 90
+-- query: labornotmap
+-- column: # | ลำดับ | | editable
+-- column: cid | เลขบัตรประจำตัว | 106 | editable
+-- column: pname | คำนำหน้า | | editable
+-- column: fname | ชื่อ | | editable
+-- column: lname | สกุล | | editable
+-- column: labor_status_name | สถานะการคลอด | 82 | editable
+-- column: labor_date | วันที่คลอด | | editable
+-- column: current_preg_age | อายุครรภ์ | | editable
+-- column: name | สถานบริการที่คลอด | 141 | editable
+SELECT p.*,s.labor_status_name,a.labor_date,a.current_preg_age,a.labour_hospcode,h.name from person p INNER JOIN person_anc a on p.person_id=a.person_id LEFT JOIN labor_status s on s.labor_status_id=a.labor_status_id LEFT JOIN hospcode h on h.hospcode=a.labour_hospcode WHERE not isnull(a.labor_date) AND a.labor_status_id ="1" and discharge<>"Y"
