@@ -181,21 +181,21 @@ report::ReportDef formA1()
     r.ownTable = QString::fromLatin1(sampleTable);
     r.ownTableMissing = noSampleMessage();
     r.columns = {
-        grid::column(QStringLiteral("ลำดับ"), "r_id"),
-        grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
-        grid::column(QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
-        grid::column(QStringLiteral("VN"), "vn"),
-        grid::column(QStringLiteral("วันที่มารับบริการ"), "vstdate"),
-        grid::column(QStringLiteral("เวลา"), "vsttime"),
-        grid::column(QStringLiteral("วัน/เวลา"), "t_day", 120),
-        grid::column(QStringLiteral("CC"), "cc", 200),
-        grid::column(QStringLiteral("ประวัติ"), "history", 150),
-        grid::column(QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
-        grid::column(QStringLiteral("คำวินิฉัย"), "diagcode", 200),
-        grid::column(QStringLiteral("การรักษา"), "treat", 200),
-        grid::column(QStringLiteral("คะแนนเต็ม"), "scor", 200),
-        grid::column(QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
-        grid::column(QStringLiteral("หมายเหตุ"), "notep", 200),
+        table::column(QStringLiteral("ลำดับ"), "r_id"),
+        table::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
+        table::column(QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
+        table::column(QStringLiteral("VN"), "vn"),
+        table::column(QStringLiteral("วันที่มารับบริการ"), "vstdate"),
+        table::column(QStringLiteral("เวลา"), "vsttime"),
+        table::column(QStringLiteral("วัน/เวลา"), "t_day", 120),
+        table::column(QStringLiteral("CC"), "cc", 200),
+        table::column(QStringLiteral("ประวัติ"), "history", 150),
+        table::column(QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
+        table::column(QStringLiteral("คำวินิฉัย"), "diagcode", 200),
+        table::column(QStringLiteral("การรักษา"), "treat", 200),
+        table::column(QStringLiteral("คะแนนเต็ม"), "scor", 200),
+        table::column(QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
+        table::column(QStringLiteral("หมายเหตุ"), "notep", 200),
     };
     return r;
 }
@@ -211,20 +211,20 @@ report::ReportDef formIcd()
     r.ownTable = QString::fromLatin1(sampleTable);
     r.ownTableMissing = noSampleMessage();
     r.columns = {
-        grid::column(QStringLiteral("ลำดับ"), "r_id"),
-        grid::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
-        grid::column(QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
-        grid::column(QStringLiteral("VN"), "vn", 200),
-        grid::column(QStringLiteral("วันที่"), "vstdate", 200),
-        grid::column(QStringLiteral("เวลา"), "vsttime", 200),
-        grid::column(QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
-        grid::column(QStringLiteral("ลำดับ"), "number_d", 200),
-        grid::column(QStringLiteral("ประเภท"), "diagtype", 200),
-        grid::column(QStringLiteral("ICD"), "icd10", 200),
+        table::column(QStringLiteral("ลำดับ"), "r_id"),
+        table::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
+        table::column(QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
+        table::column(QStringLiteral("VN"), "vn", 200),
+        table::column(QStringLiteral("วันที่"), "vstdate", 200),
+        table::column(QStringLiteral("เวลา"), "vsttime", 200),
+        table::column(QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
+        table::column(QStringLiteral("ลำดับ"), "number_d", 200),
+        table::column(QStringLiteral("ประเภท"), "diagtype", 200),
+        table::column(QStringLiteral("ICD"), "icd10", 200),
         // no caption: the header shows the field name
-        grid::column(QString(), "AuditICD", 200),
-        grid::column(QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
-        grid::column(QStringLiteral("หมายเหตุ"), "notep", 200),
+        table::column(QString(), "AuditICD", 200),
+        table::column(QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
+        table::column(QStringLiteral("หมายเหตุ"), "notep", 200),
     };
     return r;
 }

@@ -91,14 +91,14 @@ QString Catalog::tabCaption(const QString& tabName) const
 }
 
 report::ReportDef plainReport(const QString& name, const QString& title, const QString& statement,
-                              grid::ColumnDefs columns, QStringList parameters)
+                              table::ColumnDefs columns, QStringList parameters)
 {
     report::ReportDef def;
     def.cliName = name;
     def.title = title;
     def.queryName = QStringLiteral("check_") + name;
     def.statement = statement;
-    def.columns = grid::readOnlyColumns(std::move(columns));
+    def.columns = table::readOnlyColumns(std::move(columns));
     def.parameters = std::move(parameters);
     return def;
 }
@@ -119,7 +119,7 @@ Check plainCheck(report::ReportDef def, const QString& explanation, RibbonPlace 
 }
 
 Check plainCheck(const QString& name, const QString& title, const QString& statement, const QString& explanation,
-                 RibbonPlace place, grid::ColumnDefs columns, QStringList parameters)
+                 RibbonPlace place, table::ColumnDefs columns, QStringList parameters)
 {
     return plainCheck(plainReport(name, title, statement, std::move(columns), std::move(parameters)), explanation,
                       std::move(place));

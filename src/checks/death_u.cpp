@@ -15,14 +15,14 @@ report::ReportDef deathsLiving()
     r.statement = QStringLiteral("death_u_personnotdeath.sql");
 
     // the row number alone stays editable
-    r.columns = grid::ColumnDefs{grid::rowNumberColumn(QStringLiteral("ลำดับ"))}
-        + grid::readOnlyColumns({
-            grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 161),
-            grid::column(QStringLiteral("คำนำหน้า"), "pname", 161),
-            grid::column(QStringLiteral("ชื่อ"), "fname"),
-            grid::column(QStringLiteral("สกุล"), "lname"),
-            grid::column(QStringLiteral("วันที่เสียชีวิต"), "death_date"),
-            grid::column(QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200),
+    r.columns = table::ColumnDefs{table::rowNumberColumn(QStringLiteral("ลำดับ"))}
+        + table::readOnlyColumns({
+            table::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 161),
+            table::column(QStringLiteral("คำนำหน้า"), "pname", 161),
+            table::column(QStringLiteral("ชื่อ"), "fname"),
+            table::column(QStringLiteral("สกุล"), "lname"),
+            table::column(QStringLiteral("วันที่เสียชีวิต"), "death_date"),
+            table::column(QStringLiteral("วินิจฉัยสาเหตุการตาย"), "death_diag_1", 200),
         });
     return r;
 }

@@ -16,15 +16,15 @@ report::ReportDef undelivered()
 
     // no column of this grid is marked read-only
     r.columns = {
-        grid::rowNumberColumn(QStringLiteral("ลำดับ")),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 106),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
-        grid::column(QStringLiteral("สถานะการคลอด"), "labor_status_name", 82),
-        grid::column(QStringLiteral("วันที่คลอด"), "labor_date"),
-        grid::column(QStringLiteral("อายุครรภ์"), "current_preg_age"),
-        grid::column(QStringLiteral("สถานบริการที่คลอด"), "name", 141),
+        table::rowNumberColumn(QStringLiteral("ลำดับ")),
+        table::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 106),
+        table::column(QStringLiteral("คำนำหน้า"), "pname"),
+        table::column(QStringLiteral("ชื่อ"), "fname"),
+        table::column(QStringLiteral("สกุล"), "lname"),
+        table::column(QStringLiteral("สถานะการคลอด"), "labor_status_name", 82),
+        table::column(QStringLiteral("วันที่คลอด"), "labor_date"),
+        table::column(QStringLiteral("อายุครรภ์"), "current_preg_age"),
+        table::column(QStringLiteral("สถานบริการที่คลอด"), "name", 141),
     };
     return r;
 }

@@ -13,16 +13,16 @@ report::ReportDef monkStatus()
     r.title = QStringLiteral("คำนำหน้าพระ แต่สถานะสภาพ ไม่ใช่ สมณะ");
     r.queryName = QStringLiteral("marry");
     r.statement = QStringLiteral("maary_u_marry.sql");
-    grid::ColumnDef sex = grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), 124);
+    table::ColumnDef sex = table::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), 124);
     sex.movable = false;
-    r.columns = grid::readOnlyColumns({
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
+    r.columns = table::readOnlyColumns({
+        table::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
+        table::column(QStringLiteral("คำนำหน้า"), "pname"),
+        table::column(QStringLiteral("ชื่อ"), "fname"),
+        table::column(QStringLiteral("สกุล"), "lname"),
         sex,
-        grid::lookupColumn(QStringLiteral("สถานภาพ"), "marrystatus",
-                           {QStringLiteral("marrystatus"), QStringLiteral("code"), QStringLiteral("name")}, 168),
+        table::lookupColumn(QStringLiteral("สถานภาพ"), "marrystatus",
+                            {QStringLiteral("marrystatus"), QStringLiteral("code"), QStringLiteral("name")}, 168),
     });
     // in the order FormShow reads them
     r.lookups = {

@@ -19,20 +19,20 @@ report::ReportDef population()
     r.statement = QStringLiteral("person_u_person.sql");
     // an editable screening target column, never narrower than 40
     auto target = [](const QString& caption, const QString& field, int width) {
-        grid::ColumnDef c = grid::column(caption, field, width);
+        table::ColumnDef c = table::column(caption, field, width);
         c.minWidth = 40;
         return c;
     };
     // the sequence column is the statement's own `number`, not a row-number column
-    r.columns = grid::readOnlyColumns({
-        grid::column(QStringLiteral("ลำดับ"), "number", 48),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 150),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname", 50),
-        grid::column(QStringLiteral("ชื่อ"), "fname", 100),
-        grid::column(QStringLiteral("สกุล"), "lname", 100),
-        grid::column(QStringLiteral("อายุ"), "age", 30),
+    r.columns = table::readOnlyColumns({
+        table::column(QStringLiteral("ลำดับ"), "number", 48),
+        table::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 150),
+        table::column(QStringLiteral("คำนำหน้า"), "pname", 50),
+        table::column(QStringLiteral("ชื่อ"), "fname", 100),
+        table::column(QStringLiteral("สกุล"), "lname", 100),
+        table::column(QStringLiteral("อายุ"), "age", 30),
     });
-    r.columns += grid::ColumnDefs{
+    r.columns += table::ColumnDefs{
         target(QStringLiteral("เป้าหมายคัดกรอง Special 9 เดือน"), "specialpp9", 136),
         target(QStringLiteral("เป้าหมายคัดกรอง Special 18 เดือน"), "specialpp18", 159),
         target(QStringLiteral("เป้าหมายคัดกรอง Special 30 เดือน"), "specialpp30", 84),
@@ -50,11 +50,11 @@ report::ReportDef invalidCid()
     r.queryName = QStringLiteral("cidnotmap");
     r.statement = QStringLiteral("person_u_cidnotmap.sql");
     r.columns = {
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
-        grid::column(QStringLiteral("เพศ"), "SEX"),
+        table::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        table::column(QStringLiteral("คำนำหน้า"), "pname"),
+        table::column(QStringLiteral("ชื่อ"), "fname"),
+        table::column(QStringLiteral("สกุล"), "lname"),
+        table::column(QStringLiteral("เพศ"), "SEX"),
     };
     return r;
 }

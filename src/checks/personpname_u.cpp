@@ -11,14 +11,14 @@ namespace personpname_u {
 
 namespace {
 
-grid::ColumnDef rowNumber()
+table::ColumnDef rowNumber()
 {
-    return grid::rowNumberColumn(QStringLiteral("ลำดับ"));
+    return table::rowNumberColumn(QStringLiteral("ลำดับ"));
 }
 
-grid::ColumnDef sexColumn(int width)
+table::ColumnDef sexColumn(int width)
 {
-    return grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
+    return table::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), width);
 }
 
 }   // namespace
@@ -31,12 +31,12 @@ report::ReportDef personMismatch()
     r.title = QStringLiteral("บัญชี 1 แฟ้ม person");
     r.queryName = QStringLiteral("person");
     r.statement = QStringLiteral("personpname_u_person.sql");
-    r.columns = grid::readOnlyColumns({
+    r.columns = table::readOnlyColumns({
         rowNumber(),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
-        grid::column(QStringLiteral("คำนำหน้า"), "pname"),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
+        table::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 105),
+        table::column(QStringLiteral("คำนำหน้า"), "pname"),
+        table::column(QStringLiteral("ชื่อ"), "fname"),
+        table::column(QStringLiteral("สกุล"), "lname"),
         sexColumn(101),
     });
     r.lookups = {checks::sexQuery()};
@@ -53,13 +53,13 @@ report::ReportDef patientMismatch()
     r.statement = QStringLiteral("personpname_u_patient.sql");
     r.columns = {
         rowNumber(),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 118),
-        grid::column(QStringLiteral("คำนำหน้าชื่อ"), "pname", 104),
-        grid::column(QStringLiteral("ชื่อ"), "fname"),
-        grid::column(QStringLiteral("สกุล"), "lname"),
+        table::column(QStringLiteral("เลขบัตรประจำตัว"), "cid", 118),
+        table::column(QStringLiteral("คำนำหน้าชื่อ"), "pname", 104),
+        table::column(QStringLiteral("ชื่อ"), "fname"),
+        table::column(QStringLiteral("สกุล"), "lname"),
         sexColumn(109),
-        grid::column(QStringLiteral("บ้านเลขที่"), "addrpart"),
-        grid::column(QStringLiteral("หมู่ที่"), "moopart", 120),
+        table::column(QStringLiteral("บ้านเลขที่"), "addrpart"),
+        table::column(QStringLiteral("หมู่ที่"), "moopart", 120),
     };
     r.lookups = {checks::sexQuery()};
     return r;

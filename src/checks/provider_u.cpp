@@ -13,21 +13,21 @@ report::ReportDef providers()
     r.title = QStringLiteral("ข้อมูลผู้ให้บริการ");
     r.queryName = QStringLiteral("provider");
     r.statement = QStringLiteral("provider_u_provider.sql");
-    grid::ColumnDef birth = grid::column(QStringLiteral("ปีเดือนวันเกิด"), "birth_date", 151);
+    table::ColumnDef birth = table::column(QStringLiteral("ปีเดือนวันเกิด"), "birth_date", 151);
     birth.movable = false;
-    r.columns = grid::readOnlyColumns({
-        grid::column(QString(), "cid"),   // no caption: the header reads cid
-        grid::column(QStringLiteral("คำนำหน้า"), "pname", 69),
-        grid::column(QStringLiteral("ชื่อ"), "fname", 115),
-        grid::column(QStringLiteral("สกุล"), "lname", 140),
-        grid::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), 78),
+    r.columns = table::readOnlyColumns({
+        table::column(QString(), "cid"),   // no caption: the header reads cid
+        table::column(QStringLiteral("คำนำหน้า"), "pname", 69),
+        table::column(QStringLiteral("ชื่อ"), "fname", 115),
+        table::column(QStringLiteral("สกุล"), "lname", 140),
+        table::lookupColumn(QStringLiteral("เพศ"), "sex", checks::sexLookup(), 78),
         birth,
         // shows the type's name, whatever its caption says
-        grid::lookupColumn(QStringLiteral("รหัสประเภทผู้ให้บริการ"), "provider_type_code",
-                           {QStringLiteral("provider_type"), QStringLiteral("provider_type_code"),
-                            QStringLiteral("provider_type_name")},
-                           145),
-        grid::column(QStringLiteral("วันที่เริ่มปฏิบัติงาน"), "start_date", 133),
+        table::lookupColumn(QStringLiteral("รหัสประเภทผู้ให้บริการ"), "provider_type_code",
+                            {QStringLiteral("provider_type"), QStringLiteral("provider_type_code"),
+                             QStringLiteral("provider_type_name")},
+                            145),
+        table::column(QStringLiteral("วันที่เริ่มปฏิบัติงาน"), "start_date", 133),
     });
     // in the order FormShow reads them
     r.lookups = {

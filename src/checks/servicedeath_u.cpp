@@ -19,12 +19,12 @@ report::ReportDef servicesAfterDeath()
     r.statement = QStringLiteral("servicedeath_u_ovst_death.sql");
     r.parameters = QStringList{QStringLiteral(":startdate"), QStringLiteral(":enddate")};
 
-    r.columns = grid::readOnlyColumns({
-        grid::column(QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
-        grid::column(QStringLiteral("ชื่อ - สกุล"), "ptname"),
-        grid::column(QStringLiteral("วันที่ให้บริการ"), "vstdate"),
-        grid::column(QStringLiteral("วันที่เสียชีวิต"), "deathday"),
+    r.columns = table::readOnlyColumns({
+        table::column(QStringLiteral("เลขที่ผู้ป่วยนอก"), "hn", 104),
+        table::column(QStringLiteral("เลขบัตรประจำตัว"), "cid"),
+        table::column(QStringLiteral("ชื่อ - สกุล"), "ptname"),
+        table::column(QStringLiteral("วันที่ให้บริการ"), "vstdate"),
+        table::column(QStringLiteral("วันที่เสียชีวิต"), "deathday"),
     });
     return r;
 }

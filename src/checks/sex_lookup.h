@@ -4,7 +4,7 @@
 namespace checks {
 
 // Sex codes shown by their names, from the code table the cancer register uses.
-inline grid::LookupDef sexLookup()
+inline table::LookupDef sexLookup()
 {
     return {QStringLiteral("c_sex"), QStringLiteral("cancer_sex_id"), QStringLiteral("cancer_sex_name")};
 }

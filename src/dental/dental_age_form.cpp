@@ -13,16 +13,16 @@ report::ReportDef reportDef(const Member& m)
     def.title = m.caption;
     def.queryName = m.queryName;
     def.statement = m.statement;
-    def.columns = grid::readOnlyColumns({
-        grid::rowNumberColumn(QStringLiteral("ลำดับ")),
-        grid::column(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
-        grid::column(QStringLiteral("คำนำหน้า"), QStringLiteral("pname")),
-        grid::column(QStringLiteral("ชื่อ"), QStringLiteral("fname")),
-        grid::column(QStringLiteral("สกุล"), QStringLiteral("lname")),
-        grid::column(m.ageCaption, QStringLiteral("age"), m.ageWidth),
-        grid::column(QStringLiteral("ตรวจช่องปาก 2330011"), QStringLiteral("proced01"), m.oralWidth),
-        grid::column(QStringLiteral("ฝึกแปรงฟันแบบลงมือปฏิบัติ"), QStringLiteral("proced02"), m.brushingWidth),
-        grid::column(QStringLiteral("เคลือบ/ทา ฟลูออไรด์เฉพาะที่"), QStringLiteral("proced03"), m.fluorideWidth),
+    def.columns = table::readOnlyColumns({
+        table::rowNumberColumn(QStringLiteral("ลำดับ")),
+        table::column(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
+        table::column(QStringLiteral("คำนำหน้า"), QStringLiteral("pname")),
+        table::column(QStringLiteral("ชื่อ"), QStringLiteral("fname")),
+        table::column(QStringLiteral("สกุล"), QStringLiteral("lname")),
+        table::column(m.ageCaption, QStringLiteral("age"), m.ageWidth),
+        table::column(QStringLiteral("ตรวจช่องปาก 2330011"), QStringLiteral("proced01"), m.oralWidth),
+        table::column(QStringLiteral("ฝึกแปรงฟันแบบลงมือปฏิบัติ"), QStringLiteral("proced02"), m.brushingWidth),
+        table::column(QStringLiteral("เคลือบ/ทา ฟลูออไรด์เฉพาะที่"), QStringLiteral("proced03"), m.fluorideWidth),
     });
     return def;
 }

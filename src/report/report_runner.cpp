@@ -4,7 +4,7 @@
 
 namespace report {
 
-grid::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
+table::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
 {
     QWidget holder;   // the pane's grid and queries go with it
     ReportPane pane(def, def.queryName, connection, &holder);

@@ -2,8 +2,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/row_cursor.h"
-#include "platform/grid/column_model.h"
-#include "platform/grid/grid_values.h"
+#include "platform/table/column_model.h"
+#include "platform/table/grid_values.h"
 #include "platform/xls/text_export.h"
 #include "report/report_pane.h"
 #include <charconv>
@@ -20,7 +20,7 @@ struct ReportRows::Private {
     db::Query main;
     std::vector<std::unique_ptr<db::Query>> lookups;
     // Lookup names and the column-to-field mapping come from the grid's own column model.
-    grid::ColumnModel columns;
+    table::ColumnModel columns;
     std::vector<Column> shown;
     QStringList captions;
     std::unique_ptr<db::RowCursor> cursor;
@@ -34,7 +34,7 @@ ReportRows::ReportRows(db::Connection& connection, const ReportDef& def, const Q
     : d(std::make_unique<Private>(connection))
 {
     openReport(d->main, def, parameterValues);
-    const grid::ColumnDefs columns = columnsFor(def, d->main);
+    const table::ColumnDefs columns = columnsFor(def, d->main);
     d->columns.setColumns(columns);
     d->columns.setSource(&d->main);
     for (const auto& l : def.lookups) {
@@ -45,7 +45,7 @@ ReportRows::ReportRows(db::Connection& connection, const ReportDef& def, const Q
         d->lookups.push_back(std::move(q));
     }
     for (int c = 0; c < columns.size(); ++c) {
-        const grid::ColumnDef& col = columns[c];
+        const table::ColumnDef& col = columns[c];
         d->captions.append(col.headerText());
         const int field = d->columns.sourceColumn(c);
         if (col.rowNumber)
@@ -107,7 +107,7 @@ QVariant ReportRows::value(int column) const
 
 QVariant ReportRows::lookupValue(int column) const
 {
-    return d->columns.data(d->columns.index(d->row, column), grid::ValueRole);
+    return d->columns.data(d->columns.index(d->row, column), table::ValueRole);
 }
 
 void ReportRows::writeTo(xls::DelimitedWriter& out) const

@@ -595,7 +595,7 @@ TEST_F(AuditStatements, ColumnsBindFieldsTheSheetsDeliver)
     for (const report::ReportDef& def : {opd_audit::formA1(), opd_audit::formIcd()}) {
         Query q(conn.get());
         show(q, def);
-        for (const grid::ColumnDef& c : def.columns)
+        for (const table::ColumnDef& c : def.columns)
             EXPECT_GE(q.fieldIndex(c.field), 0) << def.cliName.toStdString() << ": " << c.field.toStdString();
         EXPECT_EQ(def.columns.size(), q.fieldCount()) << def.cliName.toStdString();
     }

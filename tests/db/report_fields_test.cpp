@@ -51,7 +51,7 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
     q.setSql(text);
     q.open();
 
-    for (const grid::ColumnDef& col : def.columns) {
+    for (const table::ColumnDef& col : def.columns) {
         if (col.rowNumber)
             continue;
         EXPECT_GE(q.fieldIndex(col.field), 0) << col.headerText().toStdString() << ": " << col.field.toStdString();

@@ -79,7 +79,7 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
     int withRows = 0;
     for (const report::ReportDef& def : catalog::builtIn().reports()) {
         SCOPED_TRACE(def.cliName.toStdString());
-        const grid::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
+        const table::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
         withRows += snap.rows.isEmpty() ? 0 : 1;
         for (const xls::Format f : {xls::Format::Csv, xls::Format::Tsv, xls::Format::Xls}) {
             const QString grid = dir.filePath(QStringLiteral("grid"));

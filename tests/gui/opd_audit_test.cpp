@@ -114,7 +114,7 @@ QStringList shownColumn(const grid::DataGrid* g, const QString& field)
 {
     const int c = column(g, field);
     QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows)
+    for (const table::ShownRow& r : g->snapshot().rows)
         out << r.values.value(c).toString();
     return out;
 }

@@ -14,7 +14,7 @@ namespace {
 // Shows nothing and reads nothing.
 class Blank : public widgets::Form { };
 
-QStringList texts(const grid::ShownRow& r)
+QStringList texts(const table::ShownRow& r)
 {
     QStringList out;
     for (const QVariant& v : r.values)
@@ -104,7 +104,7 @@ Tindex_f* MainWindowTest::startMain(const QString& now, catalog::Catalog checks)
     return w;
 }
 
-QStringList rowTexts(const grid::GridSnapshot& s, int row)
+QStringList rowTexts(const table::GridSnapshot& s, int row)
 {
     return texts(s.rows.at(row));
 }
@@ -112,7 +112,7 @@ QStringList rowTexts(const grid::GridSnapshot& s, int row)
 QStringList joinedRows(const grid::DataGrid* g)
 {
     QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows)
+    for (const table::ShownRow& r : g->snapshot().rows)
         out << texts(r).join('|');
     return out;
 }
@@ -120,7 +120,7 @@ QStringList joinedRows(const grid::DataGrid* g)
 QStringList columnTexts(const grid::DataGrid* g, int column)
 {
     QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows)
+    for (const table::ShownRow& r : g->snapshot().rows)
         out << r.values.at(column).toString();
     return out;
 }
@@ -128,7 +128,7 @@ QStringList columnTexts(const grid::DataGrid* g, int column)
 QStringList captionsOf(const report::ReportDef& def)
 {
     QStringList out;
-    for (const grid::ColumnDef& c : def.columns)
+    for (const table::ColumnDef& c : def.columns)
         out << c.headerText();
     return out;
 }

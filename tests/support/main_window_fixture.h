@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/table/grid_snapshot.h"
 #include "platform/widgets/form.h"
 #include "report/report_def.h"
 #include "shell/form_registry.h"
@@ -17,7 +18,6 @@
 
 namespace grid {
 class DataGrid;
-struct GridSnapshot;
 }   // namespace grid
 
 namespace testsupport {
@@ -83,7 +83,7 @@ private:
 };
 
 // The texts of one shown row's cells.
-QStringList rowTexts(const grid::GridSnapshot& s, int row);
+QStringList rowTexts(const table::GridSnapshot& s, int row);
 // Each shown row as its cells' texts joined by '|', in shown order.
 QStringList joinedRows(const grid::DataGrid* g);
 // The texts of one shown column, in shown order.

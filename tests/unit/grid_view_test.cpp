@@ -39,6 +39,7 @@
 #include <string>
 
 using namespace grid;
+using namespace table;
 
 namespace {
 

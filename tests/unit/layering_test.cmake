@@ -11,10 +11,10 @@ endif()
 set(expected
   "platform/db/query.cpp: ../grid/data_grid.h: include platform headers by their platform/ path"
   "platform/extra: a folder without a library of its own"
-  "platform/grid/data_grid.cpp: platform/print/grid_printer.h: grid may include only grid db text"
-  "platform/grid/data_grid.cpp: platform/xls/grid_export.h: grid may include only grid db text"
-  "platform/grid/grid_view.cpp: platform/settings/folders.h: grid may include only grid db text"
-  "platform/grid/grid_view.cpp: platform/widgets/error_box.h: grid may include only grid db text")
+  "platform/grid/data_grid.cpp: platform/print/grid_printer.h: grid may include only grid table db text"
+  "platform/grid/data_grid.cpp: platform/xls/grid_export.h: grid may include only grid table db text"
+  "platform/grid/grid_view.cpp: platform/settings/folders.h: grid may include only grid table db text"
+  "platform/grid/grid_view.cpp: platform/widgets/error_box.h: grid may include only grid table db text")
 
 string(REPLACE "\n" ";" lines "${err}")
 set(found "")

@@ -35,12 +35,12 @@ void put(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-grid::GridSnapshot snapshotOf(int rows, int width)
+table::GridSnapshot snapshotOf(int rows, int width)
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("ลำดับ"), QStringLiteral("ชื่อ")};
     for (int i = 0; i < rows; ++i)
-        s.rows.append(grid::ShownRow{false, 0, {}, {i + 1, QString(width, QChar(0x0E01 + i % 40))}});
+        s.rows.append(table::ShownRow{false, 0, {}, {i + 1, QString(width, QChar(0x0E01 + i % 40))}});
     return s;
 }
 

@@ -122,20 +122,20 @@ TEST(TextExport, FormulaLikeTextGetsAnApostrophe)
 // the whole text that toDelimited makes in one go.
 TEST(TextExport, AMultiMegabyteExportIsTheWholeTextByteForByte)
 {
-    grid::GridSnapshot snap;
+    table::GridSnapshot snap;
     snap.captions = {QStringLiteral("ลำดับ"), QStringLiteral("=ชื่อ"), QStringLiteral("วันเกิด"), QStringLiteral("note")};
     for (int r = 0; r < 40000; ++r) {
         if (r % 1000 == 0)
-            snap.rows.append(grid::ShownRow{true, 0, QStringLiteral("หมู่ : %1 (1000)").arg(r / 1000), {}});
+            snap.rows.append(table::ShownRow{true, 0, QStringLiteral("หมู่ : %1 (1000)").arg(r / 1000), {}});
         snap.rows.append(
-            grid::ShownRow{false,
-                           0,
-                           {},
-                           {r + 1, QStringLiteral("นายทดสอบ ลำดับที่ %1 ใจดีมาก").arg(r), QDate(1950, 1, 1).addDays(r),
-                            r % 7 ? QVariant() : QStringLiteral("a,\"b\"")}});
+            table::ShownRow{false,
+                            0,
+                            {},
+                            {r + 1, QStringLiteral("นายทดสอบ ลำดับที่ %1 ใจดีมาก").arg(r), QDate(1950, 1, 1).addDays(r),
+                             r % 7 ? QVariant() : QStringLiteral("a,\"b\"")}});
     }
     QList<QVariantList> rows;
-    for (const grid::ShownRow& row : snap.rows)
+    for (const table::ShownRow& row : snap.rows)
         rows.append(row.isGroup ? QVariantList{row.groupText} : row.values);
 
     QTemporaryDir dir;

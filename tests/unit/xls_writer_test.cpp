@@ -337,7 +337,7 @@ TEST(XlsWriter, SheetNameIsMadeAcceptable)
 
 TEST(XlsWriter, GroupedGridRowsAreIndentedText)
 {
-    grid::GridSnapshot snap;
+    table::GridSnapshot snap;
     snap.captions = {QStringLiteral("ลำดับ"), QStringLiteral("ชื่อ"), QStringLiteral("วันเกิด")};
     snap.rows = {
         {true, 0, QStringLiteral("เพศ : ชาย (2)"), {}},

@@ -6,7 +6,10 @@
 
 namespace grid {
 
+using namespace table;
+
 using namespace detail;
+using namespace table::detail;
 
 void GridView::paintEvent(QPaintEvent* e)
 {

@@ -54,7 +54,7 @@ int printRows(RowSource& rows, const PageTitle& title, QPagedPaintDevice& device
     return layout.pageCount();
 }
 
-int printSnapshot(const grid::GridSnapshot& snap, const PageTitle& title, QPagedPaintDevice& device)
+int printSnapshot(const table::GridSnapshot& snap, const PageTitle& title, QPagedPaintDevice& device)
 {
     SnapshotRows rows(snap);
     return printRows(rows, title, device);
@@ -71,13 +71,13 @@ void writePdf(RowSource& rows, const PageTitle& title, const QString& path)
     pdf.commit();
 }
 
-void writePdf(const grid::GridSnapshot& snap, const PageTitle& title, const QString& path)
+void writePdf(const table::GridSnapshot& snap, const PageTitle& title, const QString& path)
 {
     SnapshotRows rows(snap);
     writePdf(rows, title, path);
 }
 
-void printOrWrite(const grid::GridSnapshot& snap, const PageTitle& title, QPrinter& printer)
+void printOrWrite(const table::GridSnapshot& snap, const PageTitle& title, QPrinter& printer)
 {
     // the preview paints through an engine of its own, whatever the printer's format
     const bool toPdfFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
@@ -113,7 +113,7 @@ PageTitle titleOf(const QWidget* widget)
 
 void previewGrid(const grid::DataGrid* grid, QWidget* parent)
 {
-    const grid::GridSnapshot snap = grid->snapshot();
+    const table::GridSnapshot snap = grid->snapshot();
     const PageTitle title = titleOf(grid);
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(landscapeA4());

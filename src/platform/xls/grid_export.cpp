@@ -13,14 +13,14 @@ Format formatOfPath(const QString& path)
     return Format::Csv;
 }
 
-void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format format, const QString& sheetName)
+void writeSnapshot(const table::GridSnapshot& snap, const QString& path, Format format, const QString& sheetName)
 {
     checkTarget(path);   // before the work of a large sheet
     if (format == Format::Xls) {
         checkRowCount(snap.rows.size());
         WorkbookWriter book(path);
         book.beginSheet(sheetName, snap.captions);
-        for (const grid::ShownRow& row : snap.rows) {
+        for (const table::ShownRow& row : snap.rows) {
             if (row.isGroup) {
                 book.groupText(row.level, row.groupText);
             } else {
@@ -37,7 +37,7 @@ void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format f
     for (const QString& caption : snap.captions)
         out.field(safeText(caption));
     out.endLine();
-    for (const grid::ShownRow& row : snap.rows) {
+    for (const table::ShownRow& row : snap.rows) {
         if (row.isGroup) {
             out.field(safeText(row.groupText));
         } else {
@@ -49,7 +49,7 @@ void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format f
     out.commit();
 }
 
-void exportGrid(const grid::GridSnapshot& snap, const QString& path, const QString& sheetName)
+void exportGrid(const table::GridSnapshot& snap, const QString& path, const QString& sheetName)
 {
     writeSnapshot(snap, path, Format::Xls, sheetName);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/grid/grid_snapshot.h"
+#include "platform/table/grid_snapshot.h"
 #include "platform/xls/xls_writer.h"
 
 namespace xls {
@@ -14,11 +14,11 @@ Format formatOfPath(const QString& path);
 // by its level) as CSV (with a byte-order mark, for Excel), TSV or .xls, written as
 // writeFileAtomically has it ("-" is standard output). Throws XlsError, or files::BrokenPipe
 // when standard output is a pipe whose reader has gone.
-void writeSnapshot(const grid::GridSnapshot& snap, const QString& path, Format format,
+void writeSnapshot(const table::GridSnapshot& snap, const QString& path, Format format,
                    const QString& sheetName = QStringLiteral("Sheet1"));
 
 // writeSnapshot as .xls.
-void exportGrid(const grid::GridSnapshot& snap, const QString& path,
+void exportGrid(const table::GridSnapshot& snap, const QString& path,
                 const QString& sheetName = QStringLiteral("Sheet1"));
 
 }   // namespace xls
