@@ -1,7 +1,7 @@
 #include "app/options.h"
-#include "audit/opd_audit.h"
 #include "history/history.h"
 #include "history/store_address.h"
+#include "report/audit_sample.h"
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDir>

@@ -1,17 +1,17 @@
 #include "audit/opd_audit.h"
+#include "panes/report_pane.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
-#include "platform/print/grid_printer.h"
+#include "platform/preview/print_preview.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
 #include "platform/xls/grid_export.h"
 #include "report/fiscal_year.h"
-#include "report/report_pane.h"
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -41,20 +41,6 @@ void setFileOpener(FileOpener opener)
     fileOpener() = std::move(opener);
 }
 
-QString lockName(const QString& database)
-{
-    // a lock name holds at most 64 characters
-    return QStringLiteral("midras.result_audit_ruvo.%1").arg(database).left(64);
-}
-
-QString sampleStatement(db::Connection& c, int year)
-{
-    const QString iso = QStringLiteral("yyyy-MM-dd");
-    return db::bindParameters(c, report::statementText(QString::fromLatin1(sampleStatementFile)),
-                              {QStringLiteral(":startdate"), QStringLiteral(":enddate")},
-                              {report::fiscalYearStart(year).toString(iso), report::fiscalYearEnd(year).toString(iso)});
-}
-
 std::optional<int> keptFiscalYear(int lastYear)
 {
     const QString text = settings::readSetting(settings::configFilePath(), QString::fromLatin1(auditYearKey));
@@ -77,156 +63,9 @@ void keepFiscalYear(int year, int currentYear)
         settings::writeSetting(path, key, QString::number(year));
 }
 
-namespace {
-
-constexpr unsigned TableAccessDenied = 1142;   // "... command denied to user ... for table ..."
-
-bool tableExists(db::Connection& c, const char* table)
-{
-    db::Query q(&c);
-    q.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
-                            "AND TABLE_NAME = '%1'")
-                 .arg(QLatin1String(table)));
-    q.open();
-    return q.value(0, 0).toLongLong() > 0;
-}
-
-// One RENAME moves both names at once: no reader ever finds the sample missing or half made.
-// An old table left by a draw that stopped before dropping it goes first.
-void swapInNewSample(db::Connection& c)
-{
-    const QString sample = QLatin1String(sampleTable), fresh = QLatin1String(drawTable),
-                  old = QLatin1String(replacedTable);
-    c.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(old));
-    if (tableExists(c, sampleTable))
-        c.execute(QStringLiteral("RENAME TABLE %1 TO %2, %3 TO %1; DROP TABLE %2").arg(sample, old, fresh));
-    else
-        c.execute(QStringLiteral("RENAME TABLE %1 TO %2").arg(fresh, sample));
-}
-
-}   // namespace
-
-QString missingRightsMessage(const QString& database)
-{
-    return QStringLiteral("บัญชีผู้ใช้นี้ยังไม่มีสิทธิ์พอสำหรับสุ่มเวชระเบียน: ผู้ดูแลฐานข้อมูลต้องให้สิทธิ์ "
-                          "CREATE, DROP, INSERT, ALTER บนตาราง %1.%2 และ %1.%2_new และ CREATE, DROP, INSERT "
-                          "บนตาราง %1.%2_old (ดู README)")
-        .arg(database, QLatin1String(sampleTable));
-}
-
-QString noSampleMessage()
-{
-    return QStringLiteral("ยังไม่มีตัวอย่างเวชระเบียน (ตาราง %1) กรุณากดประมวลผลในหน้าต่าง OPD Card ก่อน "
-                          "(หรือใช้คำสั่ง midras --audit-sample)")
-        .arg(QLatin1String(sampleTable));
-}
-
-void drawSample(db::Connection& c, const std::function<void()>& run, int waitSeconds)
-{
-    const QString name = c.escape(lockName(c.database()), QLatin1Char('\''));
-    db::Query lock(&c);
-    lock.setSql(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(name).arg(waitSeconds));
-    lock.open();
-    if (lock.recordCount() != 1 || lock.value(0, 0).toLongLong() != 1)
-        throw db::DbError(QStringLiteral("มีผู้อื่นกำลังสุ่มเวชระเบียนอยู่ กรุณาลองใหม่ภายหลัง"));
-    lock.close();
-    const auto release = [&] { c.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(name)); };
-    try {
-        if (run)
-            run();
-        else
-            c.execute(sampleStatement(c));
-        swapInNewSample(c);
-    } catch (const db::DbError& e) {
-        if (c.isOpen()) {
-            try {
-                release();
-            } catch (const std::exception&) {
-            }
-        }
-        // An account granted rights on the sample's table alone (as before the sample was
-        // built beside it) cannot make the new one: say what the administrator must grant.
-        if (e.code() == TableAccessDenied && e.message().contains(QLatin1String(sampleTable)))
-            throw db::DbError(missingRightsMessage(c.database()) + QStringLiteral("\n") + e.message(), e.code());
-        throw;
-    } catch (...) {
-        // A session that is gone took its lock with it: giving it back must not wait on a new
-        // connection to a server that may not answer. The statement's own error is the one to show.
-        if (c.isOpen()) {
-            try {
-                release();
-            } catch (const std::exception&) {
-            }
-        }
-        throw;
-    }
-    release();
-}
-
 QString exportPath(const QString& fileName)
 {
     return QDir::toNativeSeparators(QDir(settings::configFolder()).filePath(fileName));
-}
-
-// The "ลำดับ" columns are numbers the statements compute, not row-number columns, and
-// every column stays editable: the auditor types findings into the blank ones.
-report::ReportDef formA1()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("audit-a1");
-    r.windowCaption = QStringLiteral("OPD Card ");
-    r.title = QStringLiteral("Form A1");
-    r.queryName = QStringLiteral("audit_opd_card");
-    r.statement = QStringLiteral("opd_audit_audit_opd_card.sql");
-    r.ownTable = QString::fromLatin1(sampleTable);
-    r.ownTableMissing = noSampleMessage();
-    r.columns = {
-        table::column(QStringLiteral("ลำดับ"), "r_id"),
-        table::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
-        table::column(QStringLiteral("ชื่อ - สกุล"), "fullname", 140),
-        table::column(QStringLiteral("VN"), "vn"),
-        table::column(QStringLiteral("วันที่มารับบริการ"), "vstdate"),
-        table::column(QStringLiteral("เวลา"), "vsttime"),
-        table::column(QStringLiteral("วัน/เวลา"), "t_day", 120),
-        table::column(QStringLiteral("CC"), "cc", 200),
-        table::column(QStringLiteral("ประวัติ"), "history", 150),
-        table::column(QStringLiteral("ตรวจร่างกาย"), "checkbody", 200),
-        table::column(QStringLiteral("คำวินิฉัย"), "diagcode", 200),
-        table::column(QStringLiteral("การรักษา"), "treat", 200),
-        table::column(QStringLiteral("คะแนนเต็ม"), "scor", 200),
-        table::column(QStringLiteral("คะแนนที่ได้"), "scor_get", 200),
-        table::column(QStringLiteral("หมายเหตุ"), "notep", 200),
-    };
-    return r;
-}
-
-report::ReportDef formIcd()
-{
-    report::ReportDef r;
-    r.cliName = QStringLiteral("audit-icd");
-    r.windowCaption = QStringLiteral("OPD Card ");
-    r.title = QStringLiteral("Form ICD");
-    r.queryName = QStringLiteral("audit_diag_vist");
-    r.statement = QStringLiteral("opd_audit_audit_diag_vist.sql");
-    r.ownTable = QString::fromLatin1(sampleTable);
-    r.ownTableMissing = noSampleMessage();
-    r.columns = {
-        table::column(QStringLiteral("ลำดับ"), "r_id"),
-        table::column(QStringLiteral("HN ผู้ป่วย"), "hn"),
-        table::column(QStringLiteral("ชื่อ - สกุล "), "fullname", 200),
-        table::column(QStringLiteral("VN"), "vn", 200),
-        table::column(QStringLiteral("วันที่"), "vstdate", 200),
-        table::column(QStringLiteral("เวลา"), "vsttime", 200),
-        table::column(QStringLiteral("การวินิจฉัย หรือ เหตุผลที่มารับบริการ"), "diagnotep", 200),
-        table::column(QStringLiteral("ลำดับ"), "number_d", 200),
-        table::column(QStringLiteral("ประเภท"), "diagtype", 200),
-        table::column(QStringLiteral("ICD"), "icd10", 200),
-        // no caption: the header shows the field name
-        table::column(QString(), "AuditICD", 200),
-        table::column(QStringLiteral("ผลการตรวจ"), "result_ivsit", 200),
-        table::column(QStringLiteral("หมายเหตุ"), "notep", 200),
-    };
-    return r;
 }
 
 }   // namespace opd_audit

@@ -1,7 +1,7 @@
 #include "checks/death_u.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace death_u {

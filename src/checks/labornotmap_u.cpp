@@ -1,7 +1,7 @@
 #include "checks/labornotmap_u.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace labornotmap_u {

@@ -1,7 +1,7 @@
 #include "checks/maary_u.h"
 #include "checks/sex_lookup.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
-#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace maary_u {

@@ -1,7 +1,7 @@
 #include "checks/provider_u.h"
 #include "checks/sex_lookup.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
-#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace provider_u {

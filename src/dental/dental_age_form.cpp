@@ -1,7 +1,7 @@
 #include "dental/dental_age_form.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "report/report_pane.h"
 #include <QVBoxLayout>
 
 namespace dental {

@@ -5,7 +5,7 @@
 #include "platform/table/column_model.h"
 #include "platform/table/grid_values.h"
 #include "platform/xls/text_export.h"
-#include "report/report_pane.h"
+#include "report/report_open.h"
 #include <charconv>
 #include <vector>
 

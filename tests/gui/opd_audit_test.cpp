@@ -3,7 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
-#include "platform/print/grid_printer.h"
+#include "platform/preview/print_preview.h"
 #include "platform/widgets/page_control.h"
 #include "report/fiscal_year.h"
 #include "shell/index_u.h"

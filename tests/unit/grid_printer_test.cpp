@@ -1,6 +1,6 @@
 // The printed pages, read back by an independent reader (poppler's pdftotext, pdffonts).
 #include "platform/files/safe_file.h"
-#include "platform/print/grid_printer.h"
+#include "platform/preview/print_preview.h"
 #include "platform/print/page_layout.h"
 #include "platform/print/text_shaper.h"
 #include "support/child_process.h"

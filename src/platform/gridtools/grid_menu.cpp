@@ -1,6 +1,6 @@
 #include "platform/gridtools/grid_menu.h"
 #include "platform/grid/data_grid.h"
-#include "platform/print/grid_printer.h"
+#include "platform/preview/print_preview.h"
 #include "platform/widgets/error_box.h"
 #include "platform/xls/grid_export.h"
 #include <QDate>

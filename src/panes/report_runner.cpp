@@ -1,5 +1,5 @@
-#include "report/report_runner.h"
-#include "report/report_pane.h"
+#include "panes/report_runner.h"
+#include "panes/report_pane.h"
 #include <QWidget>
 
 namespace report {
