@@ -4,13 +4,13 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/export/formats.h"
 #include "platform/grid/data_grid.h"
 #include "platform/preview/print_preview.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
-#include "platform/xls/grid_export.h"
 #include "report/fiscal_year.h"
 #include <QComboBox>
 #include <QDesktopServices>
@@ -258,7 +258,9 @@ void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, con
 {
     const QString path = opd_audit::exportPath(fileName);
     // a failed write throws here, so nothing is opened
-    xls::exportGrid(grid->dataSnapshot(), path, sheetName);
+    output::Heading heading;
+    heading.sheetName = sheetName;
+    output::exportSnapshot(grid->dataSnapshot(), path, *output::formatNamed(QStringLiteral("xls")), heading);
     const auto& open = opd_audit::fileOpener();
     const bool opened = open ? open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // with no program for .xls the file would otherwise seem lost

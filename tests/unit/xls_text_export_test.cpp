@@ -1,5 +1,6 @@
-#include "platform/xls/grid_export.h"
-#include "platform/xls/text_export.h"
+#include "platform/export/formats.h"
+#include "platform/export/text_export.h"
+#include "platform/xls/xls_writer.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace xls;
+using namespace output;
 
 namespace {
 
@@ -139,13 +141,14 @@ TEST(TextExport, AMultiMegabyteExportIsTheWholeTextByteForByte)
         rows.append(row.isGroup ? QVariantList{row.groupText} : row.values);
 
     QTemporaryDir dir;
-    for (const Format f : {Format::Csv, Format::Tsv}) {
-        SCOPED_TRACE(int(f));
-        const bool csv = f == Format::Csv;
+    for (const char* name : {"csv", "tsv"}) {
+        SCOPED_TRACE(name);
+        const Format& f = *formatNamed(QString::fromLatin1(name));
+        const bool csv = f.name == QLatin1String("csv");
         const QByteArray whole = toDelimited(snap.captions, rows, csv ? u',' : u'\t', csv);
         ASSERT_GT(whole.size(), 3 << 20);
         const QString path = dir.filePath(QStringLiteral("big"));
-        writeSnapshot(snap, path, f);
+        exportSnapshot(snap, path, f);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
