@@ -6,6 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/export/formats.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/held_service.h"
 #include "platform/preview/print_preview.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
@@ -25,21 +26,6 @@
 #include <stdexcept>
 
 namespace opd_audit {
-
-namespace {
-
-FileOpener& fileOpener()
-{
-    static FileOpener opener;
-    return opener;
-}
-
-}   // namespace
-
-void setFileOpener(FileOpener opener)
-{
-    fileOpener() = std::move(opener);
-}
 
 std::optional<int> keptFiscalYear(int lastYear)
 {
@@ -261,8 +247,9 @@ void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, con
     output::Heading heading;
     heading.sheetName = sheetName;
     output::exportSnapshot(grid->dataSnapshot(), path, *output::formatNamed(QStringLiteral("xls")), heading);
-    const auto& open = opd_audit::fileOpener();
-    const bool opened = open ? open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const opd_audit::FileOpener* opener = grid::provided<opd_audit::FileOpener>(this);
+    const bool opened =
+        opener && opener->open ? opener->open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // with no program for .xls the file would otherwise seem lost
     if (!opened)
         widgets::showMessage(QStringLiteral("บันทึกไฟล์ %1 แล้วที่\n%2\n\nไม่พบโปรแกรมสำหรับเปิดไฟล์ .xls "

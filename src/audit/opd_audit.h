@@ -34,9 +34,12 @@ inline constexpr const char* formA1File = "export_menber_opd_card.xls";
 inline constexpr const char* formIcdFile = "export_ICD.xls";
 
 // Hands an exported file to the desktop's application for its type and tells whether one took
-// it. Empty (the default): QDesktopServices; tests put a recorder here so nothing is launched.
-using FileOpener = std::function<bool(const QString& path)>;
-void setFileOpener(FileOpener opener);
+// it. The window takes the opener the nearest widget around it holds (grid::provide): the
+// program's start gives the desktop's to the main window, tests a recorder so nothing is
+// launched. With none, QDesktopServices.
+struct FileOpener {
+    std::function<bool(const QString& path)> open;
+};
 
 // Where an export of `fileName` goes: the program's folder (config.ini's folder).
 QString exportPath(const QString& fileName);

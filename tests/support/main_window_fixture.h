@@ -1,4 +1,5 @@
 #pragma once
+#include "audit/opd_audit.h"
 #include "platform/table/grid_snapshot.h"
 #include "platform/widgets/form.h"
 #include "report/report_def.h"
@@ -77,6 +78,8 @@ protected:
 
     std::unique_ptr<testdb::ClinicDb> clinic;
     Tindex_f* w = nullptr;
+    // What the main window hands its windows to open an exported file with; empty: the desktop's.
+    opd_audit::FileOpener fileOpener;
 
 private:
     std::optional<shell::FormFactory> auditFactory_;

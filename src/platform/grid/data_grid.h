@@ -85,9 +85,10 @@ private:
 };
 
 // Fills the right-click menu of a grid, just before it opens. Its commands (export, print)
-// need layers above the grid, which set this once at start; with none set a right click
-// shows no menu.
-using MenuFiller = std::function<void(DataGrid& grid, QMenu& menu)>;
-void setMenuFiller(MenuFiller filler);
+// need layers above the grid: a grid takes the filler that the nearest widget around it holds
+// (provide(window, filler), held_service.h); with none a right click shows no menu.
+struct MenuFiller {
+    std::function<void(DataGrid& grid, QMenu& menu)> fill;
+};
 
 }   // namespace grid

@@ -1,6 +1,7 @@
 #include "platform/gridtools/grid_menu.h"
 #include "platform/export/formats.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/held_service.h"
 #include "platform/preview/print_preview.h"
 #include "platform/widgets/error_box.h"
 #include <QDate>
@@ -89,9 +90,9 @@ void fillMenu(grid::DataGrid& grid, QMenu& menu)
 
 }   // namespace
 
-void installGridMenu()
+void provideGridMenu(QWidget& holder)
 {
-    grid::setMenuFiller(fillMenu);
+    grid::provide(holder, grid::MenuFiller{fillMenu});
 }
 
 void exportTo(const grid::DataGrid& grid, const QString& path)
