@@ -10,11 +10,11 @@
 #include "catalog/catalog.h"
 #include "catalog/check_files.h"
 #include "checks/servicedeath_u.h"
+#include "panes/report_runner.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/working_note.h"
-#include "report/report_runner.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDate>

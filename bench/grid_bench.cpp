@@ -142,26 +142,26 @@ public:
     }
 };
 
-BenchTable& table()
+BenchTable& benchTable()
 {
     static BenchTable t(kRows);
     return t;
 }
 
-grid::ColumnDefs benchColumns()
+table::ColumnDefs benchColumns()
 {
-    grid::ColumnDefs cols;
-    grid::ColumnDef seq;
+    table::ColumnDefs cols;
+    table::ColumnDef seq;
     seq.caption = QStringLiteral("ลำดับ");
     seq.rowNumber = true;
     cols.append(seq);
     const char* fields[] = {"cid", "pname", "fname", "lname", "sex",   "birthday",
                             "age", "flag",  "moo",   "house", "amount"};
     for (const char* f : fields) {
-        grid::ColumnDef c;
+        table::ColumnDef c;
         c.field = QString::fromLatin1(f);
         if (c.field == "sex")
-            c.lookup = grid::LookupDef{"c_sex", "cancer_sex_id", "cancer_sex_name"};
+            c.lookup = table::LookupDef{"c_sex", "cancer_sex_id", "cancer_sex_name"};
         cols.append(c);
     }
     return cols;
@@ -183,7 +183,7 @@ void BM_SetSource(benchmark::State& state)
 {
     Grid g;
     for (auto _ : state) {
-        g.grid.setSource(&table());
+        g.grid.setSource(&benchTable());
         QApplication::processEvents();
         state.PauseTiming();
         g.grid.setSource(nullptr);
@@ -195,10 +195,10 @@ BENCHMARK(BM_SetSource)->Unit(benchmark::kMillisecond);
 void BM_SourceRerun(benchmark::State& state)
 {
     Grid g;
-    g.grid.setSource(&table());
+    g.grid.setSource(&benchTable());
     g.grid.sortByColumn(3, Qt::AscendingOrder);
     for (auto _ : state) {
-        table().rerun();   // sort kept: the rows are sorted again
+        benchTable().rerun();   // sort kept: the rows are sorted again
         QApplication::processEvents();
     }
 }
@@ -207,14 +207,14 @@ BENCHMARK(BM_SourceRerun)->Unit(benchmark::kMillisecond);
 void BM_Sort(benchmark::State& state)
 {
     Grid g;
-    g.grid.setSource(&table());
+    g.grid.setSource(&benchTable());
     const int column = int(state.range(0));
     bool up = true;
     for (auto _ : state) {
         // from fresh rows: the grid keeps a column's order keys until its data changes
         state.PauseTiming();
         g.grid.clearSort();
-        table().rerun();
+        benchTable().rerun();
         QApplication::processEvents();
         state.ResumeTiming();
         g.grid.sortByColumn(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -228,14 +228,14 @@ BENCHMARK(BM_Sort)->Arg(3)->Arg(5)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond
 void BM_Group(benchmark::State& state)
 {
     Grid g;
-    g.grid.setSource(&table());
+    g.grid.setSource(&benchTable());
     const int column = int(state.range(0));
     for (auto _ : state) {
         g.grid.groupByColumn(column);
         QApplication::processEvents();
         state.PauseTiming();
         g.grid.ungroupColumn(column);
-        table().rerun();   // fresh rows, no order keys kept
+        benchTable().rerun();   // fresh rows, no order keys kept
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -246,11 +246,11 @@ BENCHMARK(BM_Group)->Arg(5)->Arg(7)->Arg(3)->Unit(benchmark::kMillisecond);
 void BM_FilterList(benchmark::State& state)
 {
     Grid g;
-    g.grid.setSource(&table());
+    g.grid.setSource(&benchTable());
     const int column = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        table().rerun();   // fresh rows, no order keys kept
+        benchTable().rerun();   // fresh rows, no order keys kept
         QApplication::processEvents();
         state.ResumeTiming();
         benchmark::DoNotOptimize(g.grid.filterValues(column));
@@ -261,7 +261,7 @@ BENCHMARK(BM_FilterList)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 void BM_ValueFilter(benchmark::State& state)
 {
     Grid g;
-    g.grid.setSource(&table());
+    g.grid.setSource(&benchTable());
     for (auto _ : state) {
         g.grid.setValueFilter(2, {QStringLiteral("นาง"), QStringLiteral("นาย")});
         QApplication::processEvents();
@@ -276,7 +276,7 @@ BENCHMARK(BM_ValueFilter)->Unit(benchmark::kMillisecond);
 void BM_ScreenOfCells(benchmark::State& state)
 {
     Grid g;
-    g.grid.setSource(&table());
+    g.grid.setSource(&benchTable());
     g.grid.sortByColumn(3, Qt::AscendingOrder);
     QAbstractItemModel* m = g.grid.view()->model();
     int top = 0;
@@ -292,7 +292,7 @@ BENCHMARK(BM_ScreenOfCells)->Unit(benchmark::kMicrosecond);
 void BM_Scroll(benchmark::State& state)
 {
     Grid g;
-    g.grid.setSource(&table());
+    g.grid.setSource(&benchTable());
     QTreeView* view = g.grid.view();
     int step = 0;
     for (auto _ : state) {
@@ -355,13 +355,13 @@ public:
 void BM_FitColumns(benchmark::State& state)
 {
     static DentalTable dental;
-    grid::ColumnDefs cols;
-    grid::ColumnDef seq;
+    table::ColumnDefs cols;
+    table::ColumnDef seq;
     seq.caption = QStringLiteral("ลำดับ");
     seq.rowNumber = true;
     cols.append(seq);
     for (const char* f : kDentalFields) {
-        grid::ColumnDef c;
+        table::ColumnDef c;
         c.field = QString::fromLatin1(f);
         c.caption = QStringLiteral("คอลัมน์ ") + c.field;
         c.width = 40;
@@ -422,7 +422,7 @@ int main(int argc, char** argv)
             standard(type, context, text);
     });
     QApplication app(argc, argv);
-    table();
+    benchTable();
     benchmark::AddCustomContext("rows", std::to_string(kRows));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

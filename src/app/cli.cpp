@@ -2,22 +2,22 @@
 #include "app/history_mode.h"
 #include "app/options.h"
 #include "app/summary.h"
-#include "audit/opd_audit.h"
 #include "catalog/catalog.h"
 #include "history/configured_store.h"
 #include "history/district_page.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/export/formats.h"
+#include "platform/export/text_export.h"
 #include "platform/files/safe_file.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/settings/str_to_int.h"
 #include "platform/text/failure.h"
-#include "platform/xls/grid_export.h"
-#include "platform/xls/text_export.h"
+#include "platform/xls/xls_writer.h"
+#include "report/audit_sample.h"
 #include "report/counting.h"
 #include "report/fiscal_year.h"
-#include "report/pdf_export.h"
 #include "report/stream_export.h"
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -132,7 +132,7 @@ int runAllChecks(const Options& o, const catalog::Catalog& checks, const QString
 {
     if (o.from.has_value() != o.to.has_value())
         throw UsageError("give --from and --to together, or neither for the fiscal year so far");
-    xls::checkTarget(out);
+    output::checkTarget(out);
     db::Connection c;
     configure(c, o.connection);
     // each check's rows go to the workbook as they are read, and are dropped before the next check
@@ -168,28 +168,22 @@ int runCheck(const Options& o, const catalog::Catalog& checks)
             throw UsageError(QStringLiteral("%1 takes no dates").arg(check->name).toStdString());
         values = checkDates(o, check->report, nullptr, nullptr);
     }
-    const OutputFormat format = o.format.value_or(OutputFormat::Csv);
+    // csv unless another is named (--format html, for the district's page, writes csv here)
+    const output::Format& format = o.format ? *o.format : *output::formatNamed(QStringLiteral("csv"));
     const QString out = o.out.value_or(QString());
-    if (all && format != OutputFormat::Xls)
+    if (all && format.name != QLatin1String("xls"))
         throw UsageError("--check all writes one workbook: give --format xls --out FILE");
-    if ((format == OutputFormat::Pdf || format == OutputFormat::Xls) && (out.isEmpty() || out == QLatin1String("-")))
+    if (format.binary && (out.isEmpty() || out == QLatin1String("-")))
         throw UsageError(QStringLiteral("--format %1 needs --out FILE").arg(o.formatName.toLower()).toStdString());
     if (all)
         return runAllChecks(o, checks, out);
     if (!out.isEmpty())
-        xls::checkTarget(out);   // a wrong name fails before the statement runs
+        output::checkTarget(out);   // a wrong name fails before the statement runs
 
     db::Connection c;
     configure(c, o.connection);
     const report::ReportDef& def = check->report;
-    if (format == OutputFormat::Pdf) {
-        report::exportPdf(c, def, values, out);
-        return 0;
-    }
-    const xls::Format written = format == OutputFormat::Xls ? xls::Format::Xls
-        : format == OutputFormat::Tsv                       ? xls::Format::Tsv
-                                                            : xls::Format::Csv;
-    report::exportReport(c, def, values, out.isEmpty() ? QStringLiteral("-") : out, written);
+    report::exportReport(c, def, values, out.isEmpty() ? QStringLiteral("-") : out, format);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/history_mode.h"
+#include "platform/export/formats.h"
+#include "platform/export/text_export.h"
 #include "platform/files/safe_file.h"
-#include "platform/xls/text_export.h"
 
 namespace app {
 
@@ -25,12 +26,12 @@ void printHistory(const Options& o, history::Store& store, const QStringList& ch
                               r.failed() ? QString() : QString::number(r.rows),
                               r.error,
                               QString::number(r.seconds, 'f', 3)};
-    const bool tsv = o.format == OutputFormat::Tsv;
+    const output::Format& format = o.format ? *o.format : *output::formatNamed(QStringLiteral("csv"));
     const QStringList header{QStringLiteral("clinic"), QStringLiteral("ran_at"), QStringLiteral("check"),
                              QStringLiteral("title"),  QStringLiteral("rows"),   QStringLiteral("error"),
                              QStringLiteral("seconds")};
     // as the other CSV outputs: a byte-order mark for CSV, none for TSV
-    files::writeStandardOutput(xls::toDelimited(header, lines, tsv ? QLatin1Char('\t') : QLatin1Char(','), !tsv));
+    files::writeStandardOutput(output::toDelimited(header, lines, format.separator, format.bom));
 }
 
 }   // namespace app

@@ -1,7 +1,8 @@
 #include "app/options.h"
-#include "audit/opd_audit.h"
 #include "history/history.h"
 #include "history/store_address.h"
+#include "platform/export/formats.h"
+#include "report/audit_sample.h"
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
@@ -158,19 +159,12 @@ Options parseOptions(const QStringList& arguments)
     o.check = p.value(QStringLiteral("check"));
     if (const auto f = valueOf(p, "format")) {
         o.formatName = *f;
-        if (sameName(*f, QStringLiteral("csv")))
-            o.format = OutputFormat::Csv;
-        else if (sameName(*f, QStringLiteral("tsv")))
-            o.format = OutputFormat::Tsv;
-        else if (sameName(*f, QStringLiteral("xls")))
-            o.format = OutputFormat::Xls;
-        else if (sameName(*f, QStringLiteral("pdf")))
-            o.format = OutputFormat::Pdf;
-        else if (sameName(*f, QStringLiteral("html")))
-            o.format = OutputFormat::Html;
-        else
-            throw UsageError(
-                QStringLiteral("--format takes csv, tsv, xls, pdf or html, not '%1'").arg(*f).toStdString());
+        o.format = output::formatNamed(*f);
+        o.html = !o.format && sameName(*f, QStringLiteral("html"));
+        if (!o.format && !o.html)
+            throw UsageError(QStringLiteral("--format takes %1, not '%2'")
+                                 .arg(output::formatNames({QStringLiteral("html")}), *f)
+                                 .toStdString());
     }
     o.out = valueOf(p, "out");
     if (o.out && o.out->isEmpty())
@@ -223,7 +217,7 @@ Options parseOptions(const QStringList& arguments)
         if (o.historyPasswordFile && address.kind == history::StoreAddress::Kind::File)
             throw UsageError("--history-password-file goes with a mysql:// history store");
     }
-    if (history && o.format && o.format != OutputFormat::Csv && o.format != OutputFormat::Tsv)
+    if (history && (o.html || (o.format && !o.format->delimited())))
         throw UsageError(QStringLiteral("--history writes csv or tsv, not '%1'").arg(o.formatName).toStdString());
     return o;
 }

@@ -4,14 +4,16 @@
 #include <optional>
 #include <stdexcept>
 
+namespace output {
+struct Format;
+}
+
 namespace app {
 
 // Wrong use of the command line: exit status 2, told before anything runs.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-enum class OutputFormat { Csv, Tsv, Xls, Pdf, Html };
 
 // Names the user types (formats, check names) match whatever their case.
 bool sameName(const QString& a, const QString& b);
@@ -35,7 +37,8 @@ struct Options {
     QString helpText;
 
     QString check;   // --check NAME ("all": every check into one workbook); with --history, a filter
-    std::optional<OutputFormat> format;   // --format, when given
+    const output::Format* format = nullptr;   // --format, when it names a format of the table
+    bool html = false;   // --format html: the district's page (with --summary)
     QString formatName;   // as typed, for messages
     std::optional<QString> out;   // --out, when given
     std::optional<QString> from;   // --from, yyyy-mm-dd

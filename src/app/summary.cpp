@@ -1,11 +1,12 @@
 #include "app/summary.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/export/formats.h"
+#include "platform/export/text_export.h"
 #include "platform/files/safe_file.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/ini_file.h"
 #include "platform/settings/str_to_int.h"
-#include "platform/xls/text_export.h"
 #include "report/counting.h"
 #include <algorithm>
 #include <atomic>
@@ -146,11 +147,11 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
                const std::function<void(const QList<history::Run>&)>& record,
                const std::function<void(const QStringList& clinics, const QList<history::Run>&)>& page)
 {
-    const OutputFormat format = o.format.value_or(OutputFormat::Csv);
-    const bool html = format == OutputFormat::Html && page;
-    if (format != OutputFormat::Csv && format != OutputFormat::Tsv && !html)
+    const output::Format& format = o.format ? *o.format : *output::formatNamed(QStringLiteral("csv"));
+    const bool html = o.html && page;
+    if (!html && (o.html || !format.delimited()))
         throw UsageError(QStringLiteral("--summary writes csv, tsv or html, not '%1'").arg(o.formatName).toStdString());
-    const QChar sep = format == OutputFormat::Csv ? QLatin1Char(',') : QLatin1Char('\t');
+    const QChar sep = format.separator;
     if (html) {
         if (!o.out || o.out->isEmpty() || *o.out == QLatin1String("-"))
             throw UsageError("--format html needs --out FILE");
@@ -247,7 +248,8 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
         page(clinicNames, runs);
         return failed ? 1 : 0;
     }
-    files::writeStandardOutput(xls::toDelimited(header, lines, sep, true));
+    // a byte-order mark whatever the separator, as the table has always been written
+    files::writeStandardOutput(output::toDelimited(header, lines, sep, true));
     return failed ? 1 : 0;
 }
 

@@ -1,18 +1,19 @@
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
+#include "panes/report_pane.h"
 #include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/export/formats.h"
 #include "platform/grid/data_grid.h"
-#include "platform/print/grid_printer.h"
+#include "platform/grid/held_service.h"
+#include "platform/preview/print_preview.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/page_control.h"
-#include "platform/xls/grid_export.h"
 #include "report/fiscal_year.h"
-#include "report/report_pane.h"
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -26,35 +27,6 @@
 #include <stdexcept>
 
 namespace opd_audit {
-
-namespace {
-
-FileOpener& fileOpener()
-{
-    static FileOpener opener;
-    return opener;
-}
-
-}   // namespace
-
-void setFileOpener(FileOpener opener)
-{
-    fileOpener() = std::move(opener);
-}
-
-QString lockName(const QString& database)
-{
-    // a lock name holds at most 64 characters
-    return QStringLiteral("midras.result_audit_ruvo.%1").arg(database).left(64);
-}
-
-QString sampleStatement(db::Connection& c, int year)
-{
-    const QString iso = QStringLiteral("yyyy-MM-dd");
-    return db::bindParameters(c, report::statementText(QString::fromLatin1(sampleStatementFile)),
-                              {QStringLiteral(":startdate"), QStringLiteral(":enddate")},
-                              {report::fiscalYearStart(year).toString(iso), report::fiscalYearEnd(year).toString(iso)});
-}
 
 std::optional<int> keptFiscalYear(int lastYear)
 {
@@ -78,99 +50,11 @@ void keepFiscalYear(int year, int currentYear)
         settings::writeSetting(path, key, QString::number(year));
 }
 
-namespace {
-
-constexpr unsigned TableAccessDenied = 1142;   // "... command denied to user ... for table ..."
-
-bool tableExists(db::Connection& c, const char* table)
-{
-    db::Query q(&c);
-    q.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
-                            "AND TABLE_NAME = '%1'")
-                 .arg(QLatin1String(table)));
-    q.open();
-    return q.value(0, 0).toLongLong() > 0;
-}
-
-// One RENAME moves both names at once: no reader ever finds the sample missing or half made.
-// An old table left by a draw that stopped before dropping it goes first.
-void swapInNewSample(db::Connection& c)
-{
-    const QString sample = QLatin1String(sampleTable), fresh = QLatin1String(drawTable),
-                  old = QLatin1String(replacedTable);
-    c.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(old));
-    if (tableExists(c, sampleTable))
-        c.execute(QStringLiteral("RENAME TABLE %1 TO %2, %3 TO %1; DROP TABLE %2").arg(sample, old, fresh));
-    else
-        c.execute(QStringLiteral("RENAME TABLE %1 TO %2").arg(fresh, sample));
-}
-
-}   // namespace
-
-QString missingRightsMessage(const QString& database)
-{
-    return QStringLiteral("บัญชีผู้ใช้นี้ยังไม่มีสิทธิ์พอสำหรับสุ่มเวชระเบียน: ผู้ดูแลฐานข้อมูลต้องให้สิทธิ์ "
-                          "CREATE, DROP, INSERT, ALTER บนตาราง %1.%2 และ %1.%2_new และ CREATE, DROP, INSERT "
-                          "บนตาราง %1.%2_old (ดู README)")
-        .arg(database, QLatin1String(sampleTable));
-}
-
-QString noSampleMessage()
-{
-    return QStringLiteral("ยังไม่มีตัวอย่างเวชระเบียน (ตาราง %1) กรุณากดประมวลผลในหน้าต่าง OPD Card ก่อน "
-                          "(หรือใช้คำสั่ง midras --audit-sample)")
-        .arg(QLatin1String(sampleTable));
-}
-
-void drawSample(db::Connection& c, const std::function<void()>& run, int waitSeconds)
-{
-    const QString name = c.escape(lockName(c.database()), QLatin1Char('\''));
-    db::Query lock(&c);
-    lock.setSql(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(name).arg(waitSeconds));
-    lock.open();
-    if (lock.recordCount() != 1 || lock.value(0, 0).toLongLong() != 1)
-        throw db::DbError(QStringLiteral("มีผู้อื่นกำลังสุ่มเวชระเบียนอยู่ กรุณาลองใหม่ภายหลัง"));
-    lock.close();
-    const auto release = [&] { c.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(name)); };
-    try {
-        if (run)
-            run();
-        else
-            c.execute(sampleStatement(c));
-        swapInNewSample(c);
-    } catch (const db::DbError& e) {
-        if (c.isOpen()) {
-            try {
-                release();
-            } catch (const std::exception&) {
-            }
-        }
-        // An account granted rights on the sample's table alone (as before the sample was
-        // built beside it) cannot make the new one: say what the administrator must grant.
-        if (e.code() == TableAccessDenied && e.message().contains(QLatin1String(sampleTable)))
-            throw db::DbError(missingRightsMessage(c.database()) + QStringLiteral("\n") + e.message(), e.code());
-        throw;
-    } catch (...) {
-        // A session that is gone took its lock with it: giving it back must not wait on a new
-        // connection to a server that may not answer. The statement's own error is the one to show.
-        if (c.isOpen()) {
-            try {
-                release();
-            } catch (const std::exception&) {
-            }
-        }
-        throw;
-    }
-    release();
-}
-
 QString exportPath(const QString& fileName)
 {
     return QDir::toNativeSeparators(QDir(settings::configFolder()).filePath(fileName));
 }
 
-// The "ลำดับ" columns are numbers the statements compute, not row-number columns, and
-// every column stays editable: the auditor types findings into the blank ones.
 }   // namespace opd_audit
 
 namespace {
@@ -363,9 +247,12 @@ void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, con
 {
     const QString path = opd_audit::exportPath(fileName);
     // a failed write throws here, so nothing is opened
-    xls::exportGrid(grid->dataSnapshot(), path, sheetName);
-    const auto& open = opd_audit::fileOpener();
-    const bool opened = open ? open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    output::Heading heading;
+    heading.sheetName = sheetName;
+    output::exportSnapshot(grid->dataSnapshot(), path, *output::formatNamed(QStringLiteral("xls")), heading);
+    const opd_audit::FileOpener* opener = grid::provided<opd_audit::FileOpener>(this);
+    const bool opened =
+        opener && opener->open ? opener->open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // with no program for .xls the file would otherwise seem lost
     if (!opened)
         widgets::showMessage(QStringLiteral("บันทึกไฟล์ %1 แล้วที่\n%2\n\nไม่พบโปรแกรมสำหรับเปิดไฟล์ .xls "

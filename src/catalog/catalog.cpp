@@ -49,14 +49,14 @@ QString Catalog::tabFor(const QString& caption)
 }
 
 report::ReportDef plainReport(const QString& name, const QString& title, const QString& statement,
-                              grid::ColumnDefs columns, QStringList parameters)
+                              table::ColumnDefs columns, QStringList parameters)
 {
     report::ReportDef def;
     def.cliName = name;
     def.title = title;
     def.queryName = QStringLiteral("check_") + name;
     def.statement = statement;
-    def.columns = grid::readOnlyColumns(std::move(columns));
+    def.columns = table::readOnlyColumns(std::move(columns));
     def.parameters = std::move(parameters);
     return def;
 }
@@ -78,7 +78,7 @@ Check plainCheck(report::ReportDef def, const QString& explanation, RibbonPlace 
 }
 
 Check plainCheck(const QString& name, const QString& title, const QString& statement, const QString& explanation,
-                 RibbonPlace place, grid::ColumnDefs columns, QStringList parameters)
+                 RibbonPlace place, table::ColumnDefs columns, QStringList parameters)
 {
     return plainCheck(plainReport(name, title, statement, std::move(columns), std::move(parameters)), explanation,
                       std::move(place));

@@ -80,11 +80,11 @@ report::ReportDef builtInReport(const QString& name);
 // button goes to `place` (a missing button name or caption is made from the check's name and
 // title). The statement is a file kept with the program (src/statements) or a path.
 Check plainCheck(const QString& name, const QString& title, const QString& statement, const QString& explanation,
-                 RibbonPlace place, grid::ColumnDefs columns = {}, QStringList parameters = {});
+                 RibbonPlace place, table::ColumnDefs columns = {}, QStringList parameters = {});
 // The same from the report itself.
 Check plainCheck(report::ReportDef report, const QString& explanation, RibbonPlace place);
 // The report of such a check.
 report::ReportDef plainReport(const QString& name, const QString& title, const QString& statement,
-                              grid::ColumnDefs columns = {}, QStringList parameters = {});
+                              table::ColumnDefs columns = {}, QStringList parameters = {});
 
 }   // namespace catalog

@@ -56,7 +56,7 @@ std::optional<int> number(const QString& text)
 }
 
 // "field | caption | width | options" as a grid column; an error text when it is not one.
-std::variant<grid::ColumnDef, QString> columnLine(const QString& value)
+std::variant<table::ColumnDef, QString> columnLine(const QString& value)
 {
     const QStringList parts = value.split(QLatin1Char('|'));
     if (parts.size() > 4)
@@ -65,7 +65,7 @@ std::variant<grid::ColumnDef, QString> columnLine(const QString& value)
     if (field.isEmpty())
         return QStringLiteral("a column names its field (# for the row number)");
     const QString caption = headerValue(parts.value(1));
-    grid::ColumnDef c = field == QLatin1String("#") ? grid::rowNumberColumn(caption) : grid::column(caption, field);
+    table::ColumnDef c = field == QLatin1String("#") ? table::rowNumberColumn(caption) : table::column(caption, field);
     c.readOnly = true;
     const QString width = parts.value(2).trimmed();
     if (!width.isEmpty()) {
@@ -88,7 +88,7 @@ std::variant<grid::ColumnDef, QString> columnLine(const QString& value)
             const QStringList l = option.mid(7).split(QLatin1Char(':'));
             if (l.size() != 3 || l.contains(QString()))
                 return QStringLiteral("a lookup reads lookup=<list>:<key field>:<shown field>");
-            c.lookup = grid::LookupDef{l[0], l[1], l[2]};
+            c.lookup = table::LookupDef{l[0], l[1], l[2]};
         } else {
             return QStringLiteral("a column's options are editable, fixed, min=<width> and lookup=...; not %1")
                 .arg(option);
@@ -204,7 +204,7 @@ ReadCheck readCheck(const QString& path, Origin origin)
             const auto column = columnLine(value);
             if (const QString* why = std::get_if<QString>(&column))
                 return fail(at, *why);
-            def.columns << std::get<grid::ColumnDef>(column);
+            def.columns << std::get<table::ColumnDef>(column);
         } else if (key == QLatin1String("lookup")) {
             const QStringList parts = value.split(QLatin1Char('|'));
             if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
@@ -231,7 +231,7 @@ ReadCheck readCheck(const QString& path, Origin origin)
         return fail(1, QStringLiteral("columns and column lines both give the columns; keep one of them"));
     if (!clinic && !ordered)
         return fail(1, QStringLiteral("no order: the program's own check says where it stands"));
-    for (const grid::ColumnDef& column : std::as_const(def.columns))
+    for (const table::ColumnDef& column : std::as_const(def.columns))
         if (column.lookup
             && std::none_of(def.lookups.cbegin(), def.lookups.cend(),
                             [&](const report::LookupQueryDef& l) { return l.name == column.lookup->listSource; }))

@@ -3,7 +3,7 @@
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
 #include "report/fiscal_year.h"
-#include "report/report_pane.h"
+#include "panes/report_pane.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

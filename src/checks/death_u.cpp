@@ -2,7 +2,7 @@
 #include "catalog/catalog.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "report/report_pane.h"
+#include "panes/report_pane.h"
 #include <QVBoxLayout>
 
 Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)

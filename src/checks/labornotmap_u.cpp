@@ -2,7 +2,7 @@
 #include "catalog/catalog.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "report/report_pane.h"
+#include "panes/report_pane.h"
 #include <QVBoxLayout>
 
 Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)

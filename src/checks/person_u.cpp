@@ -3,7 +3,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "report/report_pane.h"
+#include "panes/report_pane.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>

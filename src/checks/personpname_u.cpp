@@ -4,7 +4,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/page_control.h"
-#include "report/report_pane.h"
+#include "panes/report_pane.h"
 #include <QVBoxLayout>
 
 Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)

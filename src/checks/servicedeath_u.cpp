@@ -4,7 +4,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
-#include "report/report_pane.h"
+#include "panes/report_pane.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>

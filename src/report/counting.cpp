@@ -4,7 +4,7 @@
 #include "platform/db/query.h"
 #include "platform/db/sql_text.h"
 #include "report/fiscal_year.h"
-#include "report/report_pane.h"
+#include "report/report_open.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <optional>

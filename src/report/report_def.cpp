@@ -34,18 +34,18 @@ QString boundStatement(db::Connection& connection, const ReportDef& def, const Q
     return def.parameters.isEmpty() ? text : db::bindParameters(connection, text, def.parameters, values);
 }
 
-grid::ColumnDefs columnsFor(const ReportDef& def, const db::Query& opened)
+table::ColumnDefs columnsFor(const ReportDef& def, const db::Query& opened)
 {
     if (!def.columns.isEmpty())
         return def.columns;
-    grid::ColumnDefs out;
+    table::ColumnDefs out;
     const QStringList& fields = opened.fieldNames();
     for (int i = 0; i < fields.size(); ++i) {
         const QString caption =
             i < def.fieldCaptions.size() && !def.fieldCaptions[i].isEmpty() ? def.fieldCaptions[i] : fields[i];
-        out << grid::column(caption, fields[i]);
+        out << table::column(caption, fields[i]);
     }
-    return grid::readOnlyColumns(std::move(out));
+    return table::readOnlyColumns(std::move(out));
 }
 
 }   // namespace report

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/grid/column_def.h"
+#include "platform/table/column_def.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,7 +27,7 @@ struct ReportDef {
     // The statement: the name of one kept with the program (":/sql/<name>"), or the path of a
     // file (absolute, or a resource path beginning with ':').
     QString statement;
-    grid::ColumnDefs columns;
+    table::ColumnDefs columns;
     QList<LookupQueryDef> lookups;
     // Names of the values the statement takes (e.g. ":startdate"); each is replaced by a value
     // escaped by the data layer, inside the quotes the statement already has.
@@ -64,6 +64,6 @@ QString statementText(const QString& statement);
 QString boundStatement(db::Connection& connection, const ReportDef& def, const QStringList& values);
 
 // The report's columns over its opened result: its own, or one per field of the result.
-grid::ColumnDefs columnsFor(const ReportDef& def, const db::Query& opened);
+table::ColumnDefs columnsFor(const ReportDef& def, const db::Query& opened);
 
 }   // namespace report

@@ -2,10 +2,11 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/row_cursor.h"
-#include "platform/grid/column_model.h"
-#include "platform/grid/grid_values.h"
-#include "platform/xls/text_export.h"
-#include "report/report_pane.h"
+#include "platform/export/text_export.h"
+#include "platform/table/column_model.h"
+#include "platform/table/grid_values.h"
+#include "platform/xls/xls_writer.h"
+#include "report/report_open.h"
 #include <charconv>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct ReportRows::Private {
     db::Query main;
     std::vector<std::unique_ptr<db::Query>> lookups;
     // Lookup names and the column-to-field mapping come from the grid's own column model.
-    grid::ColumnModel columns;
+    table::ColumnModel columns;
     std::vector<Column> shown;
     QStringList captions;
     std::unique_ptr<db::RowCursor> cursor;
@@ -34,7 +35,7 @@ ReportRows::ReportRows(db::Connection& connection, const ReportDef& def, const Q
     : d(std::make_unique<Private>(connection))
 {
     openReport(d->main, def, parameterValues);
-    const grid::ColumnDefs columns = columnsFor(def, d->main);
+    const table::ColumnDefs columns = columnsFor(def, d->main);
     d->columns.setColumns(columns);
     d->columns.setSource(&d->main);
     for (const auto& l : def.lookups) {
@@ -45,7 +46,7 @@ ReportRows::ReportRows(db::Connection& connection, const ReportDef& def, const Q
         d->lookups.push_back(std::move(q));
     }
     for (int c = 0; c < columns.size(); ++c) {
-        const grid::ColumnDef& col = columns[c];
+        const table::ColumnDef& col = columns[c];
         d->captions.append(col.headerText());
         const int field = d->columns.sourceColumn(c);
         if (col.rowNumber)
@@ -89,6 +90,11 @@ void ReportRows::keepRows()
     d->keep = true;
 }
 
+int ReportRows::size() const
+{
+    return int(d->shown.size());
+}
+
 QVariant ReportRows::value(int column) const
 {
     const Private::Column& col = d->shown[size_t(column)];
@@ -107,10 +113,10 @@ QVariant ReportRows::value(int column) const
 
 QVariant ReportRows::lookupValue(int column) const
 {
-    return d->columns.data(d->columns.index(d->row, column), grid::ValueRole);
+    return d->columns.data(d->columns.index(d->row, column), table::ValueRole);
 }
 
-void ReportRows::writeTo(xls::DelimitedWriter& out) const
+void ReportRows::writeCells(output::DelimitedWriter& out) const
 {
     const db::RowCursor& cursor = *d->cursor;
     for (size_t c = 0; c < d->shown.size(); ++c) {
@@ -126,7 +132,7 @@ void ReportRows::writeTo(xls::DelimitedWriter& out) const
             out.field({});
             continue;
         case Private::Kind::Lookup:
-            out.field(xls::safeFieldText(lookupValue(int(c))));
+            out.field(output::safeFieldText(lookupValue(int(c))));
             continue;
         case Private::Kind::Field:
             break;
@@ -138,12 +144,11 @@ void ReportRows::writeTo(xls::DelimitedWriter& out) const
         }
         bool isText = false;
         const QString t = cursor.shownText(col.field, &isText);
-        out.field(isText ? xls::safeText(t) : t);
+        out.field(isText ? output::safeText(t) : t);
     }
-    out.endLine();
 }
 
-void ReportRows::writeTo(xls::WorkbookWriter& book) const
+void ReportRows::writeCells(xls::WorkbookWriter& book) const
 {
     const db::RowCursor& cursor = *d->cursor;
     for (size_t c = 0; c < d->shown.size(); ++c) {
@@ -190,44 +195,41 @@ void ReportRows::writeTo(xls::WorkbookWriter& book) const
         }
         book.value(column, cursor.value(field));
     }
-    book.endRow();
 }
+
+namespace {
+
+void writeReport(output::RowWriter& writer, ReportRows& rows)
+{
+    const int n = rows.rowCount();
+    writer.begin(rows.captions(), n, rows.resultBytes());
+    for (int r = 0; r < n; ++r) {
+        rows.read(r);
+        writer.write(rows);
+    }
+}
+
+}   // namespace
 
 void writeSheet(xls::WorkbookWriter& book, db::Connection& connection, const ReportDef& def,
                 const QStringList& parameterValues, const QString& sheetName)
 {
+    output::SheetRows sheet(book, sheetName);
     ReportRows rows(connection, def, parameterValues);
-    const int n = rows.rowCount();
-    xls::checkRowCount(n);   // told before the work of converting them
-    book.beginSheet(sheetName, rows.captions());
-    for (int r = 0; r < n; ++r) {
-        rows.read(r);
-        rows.writeTo(book);
-    }
+    writeReport(sheet, rows);
 }
 
 void exportReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues,
-                  const QString& path, xls::Format format)
+                  const QString& path, const output::Format& format)
 {
-    xls::checkTarget(path);   // a wrong name fails before the statement runs
-    if (format == xls::Format::Xls) {
-        xls::WorkbookWriter book(path);
-        writeSheet(book, connection, def, parameterValues, QStringLiteral("Sheet1"));
-        book.commit();
-        return;
-    }
+    output::checkTarget(path);   // a wrong name fails before the statement runs
+    output::Heading heading;
+    heading.caption = def.shownCaption();
+    heading.subtitle = def.windowCaption.isEmpty() ? QString() : def.title;
+    const std::unique_ptr<output::RowWriter> writer = format.open(path, heading);
     ReportRows rows(connection, def, parameterValues);
-    const bool csv = format == xls::Format::Csv;
-    xls::DelimitedWriter out(path, csv ? QLatin1Char(',') : QLatin1Char('\t'), csv, rows.resultBytes());
-    for (const QString& caption : rows.captions())
-        out.field(xls::safeText(caption));
-    out.endLine();
-    const int n = rows.rowCount();
-    for (int r = 0; r < n; ++r) {
-        rows.read(r);
-        rows.writeTo(out);
-    }
-    out.commit();
+    writeReport(*writer, rows);
+    writer->commit();
 }
 
 }   // namespace report

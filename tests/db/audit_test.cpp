@@ -1,12 +1,12 @@
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
+#include "panes/report_pane.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "report/counting.h"
 #include "report/fiscal_year.h"
 #include "report/report_def.h"
-#include "report/report_pane.h"
 #include "support/qt_print.h"
 #include "support/relay.h"
 #include "support/test_db.h"
@@ -598,7 +598,7 @@ TEST_F(AuditStatements, ColumnsBindFieldsTheSheetsDeliver)
          {catalog::builtInReport(QStringLiteral("audit-a1")), catalog::builtInReport(QStringLiteral("audit-icd"))}) {
         Query q(conn.get());
         show(q, def);
-        for (const grid::ColumnDef& c : def.columns)
+        for (const table::ColumnDef& c : def.columns)
             EXPECT_GE(q.fieldIndex(c.field), 0) << def.cliName.toStdString() << ": " << c.field.toStdString();
         EXPECT_EQ(def.columns.size(), q.fieldCount()) << def.cliName.toStdString();
     }

@@ -2,12 +2,12 @@
 // anything is sent, and the server refuses it again should it get through.
 #include "audit/opd_audit.h"
 #include "catalog/check_files.h"
+#include "panes/report_pane.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_text.h"
 #include "report/counting.h"
-#include "report/report_pane.h"
 #include "support/cli_run.h"
 #include "support/files.h"
 #include "support/test_db.h"

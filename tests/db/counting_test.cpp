@@ -3,10 +3,10 @@
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
 #include "catalog/check_files.h"
+#include "panes/report_pane.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "report/counting.h"
-#include "report/report_pane.h"
 #include "support/relay.h"
 #include "support/test_db.h"
 #include <QProcess>

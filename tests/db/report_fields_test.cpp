@@ -54,7 +54,7 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
 
     EXPECT_FALSE(GetParam().key.isEmpty());
     EXPECT_GE(q.fieldIndex(GetParam().key), 0) << "key " << GetParam().key.toStdString();
-    for (const grid::ColumnDef& col : def.columns) {
+    for (const table::ColumnDef& col : def.columns) {
         if (col.rowNumber)
             continue;
         EXPECT_GE(q.fieldIndex(col.field), 0) << col.headerText().toStdString() << ": " << col.field.toStdString();

@@ -2,10 +2,10 @@
 // bound, read-only) on a small clinic where every row shows one case of its rule.
 #include "catalog/catalog.h"
 #include "catalog/check_files.h"
+#include "panes/report_pane.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/value_text.h"
-#include "report/report_pane.h"
 #include "support/test_db.h"
 #include <gtest/gtest.h>
 #include <ostream>

@@ -3,9 +3,10 @@
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
 #include "catalog/check_files.h"
+#include "panes/report_runner.h"
 #include "platform/db/connection.h"
-#include "platform/xls/grid_export.h"
-#include "report/report_runner.h"
+#include "platform/export/formats.h"
+#include "platform/xls/xls_writer.h"
 #include "report/stream_export.h"
 #include "support/demo_clinic_suite.h"
 #include "support/test_db.h"
@@ -79,15 +80,18 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
     int withRows = 0;
     for (const report::ReportDef& def : catalog::builtIn().reports()) {
         SCOPED_TRACE(def.cliName.toStdString());
-        const grid::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
+        const table::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
         withRows += snap.rows.isEmpty() ? 0 : 1;
-        for (const xls::Format f : {xls::Format::Csv, xls::Format::Tsv, xls::Format::Xls}) {
+        // every format but the printed pages, which carry the time they were made
+        for (const output::Format& f : output::formats()) {
+            if (f.printed)
+                continue;
             const QString grid = dir.filePath(QStringLiteral("grid"));
             const QString streamed = dir.filePath(QStringLiteral("streamed"));
-            xls::writeSnapshot(snap, grid, f);
+            output::exportSnapshot(snap, grid, f);
             report::exportReport(*c, def, valuesFor(def), streamed, f);
             const QByteArray ours = readAll(streamed), theirs = readAll(grid);
-            ASSERT_TRUE(ours == theirs) << "format " << int(f) << ": the files differ from byte "
+            ASSERT_TRUE(ours == theirs) << "format " << f.name.toStdString() << ": the files differ from byte "
                                         << std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end()).first
                     - ours.begin();
         }
@@ -114,8 +118,8 @@ TEST_F(StreamExport, DecimalsKeepTheirFraction)
     auto c = clinic->connection(kNow);
     const QString streamed = dir.filePath(QStringLiteral("streamed.xls"));
     const QString grid = dir.filePath(QStringLiteral("grid.xls"));
-    report::exportReport(*c, check->report, {}, streamed, xls::Format::Xls);
-    xls::writeSnapshot(report::runReport(*c, check->report, {}), grid, xls::Format::Xls);
+    report::exportReport(*c, check->report, {}, streamed, *output::formatNamed(QStringLiteral("xls")));
+    output::exportSnapshot(report::runReport(*c, check->report, {}), grid, *output::formatNamed(QStringLiteral("xls")));
     const QJsonObject sheet = readSheet(streamed, 0);
     const QJsonArray row = sheet[QStringLiteral("rows")][QStringLiteral("1")].toArray();
     ASSERT_EQ(row.size(), 6) << QJsonDocument(sheet).toJson().toStdString();
@@ -139,7 +143,7 @@ TEST_F(StreamExport, AFailedStatementLeavesTheOldFile)
     auto c = clinic->connection(kNow);
     const report::ReportDef def = catalog::builtIn().reports().first();   // reads person
     clinic->exec(QStringLiteral("RENAME TABLE person TO person_gone"));
-    EXPECT_THROW(report::exportReport(*c, def, {}, path, xls::Format::Csv), std::exception);
+    EXPECT_THROW(report::exportReport(*c, def, {}, path, *output::formatNamed(QStringLiteral("csv"))), std::exception);
     clinic->exec(QStringLiteral("RENAME TABLE person_gone TO person"));
     EXPECT_EQ(readAll(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

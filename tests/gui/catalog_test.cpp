@@ -45,8 +45,8 @@ protected:
         place.order = 99;
         checks.checks << catalog::plainCheck(QStringLiteral("boys"), QStringLiteral("เด็กชาย"), path,
                                              QStringLiteral("เด็กชายทุกคนในทะเบียน"), place,
-                                             {grid::column(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
-                                              grid::column(QStringLiteral("ชื่อ"), QStringLiteral("fname"))});
+                                             {table::column(QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("cid")),
+                                              table::column(QStringLiteral("ชื่อ"), QStringLiteral("fname"))});
     }
 
     QTemporaryDir folder;

@@ -108,7 +108,7 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
         EXPECT_EQ(f->font().pixelSize(), 11);
 
         auto* coverage = child<grid::DataGrid>(f, "cxGrid1");
-        const grid::GridSnapshot s = coverage->snapshot();
+        const table::GridSnapshot s = coverage->snapshot();
         EXPECT_EQ(s.captions, m.captions);
         ASSERT_EQ(s.rows.size(), 1);
         const QStringList row = rowTexts(s, 0);
@@ -118,7 +118,7 @@ TEST_F(DentalWindows, EachOpensFromItsButtonShowsItsRowsAndMinimisesOnClose)
         EXPECT_EQ(row.at(3), m.name);
         EXPECT_EQ(row.mid(6).count(kGot), m.cid == QLatin1String("1000000000001") ? 2 : 1)
             << row.join('|').toStdString();
-        for (const grid::ColumnDef& c : coverage->columns())
+        for (const table::ColumnDef& c : coverage->columns())
             EXPECT_TRUE(c.readOnly) << c.headerText().toStdString();
 
         // closing minimises and keeps the rows; the button brings it back without reading again

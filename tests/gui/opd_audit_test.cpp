@@ -3,7 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
-#include "platform/print/grid_printer.h"
+#include "platform/preview/print_preview.h"
 #include "platform/widgets/page_control.h"
 #include "report/fiscal_year.h"
 #include "shell/index_u.h"
@@ -114,7 +114,7 @@ QStringList shownColumn(const grid::DataGrid* g, const QString& field)
 {
     const int c = column(g, field);
     QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows)
+    for (const table::ShownRow& r : g->snapshot().rows)
         out << r.values.value(c).toString();
     return out;
 }
@@ -146,15 +146,14 @@ protected:
         ASSERT_TRUE(home.isValid());
         savedHome_ = qgetenv("MIDRAS_HOME");
         qputenv("MIDRAS_HOME", home.path().toUtf8());
-        opd_audit::setFileOpener([this](const QString& path) {
+        fileOpener.open = [this](const QString& path) {
             opened << path;
             return true;
-        });
+        };
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        opd_audit::setFileOpener({});
         if (savedHome_.isNull())
             qunsetenv("MIDRAS_HOME");
         else
@@ -299,7 +298,7 @@ TEST_F(AuditWindow, ProcessShowAndExportEachSheetWhateverTabIsOnTop)
     EXPECT_EQ(opened, QStringList({a1, icd}));
 
     // no program takes the file: a word says where it was saved
-    opd_audit::setFileOpener([](const QString&) { return false; });
+    fileOpener.open = [](const QString&) { return false; };
     const auto boxes = press(ui.exportA1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(a1))) << boxes[0].text.toStdString();

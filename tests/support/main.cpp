@@ -1,4 +1,3 @@
-#include "platform/gridtools/grid_menu.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -55,7 +54,6 @@ int main(int argc, char** argv)
 #if defined(__SANITIZE_ADDRESS__)
     ::testing::UnitTest::GetInstance()->listeners().Append(new ChildReports);
 #endif
-    gridtools::installGridMenu();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("midras"));
     return RUN_ALL_TESTS();

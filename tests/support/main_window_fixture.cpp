@@ -1,5 +1,8 @@
 #include "support/main_window_fixture.h"
+#include "audit/opd_audit.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/held_service.h"
+#include "platform/gridtools/grid_menu.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
 #include "platform/widgets/working_note.h"
@@ -15,7 +18,7 @@ namespace {
 // Shows nothing and reads nothing.
 class Blank : public widgets::Form { };
 
-QStringList texts(const grid::ShownRow& r)
+QStringList texts(const table::ShownRow& r)
 {
     QStringList out;
     for (const QVariant& v : r.values)
@@ -96,13 +99,17 @@ Tindex_f* MainWindowTest::startMain(const QString& now)
 Tindex_f* MainWindowTest::startMain(const QString& now, catalog::Catalog checks)
 {
     w = new Tindex_f(widgets::statementWaiter(), std::move(checks), windows);
+    // the services the program's start hands its main window
+    gridtools::provideGridMenu(*w);
+    if (fileOpener.open)
+        grid::provide(*w, opd_audit::FileOpener{[this](const QString& path) { return fileOpener.open(path); }});
     clinic->configure(w->connection(), now);
     showWithoutTimer(*w);
     QTest::qWait(0);
     return w;
 }
 
-QStringList rowTexts(const grid::GridSnapshot& s, int row)
+QStringList rowTexts(const table::GridSnapshot& s, int row)
 {
     return texts(s.rows.at(row));
 }
@@ -110,7 +117,7 @@ QStringList rowTexts(const grid::GridSnapshot& s, int row)
 QStringList joinedRows(const grid::DataGrid* g)
 {
     QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows)
+    for (const table::ShownRow& r : g->snapshot().rows)
         out << texts(r).join('|');
     return out;
 }
@@ -118,7 +125,7 @@ QStringList joinedRows(const grid::DataGrid* g)
 QStringList columnTexts(const grid::DataGrid* g, int column)
 {
     QStringList out;
-    for (const grid::ShownRow& r : g->snapshot().rows)
+    for (const table::ShownRow& r : g->snapshot().rows)
         out << r.values.at(column).toString();
     return out;
 }
@@ -126,7 +133,7 @@ QStringList columnTexts(const grid::DataGrid* g, int column)
 QStringList captionsOf(const report::ReportDef& def)
 {
     QStringList out;
-    for (const grid::ColumnDef& c : def.columns)
+    for (const table::ColumnDef& c : def.columns)
         out << c.headerText();
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include "checks/window_table.h"
+#include "audit/opd_audit.h"
+#include "platform/table/grid_snapshot.h"
 #include "platform/widgets/form.h"
 #include "report/report_def.h"
 #include "shell/index_u.h"
@@ -16,7 +18,6 @@
 
 namespace grid {
 class DataGrid;
-struct GridSnapshot;
 }   // namespace grid
 
 namespace testsupport {
@@ -76,13 +77,15 @@ protected:
 
     std::unique_ptr<testdb::ClinicDb> clinic;
     Tindex_f* w = nullptr;
+    // What the main window hands its windows to open an exported file with; empty: the desktop's.
+    opd_audit::FileOpener fileOpener;
 
     // the windows the main window opens (quietAudit changes the audit window's)
     QList<window_table::Binding> windows = window_table::builtIn();
 };
 
 // The texts of one shown row's cells.
-QStringList rowTexts(const grid::GridSnapshot& s, int row);
+QStringList rowTexts(const table::GridSnapshot& s, int row);
 // Each shown row as its cells' texts joined by '|', in shown order.
 QStringList joinedRows(const grid::DataGrid* g);
 // The texts of one shown column, in shown order.

@@ -40,14 +40,14 @@ TEST_F(CheckHeader, ColumnLinesMakeTheGrid)
     EXPECT_TRUE(def.columns[0].rowNumber);
     EXPECT_EQ(def.columns[0].caption, QStringLiteral("ลำดับ"));
     EXPECT_TRUE(def.columns[0].readOnly);
-    const grid::ColumnDef& cid = def.columns[1];
+    const table::ColumnDef& cid = def.columns[1];
     EXPECT_EQ(cid.field, QStringLiteral("cid"));
     EXPECT_EQ(cid.caption, QStringLiteral("เลขบัตร "));
     EXPECT_EQ(cid.width, 105);
     EXPECT_EQ(cid.minWidth, 40);
     EXPECT_FALSE(cid.readOnly);
     EXPECT_FALSE(cid.movable);
-    const grid::ColumnDef& sex = def.columns[2];
+    const table::ColumnDef& sex = def.columns[2];
     EXPECT_TRUE(sex.caption.isEmpty());   // the header shows the field's name
     EXPECT_EQ(sex.width, -1);
     ASSERT_TRUE(sex.lookup.has_value());

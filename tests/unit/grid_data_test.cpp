@@ -2,7 +2,7 @@
 // through snapshot() as the export and the command line take it.
 #include "grid_test_model.h"
 #include "platform/grid/data_grid.h"
-#include "platform/grid/grid_values.h"
+#include "platform/table/grid_values.h"
 #include <QCollator>
 #include <QTreeView>
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace grid;
+using namespace table;
 
 namespace {
 

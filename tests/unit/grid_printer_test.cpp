@@ -1,6 +1,6 @@
 // The printed pages, read back by an independent reader (poppler's pdftotext, pdffonts).
 #include "platform/files/safe_file.h"
-#include "platform/print/grid_printer.h"
+#include "platform/preview/print_preview.h"
 #include "platform/print/page_layout.h"
 #include "platform/print/text_shaper.h"
 #include "support/child_process.h"
@@ -40,17 +40,17 @@ QSet<QString> words(const QString& text)
     return {w.begin(), w.end()};
 }
 
-grid::ShownRow dataRow(const QVariantList& values)
+table::ShownRow dataRow(const QVariantList& values)
 {
-    grid::ShownRow r;
+    table::ShownRow r;
     r.values = values;
     return r;
 }
 
 // Numbered rows of Thai names, as a grid with a row-number column shows them.
-grid::GridSnapshot numberedList(int rows)
+table::GridSnapshot numberedList(int rows)
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("No"), QStringLiteral("HN"), QStringLiteral("ชื่อผู้ป่วย"), QStringLiteral("สกุล")};
     for (int i = 1; i <= rows; ++i)
         s.rows << dataRow({qlonglong(i), QStringLiteral("HN%1").arg(i, 5, 10, QLatin1Char('0')),
@@ -136,9 +136,9 @@ TEST_F(GridPrinter, PageBreaksRepeatTheTitleAndTheCaptions)
 // the others off the page.
 TEST_F(GridPrinter, GroupRowsAndLongTextsStayOnThePage)
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("No"), QStringLiteral("Note"), QStringLiteral("Last")};
-    grid::ShownRow group;
+    table::ShownRow group;
     group.isGroup = true;
     group.groupText = QStringLiteral("Sex : 1 (2)");
     s.rows << group;
@@ -178,7 +178,7 @@ TEST_F(GridPrinter, WriteFailsCleanlyAndReplacesWhole)
 // page reads, line by line, as the list does.
 TEST_F(GridPrinter, ThaiTextComesBackExactly)
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("คำนำหน้า"), QStringLiteral("ชื่อ"), QStringLiteral("สกุล"),
                   QStringLiteral("เลขบัตรประจำตัว")};
     const QList<QStringList> cells = {
@@ -232,7 +232,7 @@ TEST_F(GridPrinter, TitledByTheCaptionWithItsFontsEmbeddedAsSubsets)
 // an identity number is searched whole), and finds it once.
 TEST_F(GridPrinter, AWrappedCellIsFoundWhole)
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     for (int c = 0; c < 18; ++c)
         s.captions << QStringLiteral("คอลัมน์%1").arg(c);
     QVariantList values{QStringLiteral("3100500123456"), QStringLiteral("ศรีสุวรรณวัฒนากุลชัยมงคลเจริญ")};
@@ -281,7 +281,7 @@ TEST_F(GridPrinter, AFullDiskLeavesTheOldFile)
 // itself gets the pages drawn with Qt.
 TEST_F(GridPrinter, PrintingToAPdfFileWritesOurPdf)
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("ชื่อ")};
     s.rows << dataRow({QStringLiteral("ผู้ใหญ่ชื่อ")}) << dataRow({QStringLiteral("ใจดีมีสุขเจริญ")});
     const print::PageTitle title{QStringLiteral("ข้อมูลผู้ให้บริการ"), QString()};

@@ -58,12 +58,12 @@ private:
     QList<QVariantList> rows_;
 };
 
-#include "platform/grid/column_def.h"
+#include "platform/table/column_def.h"
 
-inline grid::ColumnDef makeColumn(const QString& caption, const QString& field, int width = -1, int minWidth = -1,
-                                  bool readOnly = false)
+inline table::ColumnDef makeColumn(const QString& caption, const QString& field, int width = -1, int minWidth = -1,
+                                   bool readOnly = false)
 {
-    grid::ColumnDef c;
+    table::ColumnDef c;
     c.caption = caption;
     c.field = field;
     c.width = width;

@@ -39,6 +39,7 @@
 #include <string>
 
 using namespace grid;
+using namespace table;
 
 namespace {
 
@@ -311,6 +312,7 @@ TEST_F(GridWidgetTest, ExportMenuOffersTheWindowCaptionAndDateInDocuments)
 {
     QWidget window;
     window.setWindowTitle(QStringLiteral("ข้อมูลประชากร"));
+    gridtools::provideGridMenu(window);   // as the program's start gives its main window
     grid->setParent(&window);
     window.show();
     QStringList items;

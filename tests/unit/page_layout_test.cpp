@@ -15,16 +15,16 @@
 
 namespace {
 
-grid::ShownRow dataRow(const QVariantList& values)
+table::ShownRow dataRow(const QVariantList& values)
 {
-    grid::ShownRow r;
+    table::ShownRow r;
     r.values = values;
     return r;
 }
 
-grid::ShownRow groupRow(int level, const QString& text)
+table::ShownRow groupRow(int level, const QString& text)
 {
-    grid::ShownRow r;
+    table::ShownRow r;
     r.isGroup = true;
     r.level = level;
     r.groupText = text;
@@ -35,9 +35,9 @@ const QStringList kFirstNames = {QStringLiteral("สมชาย"), QStringLiter
                                  QStringLiteral("ใจดีมีสุข"), QStringLiteral("ผู้ใหญ่")};
 
 // A list of people: row number, identity number, title, name, a date.
-grid::GridSnapshot people(int rows)
+table::GridSnapshot people(int rows)
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("ลำดับ"), QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("คำนำหน้า"),
                   QStringLiteral("ชื่อ"), QStringLiteral("วันเกิด")};
     for (int i = 1; i <= rows; ++i)
@@ -47,9 +47,9 @@ grid::GridSnapshot people(int rows)
     return s;
 }
 
-grid::GridSnapshot grouped()
+table::GridSnapshot grouped()
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("ลำดับ"), QStringLiteral("ชื่อ"), QStringLiteral("อายุ")};
     int n = 0;
     for (const QString& sex : {QStringLiteral("ชาย"), QStringLiteral("หญิง")}) {
@@ -63,17 +63,17 @@ grid::GridSnapshot grouped()
     return s;
 }
 
-grid::GridSnapshot empty()
+table::GridSnapshot empty()
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("เลขบัตรประจำตัว"), QStringLiteral("ชื่อ")};
     return s;
 }
 
 // Names longer than their share of the page wrap; one is longer than a whole page holds.
-grid::GridSnapshot longNames()
+table::GridSnapshot longNames()
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("ลำดับ"), QStringLiteral("ชื่อ"), QStringLiteral("หมายเหตุ")};
     for (int i = 1; i <= 12; ++i)
         s.rows << dataRow({qlonglong(i), QStringLiteral("ศรีสุวรรณวัฒนากุลชัยมงคล").repeated(i % 4 + 1),
@@ -83,9 +83,9 @@ grid::GridSnapshot longNames()
 }
 
 // Sixteen columns: the identity number gets less room than its thirteen digits.
-grid::GridSnapshot narrowNumber()
+table::GridSnapshot narrowNumber()
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions << QStringLiteral("เลขบัตรประจำตัว");
     for (int c = 1; c < 16; ++c)
         s.captions << QStringLiteral("คอลัมน์ที่ %1 ของตาราง").arg(c);
@@ -100,7 +100,7 @@ grid::GridSnapshot narrowNumber()
 
 struct ListCase {
     const char* name;
-    grid::GridSnapshot (*make)();
+    table::GridSnapshot (*make)();
 };
 
 const ListCase kLists[] = {
@@ -114,7 +114,7 @@ print::PageTitle title()
             QDateTime(QDate(2026, 1, 15), QTime(9, 5))};
 }
 
-QList<print::Page> pagesOf(const grid::GridSnapshot& snap)
+QList<print::Page> pagesOf(const table::GridSnapshot& snap)
 {
     print::TextShaper shaper;
     print::SnapshotRows rows(snap);
@@ -167,7 +167,7 @@ class ListPages : public ::testing::TestWithParam<ListCase> { };
 // of a row leaves its row; a page ends only where its next row would not fit.
 TEST_P(ListPages, EveryRowOnOnePageAndNoneBelowTheFoot)
 {
-    const grid::GridSnapshot snap = GetParam().make();
+    const table::GridSnapshot snap = GetParam().make();
     print::TextShaper shaper;
     const QList<print::Page> pages = pagesOf(snap);
     ASSERT_FALSE(pages.isEmpty());
@@ -228,7 +228,7 @@ void expectSameTexts(QList<print::PlacedText> drawn, QList<print::PlacedText> la
 // the same places (what the layout put there).
 TEST_P(ListPages, PreviewAndPdfShowTheSamePages)
 {
-    const grid::GridSnapshot snap = GetParam().make();
+    const table::GridSnapshot snap = GetParam().make();
     const QList<print::Page> pages = pagesOf(snap);
 
     testsupport::RecordingPrinter printer;
@@ -277,7 +277,7 @@ TEST_P(ListPages, PreviewAndPdfShowTheSamePages)
 // every page that repeats it: under the last row of the last page there is no line.
 TEST(PdfPages, EachPageHasTheRulesOfItsOwnRows)
 {
-    const grid::GridSnapshot snap = people(150);
+    const table::GridSnapshot snap = people(150);
     const QList<print::Page> pages = pagesOf(snap);
     ASSERT_GE(pages.size(), 3);
     QTemporaryDir dir;

@@ -1,8 +1,9 @@
+#include "platform/export/formats.h"
+#include "platform/export/text_export.h"
 #include "platform/files/safe_file.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/ini_file.h"
-#include "platform/xls/grid_export.h"
-#include "platform/xls/text_export.h"
+#include "platform/xls/xls_writer.h"
 #include "support/child_process.h"
 
 #include <QDir>
@@ -35,12 +36,12 @@ void put(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-grid::GridSnapshot snapshotOf(int rows, int width)
+table::GridSnapshot snapshotOf(int rows, int width)
 {
-    grid::GridSnapshot s;
+    table::GridSnapshot s;
     s.captions = {QStringLiteral("ลำดับ"), QStringLiteral("ชื่อ")};
     for (int i = 0; i < rows; ++i)
-        s.rows.append(grid::ShownRow{false, 0, {}, {i + 1, QString(width, QChar(0x0E01 + i % 40))}});
+        s.rows.append(table::ShownRow{false, 0, {}, {i + 1, QString(width, QChar(0x0E01 + i % 40))}});
     return s;
 }
 
@@ -59,13 +60,25 @@ TEST(SafeFile, AFailedWriteOfAnySizeReportsTheReasonAndKeepsTheOldFile)
         const char* reason;
     } cases[] = {
         {"small csv over a tiny limit", 16,
-         [](const QString& p) { xls::writeSnapshot(snapshotOf(3, 5), p, xls::Format::Csv); }, "File too large"},
+         [](const QString& p) {
+             output::exportSnapshot(snapshotOf(3, 5), p, *output::formatNamed(QStringLiteral("csv")));
+         },
+         "File too large"},
         {"large csv", 64 * 1024,
-         [](const QString& p) { xls::writeSnapshot(snapshotOf(20000, 30), p, xls::Format::Csv); }, "File too large"},
-        {"small xls", 100, [](const QString& p) { xls::writeSnapshot(snapshotOf(2, 5), p, xls::Format::Xls); },
+         [](const QString& p) {
+             output::exportSnapshot(snapshotOf(20000, 30), p, *output::formatNamed(QStringLiteral("csv")));
+         },
+         "File too large"},
+        {"small xls", 100,
+         [](const QString& p) {
+             output::exportSnapshot(snapshotOf(2, 5), p, *output::formatNamed(QStringLiteral("xls")));
+         },
          "File too large"},
         {"large xls", 256 * 1024,
-         [](const QString& p) { xls::writeSnapshot(snapshotOf(30000, 20), p, xls::Format::Xls); }, "File too large"},
+         [](const QString& p) {
+             output::exportSnapshot(snapshotOf(30000, 20), p, *output::formatNamed(QStringLiteral("xls")));
+         },
+         "File too large"},
         {"config.ini key", 8,
          [](const QString& p) { settings::IniFile(p).writeString("setting", "server", "10.0.0.1"); }, "File too large"},
         {"connection settings", 8,

@@ -1,5 +1,6 @@
-#include "platform/xls/grid_export.h"
-#include "platform/xls/text_export.h"
+#include "platform/export/formats.h"
+#include "platform/export/text_export.h"
+#include "platform/xls/xls_writer.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace xls;
+using namespace output;
 
 namespace {
 
@@ -122,30 +124,31 @@ TEST(TextExport, FormulaLikeTextGetsAnApostrophe)
 // the whole text that toDelimited makes in one go.
 TEST(TextExport, AMultiMegabyteExportIsTheWholeTextByteForByte)
 {
-    grid::GridSnapshot snap;
+    table::GridSnapshot snap;
     snap.captions = {QStringLiteral("ลำดับ"), QStringLiteral("=ชื่อ"), QStringLiteral("วันเกิด"), QStringLiteral("note")};
     for (int r = 0; r < 40000; ++r) {
         if (r % 1000 == 0)
-            snap.rows.append(grid::ShownRow{true, 0, QStringLiteral("หมู่ : %1 (1000)").arg(r / 1000), {}});
+            snap.rows.append(table::ShownRow{true, 0, QStringLiteral("หมู่ : %1 (1000)").arg(r / 1000), {}});
         snap.rows.append(
-            grid::ShownRow{false,
-                           0,
-                           {},
-                           {r + 1, QStringLiteral("นายทดสอบ ลำดับที่ %1 ใจดีมาก").arg(r), QDate(1950, 1, 1).addDays(r),
-                            r % 7 ? QVariant() : QStringLiteral("a,\"b\"")}});
+            table::ShownRow{false,
+                            0,
+                            {},
+                            {r + 1, QStringLiteral("นายทดสอบ ลำดับที่ %1 ใจดีมาก").arg(r), QDate(1950, 1, 1).addDays(r),
+                             r % 7 ? QVariant() : QStringLiteral("a,\"b\"")}});
     }
     QList<QVariantList> rows;
-    for (const grid::ShownRow& row : snap.rows)
+    for (const table::ShownRow& row : snap.rows)
         rows.append(row.isGroup ? QVariantList{row.groupText} : row.values);
 
     QTemporaryDir dir;
-    for (const Format f : {Format::Csv, Format::Tsv}) {
-        SCOPED_TRACE(int(f));
-        const bool csv = f == Format::Csv;
+    for (const char* name : {"csv", "tsv"}) {
+        SCOPED_TRACE(name);
+        const Format& f = *formatNamed(QString::fromLatin1(name));
+        const bool csv = f.name == QLatin1String("csv");
         const QByteArray whole = toDelimited(snap.captions, rows, csv ? u',' : u'\t', csv);
         ASSERT_GT(whole.size(), 3 << 20);
         const QString path = dir.filePath(QStringLiteral("big"));
-        writeSnapshot(snap, path, f);
+        exportSnapshot(snap, path, f);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();

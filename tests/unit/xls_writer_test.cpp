@@ -1,5 +1,5 @@
-#include "platform/xls/grid_export.h"
-#include "platform/xls/text_export.h"
+#include "platform/export/formats.h"
+#include "platform/export/text_export.h"
 #include "platform/xls/xls_writer.h"
 #include "support/child_process.h"
 
@@ -17,6 +17,7 @@
 #include <limits>
 
 using namespace xls;
+using namespace output;
 
 namespace {
 
@@ -337,7 +338,7 @@ TEST(XlsWriter, SheetNameIsMadeAcceptable)
 
 TEST(XlsWriter, GroupedGridRowsAreIndentedText)
 {
-    grid::GridSnapshot snap;
+    table::GridSnapshot snap;
     snap.captions = {QStringLiteral("ลำดับ"), QStringLiteral("ชื่อ"), QStringLiteral("วันเกิด")};
     snap.rows = {
         {true, 0, QStringLiteral("เพศ : ชาย (2)"), {}},
@@ -348,7 +349,9 @@ TEST(XlsWriter, GroupedGridRowsAreIndentedText)
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grouped.xls"));
-    exportGrid(snap, path, QStringLiteral("Form A1"));
+    Heading heading;
+    heading.sheetName = QStringLiteral("Form A1");
+    exportSnapshot(snap, path, *formatNamed(QStringLiteral("xls")), heading);
 
     const QJsonObject book = readBack(path);
     ASSERT_EQ(book[QStringLiteral("nrows")].toInt(), 6);

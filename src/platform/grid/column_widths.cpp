@@ -8,7 +8,10 @@
 
 namespace grid {
 
+using namespace table;
+
 using namespace detail;
+using namespace table::detail;
 
 double DataGrid::Impl::widthScale() const
 {

@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/grid/column_def.h"
 #include "platform/grid/filter_def.h"
-#include "platform/grid/grid_snapshot.h"
+#include "platform/table/column_def.h"
+#include "platform/table/grid_snapshot.h"
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -24,22 +24,22 @@ public:
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
 
-    void setColumns(const ColumnDefs& columns);
-    const ColumnDefs& columns() const;
+    void setColumns(const table::ColumnDefs& columns);
+    const table::ColumnDefs& columns() const;
     // The model whose rows the grid shows. A reset of the source (query closed or run
     // again) drops edits, sorting keeps its columns, filters and grouping stay.
     void setSource(QAbstractItemModel* source);
     QAbstractItemModel* source() const;
-    // A lookup's list source, by the name the columns give (LookupDef::listSource).
+    // A lookup's list source, by the name the columns give (table::LookupDef::listSource).
     // Key and shown fields are found by the model's horizontal header texts.
     void setLookupSource(const QString& name, QAbstractItemModel* model);
 
     // Shown rows (group rows count too), in shown order.
     int shownRowCount() const;
-    GridSnapshot snapshot() const;
+    table::GridSnapshot snapshot() const;
     // The data as an export writes it: every data row (every group expanded), no group rows,
     // every column including those the grid is grouped by.
-    GridSnapshot dataSnapshot() const;
+    table::GridSnapshot dataSnapshot() const;
     QString copyText() const;   // the selection with captions, tab-separated (Ctrl+C)
 
     // Programmatic forms of what the user does with the mouse (also used by tests).
@@ -85,9 +85,10 @@ private:
 };
 
 // Fills the right-click menu of a grid, just before it opens. Its commands (export, print)
-// need layers above the grid, which set this once at start; with none set a right click
-// shows no menu.
-using MenuFiller = std::function<void(DataGrid& grid, QMenu& menu)>;
-void setMenuFiller(MenuFiller filler);
+// need layers above the grid: a grid takes the filler that the nearest widget around it holds
+// (provide(window, filler), held_service.h); with none a right click shows no menu.
+struct MenuFiller {
+    std::function<void(DataGrid& grid, QMenu& menu)> fill;
+};
 
 }   // namespace grid

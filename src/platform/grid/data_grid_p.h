@@ -127,7 +127,7 @@ private:
 
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(ColumnModel* columns, QObject* parent) : QStyledItemDelegate(parent), columns_(columns) { }
+    CellDelegate(table::ColumnModel* columns, QObject* parent) : QStyledItemDelegate(parent), columns_(columns) { }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -146,9 +146,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* combo = dynamic_cast<QComboBox*>(editor)) {
-            const QString key = valueKey(index.data(CodeRole));
+            const QString key = table::valueKey(index.data(table::CodeRole));
             for (int i = 0; i < combo->count(); ++i) {
-                if (valueKey(combo->itemData(i)) == key) {
+                if (table::valueKey(combo->itemData(i)) == key) {
                     combo->setCurrentIndex(i);
                     return;
                 }
@@ -183,14 +183,14 @@ public:
     }
 
 private:
-    ColumnModel* columns_;
+    table::ColumnModel* columns_;
 };
 
 struct DataGrid::Impl {
     Impl();
     ~Impl();
     DataGrid* q = nullptr;
-    ColumnModel* columns = nullptr;
+    table::ColumnModel* columns = nullptr;
     SortFilterModel* sorted = nullptr;
     GroupModel* groups = nullptr;
     GridView* view = nullptr;

@@ -1,11 +1,13 @@
 #include "platform/grid/filter_def.h"
-#include "platform/grid/grid_values.h"
-#include "platform/grid/value_keys_p.h"
+#include "platform/table/grid_values.h"
+#include "platform/table/value_keys_p.h"
 #include <QStringList>
 
 namespace grid {
 
-using namespace detail;
+using namespace table;
+
+using namespace table::detail;
 
 namespace {
 

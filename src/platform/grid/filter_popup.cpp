@@ -13,7 +13,10 @@
 
 namespace grid {
 
+using namespace table;
+
 using namespace detail;
+using namespace table::detail;
 
 namespace {
 

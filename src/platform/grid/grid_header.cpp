@@ -11,7 +11,10 @@
 
 namespace grid {
 
+using namespace table;
+
 using namespace detail;
+using namespace table::detail;
 
 GridHeader::GridHeader(DataGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The grid's model chain: source -> ColumnModel -> SortFilterModel -> GroupModel -> view.
-#include "platform/grid/column_model.h"
-#include "platform/grid/grid_values.h"
+// The grid's model chain: source -> table::ColumnModel -> SortFilterModel -> GroupModel -> view.
 #include "platform/grid/group_model.h"
 #include "platform/grid/sort_filter_model.h"
+#include "platform/table/column_model.h"
+#include "platform/table/grid_values.h"

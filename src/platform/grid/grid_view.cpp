@@ -1,4 +1,5 @@
 #include "platform/grid/data_grid_p.h"
+#include "platform/grid/held_service.h"
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -6,7 +7,10 @@
 
 namespace grid {
 
+using namespace table;
+
 using namespace detail;
+using namespace table::detail;
 
 void GridView::paintEvent(QPaintEvent* e)
 {
@@ -59,26 +63,11 @@ void GridView::keyPressEvent(QKeyEvent* e)
     QTreeView::keyPressEvent(e);
 }
 
-namespace {
-
-MenuFiller& menuFiller()
-{
-    static MenuFiller filler;
-    return filler;
-}
-
-}   // namespace
-
-void setMenuFiller(MenuFiller filler)
-{
-    menuFiller() = std::move(filler);
-}
-
 void GridView::contextMenuEvent(QContextMenuEvent* e)
 {
     QMenu menu(this);
-    if (const MenuFiller& fill = menuFiller())
-        fill(*grid_, menu);
+    if (const MenuFiller* filler = provided<MenuFiller>(grid_); filler && filler->fill)
+        filler->fill(*grid_, menu);
     if (!menu.isEmpty())
         menu.exec(e->globalPos());
     e->accept();

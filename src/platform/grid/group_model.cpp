@@ -1,11 +1,13 @@
 #include "platform/grid/group_model.h"
 #include "platform/grid/sort_filter_model.h"
-#include "platform/grid/value_keys_p.h"
+#include "platform/table/value_keys_p.h"
 #include <algorithm>
 
 namespace grid {
 
-using namespace detail;
+using namespace table;
+
+using namespace table::detail;
 
 GroupModel::GroupModel(QObject* parent) : QAbstractProxyModel(parent) { }
 

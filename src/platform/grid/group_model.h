@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/grid/grid_values.h"
-#include "platform/grid/value_keys_p.h"
+#include "platform/table/grid_values.h"
+#include "platform/table/value_keys_p.h"
 #include <QAbstractProxyModel>
 #include <QHash>
 #include <QList>

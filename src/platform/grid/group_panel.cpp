@@ -9,7 +9,10 @@
 
 namespace grid {
 
+using namespace table;
+
 using namespace detail;
+using namespace table::detail;
 
 GroupPanel::GroupPanel(DataGrid* grid) : QWidget(grid), grid_(grid)
 {

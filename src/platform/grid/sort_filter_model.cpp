@@ -1,12 +1,14 @@
 #include "platform/grid/sort_filter_model.h"
-#include "platform/grid/column_model.h"
-#include "platform/grid/value_keys_p.h"
+#include "platform/table/column_model.h"
+#include "platform/table/value_keys_p.h"
 #include <algorithm>
 #include <numeric>
 
 namespace grid {
 
-using namespace detail;
+using namespace table;
+
+using namespace table::detail;
 
 SortFilterModel::SortFilterModel(QObject* parent) : QAbstractProxyModel(parent) { }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/grid/filter_def.h"
-#include "platform/grid/grid_values.h"
-#include "platform/grid/value_keys_p.h"
+#include "platform/table/grid_values.h"
+#include "platform/table/value_keys_p.h"
 #include <QAbstractProxyModel>
 #include <QHash>
 #include <QList>
@@ -9,11 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+namespace table {
+class ColumnModel;
+}
+
 namespace grid {
 
-class ColumnModel;
-
-// Filters and sorts the rows of a ColumnModel. Each column's values are ranked once; rows are
+// Filters and sorts the rows of a table::ColumnModel. Each column's values are ranked once; rows are
 // then placed by their ranks (a counting sort per sorted column); ties keep the source order.
 class SortFilterModel : public QAbstractProxyModel {
     Q_OBJECT
@@ -50,8 +52,8 @@ public:
     // The order of a column's values over every source row: made once per column and shared
     // by sorting, grouping and the filter list until the column's data changes.
     // `texts`: see makeOrder; left empty when the order was made before.
-    const detail::ColumnOrder& columnOrder(int column, std::vector<QString>* texts = nullptr) const;
-    QVariant valueAt(int sourceRow, int column) const;   // the source's ValueRole
+    const table::detail::ColumnOrder& columnOrder(int column, std::vector<QString>* texts = nullptr) const;
+    QVariant valueAt(int sourceRow, int column) const;   // the source's table::ValueRole
     int sourceRow(int row) const { return rows_[size_t(row)]; }
 
 private:
@@ -62,12 +64,12 @@ private:
     void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br);
 
     QList<QMetaObject::Connection> connections_;
-    const ColumnModel* columns_ = nullptr;   // the source, when it is the grid's own
+    const table::ColumnModel* columns_ = nullptr;   // the source, when it is the grid's own
     SortKeys sort_;
     QHash<int, ColumnFilter> filters_;
     std::vector<int> rows_;   // proxy row -> source row
     std::vector<int> inverse_;   // source row -> proxy row or -1
-    mutable std::unordered_map<int, detail::ColumnOrder> keys_;   // by column; its entries stay put
+    mutable std::unordered_map<int, table::detail::ColumnOrder> keys_;   // by column; its entries stay put
 };
 
 }   // namespace grid

@@ -1,8 +1,9 @@
 #include "platform/gridtools/grid_menu.h"
+#include "platform/export/formats.h"
 #include "platform/grid/data_grid.h"
-#include "platform/print/grid_printer.h"
+#include "platform/grid/held_service.h"
+#include "platform/preview/print_preview.h"
 #include "platform/widgets/error_box.h"
-#include "platform/xls/grid_export.h"
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTreeView>
+#include <algorithm>
 
 namespace gridtools {
 
@@ -51,24 +53,10 @@ QString askSavePath(QWidget* parent, const QString& title, const QString& suffix
     return dialog.selectedFiles().constFirst();
 }
 
-enum class FileKind { Xls, Csv, Pdf };
-
-void exportAsked(const QPointer<grid::DataGrid>& grid, FileKind kind)
+void exportAsked(const QPointer<grid::DataGrid>& grid, const output::Format& format)
 {
     QWidget* view = grid->view();
-    QString path;
-    switch (kind) {
-    case FileKind::Xls:
-        path = askSavePath(view, QStringLiteral("ส่งออกเป็น Excel"), QStringLiteral("xls"),
-                           QStringLiteral("Excel 97-2003 (*.xls)"));
-        break;
-    case FileKind::Csv:
-        path = askSavePath(view, QStringLiteral("ส่งออกเป็น CSV"), QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
-        break;
-    case FileKind::Pdf:
-        path = askSavePath(view, QStringLiteral("ส่งออกเป็น PDF"), QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
-        break;
-    }
+    const QString path = askSavePath(view, format.dialogTitle, format.suffixes.constFirst(), format.filter);
     if (!path.isEmpty() && grid)   // the dialog's event loop may have closed the window
         widgets::guarded([&] { exportTo(*grid, path); }, view);
 }
@@ -80,13 +68,19 @@ void fillMenu(grid::DataGrid& grid, QMenu& menu)
     copy->setShortcut(QKeySequence::Copy);
     QObject::connect(copy, &QAction::triggered, &grid, [g] { g->copyToClipboard(); });
     menu.addSeparator();
-    QAction* toXls = menu.addAction(QStringLiteral("ส่งออกเป็น Excel (.xls)..."));
-    QObject::connect(toXls, &QAction::triggered, &grid, [g] { exportAsked(g, FileKind::Xls); });
-    QAction* toCsv = menu.addAction(QStringLiteral("ส่งออกเป็น CSV (.csv)..."));
-    QObject::connect(toCsv, &QAction::triggered, &grid, [g] { exportAsked(g, FileKind::Csv); });
-    QAction* toPdf = menu.addAction(QStringLiteral("ส่งออกเป็น PDF (.pdf)..."));
-    toPdf->setObjectName(QStringLiteral("exportPdf"));
-    QObject::connect(toPdf, &QAction::triggered, &grid, [g] { exportAsked(g, FileKind::Pdf); });
+    // the formats the menu offers, in their places
+    QList<const output::Format*> offered;
+    for (const output::Format& f : output::formats())
+        if (!f.menuText.isEmpty())
+            offered << &f;
+    std::sort(offered.begin(), offered.end(),
+              [](const output::Format* a, const output::Format* b) { return a->menuPlace < b->menuPlace; });
+    for (const output::Format* f : std::as_const(offered)) {
+        QAction* to = menu.addAction(f->menuText);
+        if (!f->actionName.isEmpty())
+            to->setObjectName(f->actionName);
+        QObject::connect(to, &QAction::triggered, &grid, [g, f] { exportAsked(g, *f); });
+    }
     menu.addSeparator();
     QAction* toPrinter = menu.addAction(QStringLiteral("พิมพ์..."));
     toPrinter->setObjectName(QStringLiteral("printGrid"));
@@ -96,19 +90,24 @@ void fillMenu(grid::DataGrid& grid, QMenu& menu)
 
 }   // namespace
 
-void installGridMenu()
+void provideGridMenu(QWidget& holder)
 {
-    grid::setMenuFiller(fillMenu);
+    grid::provide(holder, grid::MenuFiller{fillMenu});
 }
 
 void exportTo(const grid::DataGrid& grid, const QString& path)
 {
-    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+    const output::Format& format = output::formatOfPath(path);
+    if (format.printed) {
         // the printed pages: the rows as shown, groups and all
-        print::writePdf(grid.snapshot(), print::titleOf(&grid), path);
+        const print::PageTitle title = print::titleOf(&grid);
+        output::Heading heading;
+        heading.caption = title.caption;
+        heading.subtitle = title.subtitle;
+        output::exportSnapshot(grid.snapshot(), path, format, heading);
         return;
     }
-    xls::writeSnapshot(grid.dataSnapshot(), path, xls::formatOfPath(path));
+    output::exportSnapshot(grid.dataSnapshot(), path, format);
 }
 
 }   // namespace gridtools

@@ -1,25 +1,14 @@
 #include "platform/print/grid_printer.h"
-#include "platform/grid/data_grid.h"
 #include "platform/print/pdf_document.h"
 #include "platform/print/qt_page_painter.h"
 #include "platform/print/text_shaper.h"
 #include <QPageLayout>
-#include <QPaintEngine>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QTabWidget>
-#include <exception>
 
 namespace print {
 
 namespace {
-
-QPageLayout landscapeA4()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
-                       QPageLayout::Millimeter);
-}
 
 // The device's paper in points, from its size in millimetres (A4 landscape is then exactly
 // the PDF's paper).
@@ -54,7 +43,7 @@ int printRows(RowSource& rows, const PageTitle& title, QPagedPaintDevice& device
     return layout.pageCount();
 }
 
-int printSnapshot(const grid::GridSnapshot& snap, const PageTitle& title, QPagedPaintDevice& device)
+int printSnapshot(const table::GridSnapshot& snap, const PageTitle& title, QPagedPaintDevice& device)
 {
     SnapshotRows rows(snap);
     return printRows(rows, title, device);
@@ -71,70 +60,10 @@ void writePdf(RowSource& rows, const PageTitle& title, const QString& path)
     pdf.commit();
 }
 
-void writePdf(const grid::GridSnapshot& snap, const PageTitle& title, const QString& path)
+void writePdf(const table::GridSnapshot& snap, const PageTitle& title, const QString& path)
 {
     SnapshotRows rows(snap);
     writePdf(rows, title, path);
-}
-
-void printOrWrite(const grid::GridSnapshot& snap, const PageTitle& title, QPrinter& printer)
-{
-    // the preview paints through an engine of its own, whatever the printer's format
-    const bool toPdfFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
-        && printer.paintEngine() && printer.paintEngine()->type() != QPaintEngine::Picture;
-    if (toPdfFile)
-        writePdf(snap, title, printer.outputFileName());
-    else
-        printSnapshot(snap, title, printer);
-}
-
-PageTitle titleOf(const QWidget* widget)
-{
-    PageTitle t;
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto* tabs = qobject_cast<const QTabWidget*>(w); tabs && t.subtitle.isEmpty() && t.caption.isEmpty()) {
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->widget(i)->isAncestorOf(widget))
-                    t.subtitle = tabs->tabText(i).remove(QLatin1Char('&'));
-        }
-        if (w != widget && !w->windowTitle().isEmpty()) {
-            t.caption = w->windowTitle();
-            break;
-        }
-        if (w->isWindow())
-            break;
-    }
-    if (t.caption.isEmpty()) {
-        t.caption = t.subtitle;
-        t.subtitle.clear();
-    }
-    return t;
-}
-
-void previewGrid(const grid::DataGrid* grid, QWidget* parent)
-{
-    const grid::GridSnapshot snap = grid->snapshot();
-    const PageTitle title = titleOf(grid);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(landscapeA4());
-    printer.setDocName(title.caption);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("PrintPreview"));
-    dialog.setWindowTitle(QStringLiteral("ตัวอย่างก่อนพิมพ์"));
-    // a failure waits until the dialog has closed: nothing may unwind through its signals
-    std::exception_ptr failure;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-        try {
-            printOrWrite(snap, title, *target);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    // a page of a list is read whole, not in a small box
-    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-    dialog.exec();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 }   // namespace print

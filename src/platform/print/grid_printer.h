@@ -1,22 +1,16 @@
 #pragma once
-#include "platform/grid/grid_snapshot.h"
 #include "platform/print/page_layout.h"
+#include "platform/table/grid_snapshot.h"
 #include <QString>
 
 class QPagedPaintDevice;
-class QPrinter;
-class QWidget;
-
-namespace grid {
-class DataGrid;
-}
 
 namespace print {
 
 // A grid's rows as it shows them (its order, every group expanded).
 class SnapshotRows : public RowSource {
 public:
-    explicit SnapshotRows(const grid::GridSnapshot& snap) : snap_(snap) { }
+    explicit SnapshotRows(const table::GridSnapshot& snap) : snap_(snap) { }
     QStringList captions() const override { return snap_.captions; }
     int rowCount() const override { return int(snap_.rows.size()); }
     void read(int row) override { row_ = &snap_.rows[row]; }
@@ -26,31 +20,19 @@ public:
     QVariant value(int column) const override { return row_->values.value(column); }
 
 private:
-    const grid::GridSnapshot& snap_;
-    const grid::ShownRow* row_ = nullptr;
+    const table::GridSnapshot& snap_;
+    const table::ShownRow* row_ = nullptr;
 };
 
 // Lays the rows out (see PageLayout) on the paper of `device` and draws them there with Qt.
 // Returns the number of pages.
 int printRows(RowSource& rows, const PageTitle& title, QPagedPaintDevice& device);
-int printSnapshot(const grid::GridSnapshot& snap, const PageTitle& title, QPagedPaintDevice& device);
+int printSnapshot(const table::GridSnapshot& snap, const PageTitle& title, QPagedPaintDevice& device);
 
 // The same pages as a PDF file, A4 landscape, its document title the caption, written page by
 // page through the checked writer (replaced whole or left as it was). Throws
 // files::FileError.
 void writePdf(RowSource& rows, const PageTitle& title, const QString& path);
-void writePdf(const grid::GridSnapshot& snap, const PageTitle& title, const QString& path);
-
-// What the print preview does with its printer: a printer that writes a PDF file ("Print to
-// File") gets the file writePdf makes; the preview itself and a print queue get the pages drawn
-// with Qt.
-void printOrWrite(const grid::GridSnapshot& snap, const PageTitle& title, QPrinter& printer);
-
-// The caption of the window that holds `widget`, and the caption of the tab it lies on.
-PageTitle titleOf(const QWidget* widget);
-
-// The print preview of `grid`, modal, landscape; from there the user prints or leaves. Printed
-// to a PDF file, the file is the one writePdf makes.
-void previewGrid(const grid::DataGrid* grid, QWidget* parent);
+void writePdf(const table::GridSnapshot& snap, const PageTitle& title, const QString& path);
 
 }   // namespace print

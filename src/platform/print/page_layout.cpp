@@ -1,7 +1,7 @@
 #include "platform/print/page_layout.h"
 #include "platform/db/value_text.h"
-#include "platform/grid/grid_values.h"
 #include "platform/print/text_shaper.h"
+#include "platform/table/grid_values.h"
 #include <algorithm>
 
 namespace print {
@@ -311,13 +311,13 @@ struct PageLayout::Private {
                         continue;
                     const qreal left = lefts[c] + kPad, right = lefts[c] + widths[c] - kPad;
                     if (!mayWrap[c]) {   // most cells: one line that fits
-                        const qreal x = grid::isNumeric(v) ? right - shaper.advance(TextStyle::Body, t) : left;
+                        const qreal x = table::isNumeric(v) ? right - shaper.advance(TextStyle::Body, t) : left;
                         page.content.texts.append(
                             {TextStyle::Body, QPointF(x, y + kPad + shaper.ascent(TextStyle::Body)), t, t});
                         continue;
                     }
                     addLines(page.content, TextStyle::Body, cellLines(c, t), t, left, right, y + kPad, h - 2 * kPad,
-                             grid::isNumeric(v));
+                             table::isNumeric(v));
                 }
                 if (dataBlocks.last().second == y)
                     dataBlocks.last().second = y + h;

@@ -4,7 +4,6 @@
 #include "platform/xls/compound_file.h"
 #include "platform/xls/file_errors_p.h"
 #include "platform/xls/shared_strings_p.h"
-#include "platform/xls/text_export.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "platform/grid/column_model.h"
-#include "platform/grid/value_keys_p.h"
+#include "platform/table/column_model.h"
+#include "platform/table/value_keys_p.h"
 #include <QCollator>
 #include <cmath>
 
-namespace grid {
+namespace table {
 
 using namespace detail;
 
@@ -314,4 +314,4 @@ QVariant ColumnModel::headerData(int section, Qt::Orientation o, int role) const
     return QVariant();
 }
 
-}   // namespace grid
+}   // namespace table

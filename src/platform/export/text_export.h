@@ -13,7 +13,7 @@ namespace files {
 class OutputFile;
 }
 
-namespace xls {
+namespace output {
 
 // A header line and the rows as delimited UTF-8 text (CSV with ',' or TSV with '\t'),
 // lines ended by CR LF. A field holding the separator, a quote, CR or LF is quoted, its
@@ -59,4 +59,4 @@ void writeFileAtomically(const QString& path, const QByteArray& data);
 // folder in the way. Throws XlsError like it.
 void checkTarget(const QString& path);
 
-}   // namespace xls
+}   // namespace output

@@ -11,6 +11,7 @@ namespace report {
 
 // Runs a report as its window does: its statement (parameters bound as escaped values), its
 // lookups, and the same grid columns, row numbers and lookup names.
-grid::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues = {});
+table::GridSnapshot runReport(db::Connection& connection, const ReportDef& def,
+                              const QStringList& parameterValues = {});
 
 }   // namespace report

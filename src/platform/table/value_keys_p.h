@@ -1,11 +1,11 @@
 #pragma once
-// Shared by the grid's models only: how values are classed, ordered and matched.
+// Shared by the grid's models and the column model: how values are classed, ordered and matched.
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <vector>
 
-namespace grid::detail {
+namespace table::detail {
 
 bool isNumber(const QVariant& v);
 bool isFloat(const QVariant& v);
@@ -33,4 +33,4 @@ QVariant coerceLike(const QVariant& operand, const QVariant& like);
 // Codes and keys match across types: 1, 1.0 and "1" are one code.
 QString lookupKey(const QVariant& v);
 
-}   // namespace grid::detail
+}   // namespace table::detail

@@ -1,4 +1,4 @@
-#include "platform/xls/text_export.h"
+#include "platform/export/text_export.h"
 #include "platform/db/value_text.h"
 #include "platform/files/safe_file.h"
 #include "platform/xls/file_errors_p.h"
@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QTime>
 
-namespace xls {
+namespace output {
+
+using xls::reportingFileErrors;
 
 namespace {
 
@@ -196,4 +198,4 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
     reportingFileErrors([&] { files::writeFile(path, data); });
 }
 
-}   // namespace xls
+}   // namespace output

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-namespace grid {
+namespace table {
 
 // A lookup column shows, in place of its code, the shown field of the row of a second
 // query (the list source) whose key field equals the code.
@@ -66,4 +66,4 @@ inline ColumnDefs readOnlyColumns(ColumnDefs columns)
     return columns;
 }
 
-}   // namespace grid
+}   // namespace table

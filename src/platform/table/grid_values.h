@@ -5,7 +5,7 @@
 
 class QCollator;
 
-namespace grid {
+namespace table {
 
 enum Role {
     ValueRole = Qt::UserRole + 1,   // typed value as shown: row number, lookup name, edit
@@ -25,4 +25,4 @@ QString valueKey(const QVariant& v);
 int compareValues(const QVariant& a, const QVariant& b);
 const QCollator& thaiCollator();
 
-}   // namespace grid
+}   // namespace table

@@ -1,5 +1,6 @@
 #pragma once
 #include "report/report_def.h"
+#include "report/report_open.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,13 +15,6 @@ class DataGrid;
 }
 
 namespace report {
-
-// A query on `connection`, named as its component.
-db::Query* reportQuery(const QString& name, db::Connection& connection, QObject* owner);
-
-// Runs the report's statement on `query` with `values` for its parameters (escaped by the data
-// layer); a check file's runs read-only, and its errors name the file. Throws db::DbError.
-void openReport(db::Query& query, const ReportDef& def, const QStringList& values);
 
 // One report of a window, built from its definition: the report's query, a query for each of
 // its lookups (named as the lookup, the list source its columns name) and the grid over them.

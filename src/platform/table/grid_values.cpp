@@ -1,6 +1,6 @@
-#include "platform/grid/grid_values.h"
+#include "platform/table/grid_values.h"
 #include "platform/db/value_text.h"
-#include "platform/grid/value_keys_p.h"
+#include "platform/table/value_keys_p.h"
 #include <QCollator>
 #include <QDate>
 #include <QDateTime>
@@ -15,7 +15,7 @@
 #include <unicode/ucol.h>
 #include <utility>
 
-namespace grid {
+namespace table {
 
 namespace detail {
 
@@ -429,4 +429,4 @@ int compareValues(const QVariant& a, const QVariant& b)
     return o.place[0] == o.place[1] ? 0 : o.place[0] < o.place[1] ? -1 : 1;
 }
 
-}   // namespace grid
+}   // namespace table

@@ -1,10 +1,10 @@
-#include "report/report_runner.h"
-#include "report/report_pane.h"
+#include "panes/report_runner.h"
+#include "panes/report_pane.h"
 #include <QWidget>
 
 namespace report {
 
-grid::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
+table::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
 {
     QWidget holder;   // the pane's grid and queries go with it
     ReportPane pane(def, def.queryName, connection, &holder);

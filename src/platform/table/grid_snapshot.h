@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace grid {
+namespace table {
 
 // What an export or a copy takes: the grid as the user sees it, every group expanded.
 struct ShownRow {
@@ -18,4 +18,4 @@ struct GridSnapshot {
     QList<ShownRow> rows;
 };
 
-}   // namespace grid
+}   // namespace table

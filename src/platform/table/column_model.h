@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/grid/column_def.h"
-#include "platform/grid/grid_values.h"
+#include "platform/table/column_def.h"
+#include "platform/table/grid_values.h"
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <vector>
 
-namespace grid {
+namespace table {
 
 // Applies the column definitions to a source model: one column per definition, row numbers,
 // lookup names and in-grid edits. Rows are the source's rows, in its order.
@@ -67,4 +67,4 @@ private:
     bool resetting_ = false;
 };
 
-}   // namespace grid
+}   // namespace table
