@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     }());
 
     // The audit sheets read the sample table: build one first, as the audit window does.
-    opd_audit::drawSample(c);
+    report::drawSample(c);
 
     const QDate today = QDate::currentDate();
     const QStringList dates = {

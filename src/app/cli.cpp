@@ -168,7 +168,7 @@ int runCheck(const Options& o, const catalog::Catalog& checks)
             throw UsageError(QStringLiteral("%1 takes no dates").arg(check->name).toStdString());
         values = checkDates(o, check->report, nullptr, nullptr);
     }
-    // csv unless another is named (--format html, for the district's page, writes csv here)
+    // csv unless another is named
     const output::Format& format = o.format ? *o.format : *output::formatNamed(QStringLiteral("csv"));
     const QString out = o.out.value_or(QString());
     if (all && format.name != QLatin1String("xls"))
@@ -199,7 +199,7 @@ int auditSample(const Options& o)
                              .arg(year)
                              .arg(serverYear)
                              .toStdString());
-    opd_audit::drawSample(c, [&] { c.execute(opd_audit::sampleStatement(c, year)); });
+    report::drawSample(c, [&] { c.execute(report::sampleStatement(c, year)); });
     const report::CheckCount visits = report::countRows(c, catalog::builtInReport(QStringLiteral("audit-a1")), {});
     printErr(
         QStringLiteral("the audit sample table result_audit_ruvo was built for fiscal year %1 (%2 to %3): %4 visits")

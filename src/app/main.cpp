@@ -39,8 +39,8 @@ int main(int argc, char** argv)
     // what the windows inside it use: the grids' menu, and the desktop to open an exported file
     gridtools::provideGridMenu(main);
     grid::provide(main, opd_audit::FileOpener{[](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }});
+                      return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                  }});
     // every run of the overview is kept (history.sqlite beside config.ini, or [history])
     main.setHistoryStore(history::configuredStore({}, waiter));
     main.show();

@@ -48,9 +48,9 @@ int fiscalYearOption(const QString& v)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
     const int year = digits.match(v).hasMatch() ? v.toInt() : 0;
-    if (year < opd_audit::FirstFiscalYear)
+    if (year < report::FirstFiscalYear)
         throw UsageError(QStringLiteral("--fiscal-year takes a fiscal year in the Buddhist era from %1 on, not '%2'")
-                             .arg(opd_audit::FirstFiscalYear)
+                             .arg(report::FirstFiscalYear)
                              .arg(v)
                              .toStdString());
     return year;
@@ -219,6 +219,9 @@ Options parseOptions(const QStringList& arguments)
     }
     if (history && (o.html || (o.format && !o.format->delimited())))
         throw UsageError(QStringLiteral("--history writes csv or tsv, not '%1'").arg(o.formatName).toStdString());
+    // a check's rows have no page of their own: asked for one, it must not come out as csv
+    if (o.html && !summary)
+        throw UsageError("--format html is the district's page: it goes with --summary");
     return o;
 }
 

@@ -1,7 +1,6 @@
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
 #include "panes/report_pane.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -33,7 +32,7 @@ std::optional<int> keptFiscalYear(int lastYear)
     const QString text = settings::readSetting(settings::configFilePath(), QString::fromLatin1(auditYearKey));
     bool ok = false;
     const int year = text.toInt(&ok);
-    if (ok && year >= FirstFiscalYear && year <= lastYear)
+    if (ok && year >= report::FirstFiscalYear && year <= lastYear)
         return year;
     return std::nullopt;
 }
@@ -109,7 +108,7 @@ Topdaudit_f::Topdaudit_f(db::Connection& connection, QWidget* parent) : widgets:
     fiscalYearBox_->setGeometry(120, 12, 100, 26);
     yearLabel->setBuddy(fiscalYearBox_);
     // until the server tells its own year, the list ends at the workstation's
-    const int lastYear = std::max(report::fiscalYearOf(QDate::currentDate()), opd_audit::FirstFiscalYear);
+    const int lastYear = std::max(report::fiscalYearOf(QDate::currentDate()), report::FirstFiscalYear);
     const std::optional<int> kept = opd_audit::keptFiscalYear(lastYear);
     yearChosen_ = kept.has_value();
     setLastFiscalYear(lastYear, kept.value_or(lastYear));
@@ -175,7 +174,7 @@ void Topdaudit_f::setLastFiscalYear(int lastYear, int chosen)
 {
     fillingYears_ = true;
     fiscalYearBox_->clear();
-    for (int year = lastYear; year >= opd_audit::FirstFiscalYear; --year)
+    for (int year = lastYear; year >= report::FirstFiscalYear; --year)
         fiscalYearBox_->addItem(QString::number(year), year);
     const int at = fiscalYearBox_->findData(chosen);
     fiscalYearBox_->setCurrentIndex(at >= 0 ? at : 0);
@@ -193,15 +192,15 @@ void Topdaudit_f::drawSample()
     const int serverYear = report::serverFiscalYear(c);
     // unasked, the current fiscal year by the server's clock
     const int year = yearChosen_ ? chosenFiscalYear() : serverYear;
-    setLastFiscalYear(std::max(serverYear, opd_audit::FirstFiscalYear), year);
+    setLastFiscalYear(std::max(serverYear, report::FirstFiscalYear), year);
     if (year > serverYear)
         throw std::runtime_error(QStringLiteral("ปีงบประมาณ %1 ยังไม่เริ่ม ปีงบประมาณปัจจุบันของเครื่องแม่ข่ายคือ %2")
                                      .arg(year)
                                      .arg(serverYear)
                                      .toStdString());
     opd_audit::keepFiscalYear(year, serverYear);
-    sampleQuery_->setSql(opd_audit::sampleStatement(c, year));
-    opd_audit::drawSample(c, [this] { sampleQuery_->execute(); });
+    sampleQuery_->setSql(report::sampleStatement(c, year));
+    report::drawSample(c, [this] { sampleQuery_->execute(); });
     showButton_->setEnabled(true);   // the sample is there, whatever showing it does
     // the sheets show the new sample at once, and the message says how many visits it holds
     showSheets();

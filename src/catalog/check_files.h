@@ -32,9 +32,10 @@ QStringList checkFolders();
 //   -- lookup: <list> | <statement file kept with the program>   (read before the rows)
 // The program's own checks only:
 //   -- order: <its place in --list, the overview and the workbook>
-//   -- parameters: :startdate, :enddate   (written in the statement inside quotes, ":startdate")
+//   -- parameters: :startdate, :enddate
 //   -- owntable: <a table the program makes>   -- missing: <what to say when it is not there>
-// A check file's statement may use :startdate and :enddate, written bare; it runs read-only,
+// A statement may use :startdate and :enddate, bare or as a whole quoted literal (":startdate",
+// whose quotes the value keeps), bound the same way for every check. A check file's runs read-only,
 // and a result without its key column is an error. The program's own statements are sent as
 // written (after the header) and their key is not asked of the result.
 struct ReadCheck {

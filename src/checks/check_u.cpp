@@ -1,9 +1,9 @@
 #include "checks/check_u.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
 #include "report/fiscal_year.h"
-#include "panes/report_pane.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

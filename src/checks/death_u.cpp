@@ -1,8 +1,8 @@
 #include "checks/death_u.h"
 #include "catalog/catalog.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "panes/report_pane.h"
 #include <QVBoxLayout>
 
 Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)

@@ -1,8 +1,8 @@
 #include "checks/labornotmap_u.h"
 #include "catalog/catalog.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "panes/report_pane.h"
 #include <QVBoxLayout>
 
 Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)

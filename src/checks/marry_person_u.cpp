@@ -1,7 +1,7 @@
 #include "checks/marry_person_u.h"
 #include "catalog/catalog.h"
-#include "platform/grid/data_grid.h"
 #include "panes/report_pane.h"
+#include "platform/grid/data_grid.h"
 #include <QVBoxLayout>
 
 Tmarry_person::Tmarry_person(db::Connection& connection, QWidget* parent) : widgets::Form(parent)

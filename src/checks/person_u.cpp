@@ -1,9 +1,9 @@
 #include "checks/person_u.h"
 #include "catalog/catalog.h"
+#include "panes/report_pane.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/page_control.h"
-#include "panes/report_pane.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>

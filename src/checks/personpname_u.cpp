@@ -1,10 +1,10 @@
 #include "checks/personpname_u.h"
 #include "catalog/catalog.h"
+#include "panes/report_pane.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
 #include "platform/widgets/page_control.h"
-#include "panes/report_pane.h"
 #include <QVBoxLayout>
 
 Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)

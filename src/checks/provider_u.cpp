@@ -1,7 +1,7 @@
 #include "checks/provider_u.h"
 #include "catalog/catalog.h"
-#include "platform/grid/data_grid.h"
 #include "panes/report_pane.h"
+#include "platform/grid/data_grid.h"
 #include <QVBoxLayout>
 
 Tprovider_f::Tprovider_f(db::Connection& connection, QWidget* parent) : widgets::Form(parent)

@@ -1,10 +1,10 @@
 #include "checks/servicedeath_u.h"
 #include "catalog/catalog.h"
+#include "panes/report_pane.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
-#include "panes/report_pane.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>

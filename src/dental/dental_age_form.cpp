@@ -1,8 +1,8 @@
 #include "dental/dental_age_form.h"
 #include "catalog/catalog.h"
+#include "panes/report_pane.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/caption_bar.h"
-#include "panes/report_pane.h"
 #include <QVBoxLayout>
 
 namespace dental {

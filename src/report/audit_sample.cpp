@@ -1,11 +1,11 @@
 #include "report/audit_sample.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_text.h"
 #include "report/fiscal_year.h"
 
-namespace opd_audit {
+namespace report {
 
 QString lockName(const QString& database)
 {
@@ -107,4 +107,4 @@ void drawSample(db::Connection& c, const std::function<void()>& run, int waitSec
     release();
 }
 
-}   // namespace opd_audit
+}   // namespace report

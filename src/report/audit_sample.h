@@ -7,7 +7,7 @@ namespace db {
 class Connection;
 }
 
-namespace opd_audit {
+namespace report {
 
 // The sample lives in sampleTable. A draw builds the new one in drawTable and then swaps it in
 // with one RENAME, so that a draw stopped at any point leaves the sample before it whole, and a
@@ -44,4 +44,4 @@ inline constexpr int LockWaitSeconds = 60;
 QString lockName(const QString& database);
 void drawSample(db::Connection& c, const std::function<void()>& run = {}, int waitSeconds = LockWaitSeconds);
 
-}   // namespace opd_audit
+}   // namespace report

@@ -1,5 +1,4 @@
 #include "report/report_def.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_text.h"
 #include <QFile>
@@ -26,11 +25,7 @@ QString statementText(const QString& statement)
 
 QString boundStatement(db::Connection& connection, const ReportDef& def, const QStringList& values)
 {
-    if (def.readOnly())
-        return def.parameters.isEmpty()
-            ? def.checkedStatement
-            : db::bindBareParameters(connection, def.checkedStatement, def.parameters, values);
-    const QString text = statementText(def.statement);
+    const QString text = def.readOnly() ? def.checkedStatement : statementText(def.statement);
     return def.parameters.isEmpty() ? text : db::bindParameters(connection, text, def.parameters, values);
 }
 

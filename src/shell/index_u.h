@@ -1,7 +1,7 @@
 #pragma once
 #include "catalog/catalog.h"
-#include "platform/db/waiter.h"
 #include "checks/window_table.h"
+#include "platform/db/waiter.h"
 #include <QMainWindow>
 #include <QString>
 #include <memory>

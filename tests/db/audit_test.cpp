@@ -66,11 +66,11 @@ protected:
         conn = clinic->connection(kNow);
     }
 
-    void runSample(int fiscalYear = opd_audit::DefaultFiscalYear)
+    void runSample(int fiscalYear = report::DefaultFiscalYear)
     {
         Query q(conn.get());
-        q.setSql(opd_audit::sampleStatement(*conn, fiscalYear));
-        opd_audit::drawSample(*conn, [&] { q.execute(); });
+        q.setSql(report::sampleStatement(*conn, fiscalYear));
+        report::drawSample(*conn, [&] { q.execute(); });
     }
 
     // 80 patients with a qualifying visit each: every draw keeps 40 of them.
@@ -189,10 +189,10 @@ TEST_F(AuditStatements, SampleTakesPrincipalCodesOfTheFixedYearInTheSevenRanges)
 // dates, and every year takes 1 October to 30 September, both days included.
 TEST_F(AuditStatements, FiscalYearMovesOnlyTheWindowOfDates)
 {
-    const QString withDates = report::statementText(QString::fromLatin1(opd_audit::sampleStatementFile))
+    const QString withDates = report::statementText(QString::fromLatin1(report::sampleStatementFile))
                                   .replace(QStringLiteral(":startdate"), QStringLiteral("2016-10-01"))
                                   .replace(QStringLiteral(":enddate"), QStringLiteral("2017-09-30"));
-    EXPECT_EQ(opd_audit::sampleStatement(*conn), withDates);
+    EXPECT_EQ(report::sampleStatement(*conn), withDates);
     EXPECT_EQ(withDates.count(QStringLiteral("BETWEEN \"2016-10-01\" and \"2017-09-30\"")), 7);
 
     const QStringList days = {"2006-09-30", "2006-10-01", "2016-09-30", "2016-10-01",
@@ -255,7 +255,7 @@ TEST_F(AuditStatements, DrawTakesTheServerLockAndAlwaysGivesItBack)
 {
     clinic->exec(QStringLiteral("CREATE TABLE result_audit_ruvo (vn varchar(13));"
                                 "INSERT INTO result_audit_ruvo VALUES ('kept');"));
-    const QString name = opd_audit::lockName(clinic->name());
+    const QString name = report::lockName(clinic->name());
     auto other = clinic->connection();
     const auto lockFree = [&] {
         Query q(other.get());
@@ -265,7 +265,7 @@ TEST_F(AuditStatements, DrawTakesTheServerLockAndAlwaysGivesItBack)
     };
     other->execute(QStringLiteral("DO GET_LOCK('%1', 0)").arg(name));
     try {
-        opd_audit::drawSample(*conn, {}, 1);
+        report::drawSample(*conn, {}, 1);
         ADD_FAILURE() << "drew while another held the lock";
     } catch (const db::DbError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("มีผู้อื่นกำลังสุ่มเวชระเบียนอยู่ กรุณาลองใหม่ภายหลัง"));
@@ -273,10 +273,10 @@ TEST_F(AuditStatements, DrawTakesTheServerLockAndAlwaysGivesItBack)
     EXPECT_EQ(columnOf(*sample(), QStringLiteral("vn")), QStringList{QStringLiteral("kept")});
     other->execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(name));
 
-    EXPECT_THROW(opd_audit::drawSample(*conn, [&] { conn->execute(QStringLiteral("SELECT * FROM no_such_table")); }),
+    EXPECT_THROW(report::drawSample(*conn, [&] { conn->execute(QStringLiteral("SELECT * FROM no_such_table")); }),
                  db::DbError);
     EXPECT_TRUE(lockFree());
-    opd_audit::drawSample(*conn);
+    report::drawSample(*conn);
     EXPECT_TRUE(lockFree());
     EXPECT_EQ(sample()->recordCount(), 0);   // the real draw ran: no visits in the year
 }
@@ -290,7 +290,7 @@ TEST_F(AuditStatements, AnAccountWithoutTheRightsForTheNewTableIsToldWhatToGrant
                                 "INSERT INTO result_audit_ruvo VALUES ('kept');"
                                 "REVOKE ALL PRIVILEGES ON %1.result_audit_ruvo_new FROM '%1'@'%';")
                      .arg(clinic->name()));
-    const QString err = testdb::errorOf([&] { opd_audit::drawSample(*conn); });
+    const QString err = testdb::errorOf([&] { report::drawSample(*conn); });
     EXPECT_TRUE(err.startsWith(QStringLiteral("บัญชีผู้ใช้นี้ยังไม่มีสิทธิ์พอสำหรับสุ่มเวชระเบียน"))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("%1.result_audit_ruvo_new").arg(clinic->name()))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("command denied"))) << err.toStdString();
@@ -307,7 +307,7 @@ TEST_F(AuditStatements, AServerThatStopsAnsweringEndsTheDrawAtItsTimeout)
     c->setPort(network.port());
     c->setReadTimeout(2);
     const QString err = testdb::errorOf([&] {
-        opd_audit::drawSample(*c, [&] {
+        report::drawSample(*c, [&] {
             network.freeze();
             c->execute(QStringLiteral("DO 1"));
         });
@@ -347,7 +347,7 @@ TEST_F(AuditStatements, AKilledDrawLeavesTheSampleBeforeItWhole)
     QString drawError;
     std::thread drawing([&] {
         auto c = clinic->connection(kNow);
-        drawError = testdb::errorOf([&] { opd_audit::drawSample(*c); });
+        drawError = testdb::errorOf([&] { report::drawSample(*c); });
     });
     // the fill, waiting for the visits: its session is the one to kill
     const qlonglong id =
@@ -420,8 +420,8 @@ TEST_F(AuditStatements, BeforeAnyDrawTheSheetsSayThereIsNoSampleYet)
         for (const report::ReportDef& def : {catalog::builtInReport(QStringLiteral("audit-a1")),
                                              catalog::builtInReport(QStringLiteral("audit-icd"))}) {
             Query q(conn.get());
-            EXPECT_EQ(testdb::errorOf([&] { report::openReport(q, def, {}); }), opd_audit::noSampleMessage());
-            EXPECT_EQ(report::countRows(*conn, def, {}).error, opd_audit::noSampleMessage());
+            EXPECT_EQ(testdb::errorOf([&] { report::openReport(q, def, {}); }), report::noSampleMessage());
+            EXPECT_EQ(report::countRows(*conn, def, {}).error, report::noSampleMessage());
         }
     };
     expectNoSample("no table at all");

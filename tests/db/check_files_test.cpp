@@ -127,7 +127,8 @@ TEST_F(CheckFiles, TheSessionWritesAgainAfterAReadOnlyStatementAndStaysReadOnlyW
 
 TEST_F(CheckFiles, DatesAreBoundAsEscapedValuesUnderEitherQuotingMode)
 {
-    const QString text = QStringLiteral("SELECT :startdate AS a, ':enddate' AS b, ':startdate and more' AS c");
+    const QString text =
+        QStringLiteral("SELECT :startdate AS a, ':enddate' AS b, ':startdate and more' AS c, \":enddate\" AS d");
     const QStringList names{QStringLiteral(":startdate"), QStringLiteral(":enddate")};
     const QStringList values{QStringLiteral("2026-10-01' OR '1'='1"), QStringLiteral("a\\'b")};
     for (const QString& mode : {QString(), QStringLiteral("NO_BACKSLASH_ESCAPES")}) {
@@ -136,13 +137,19 @@ TEST_F(CheckFiles, DatesAreBoundAsEscapedValuesUnderEitherQuotingMode)
             c->setInitStatement(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',%1')").arg(mode));
         db::Query q(c.get());
         q.setReadOnly(true);
-        q.setSql(db::bindBareParameters(*c, text, names, values));
+        q.setSql(db::bindParameters(*c, text, names, values));
         q.open();
         ASSERT_EQ(q.recordCount(), 1);
         EXPECT_EQ(q.value(0, 0).toString(), values[0]) << mode.toStdString();
         EXPECT_EQ(q.value(0, 1).toString(), values[1]) << mode.toStdString();
         EXPECT_EQ(q.value(0, 2).toString(), QStringLiteral(":startdate and more")) << mode.toStdString();
+        EXPECT_EQ(q.value(0, 3).toString(), values[1]) << mode.toStdString();
     }
+    // a literal keeps its own quotes around the value, as the program's own statements have them
+    auto c = clinic->connection(QString());
+    EXPECT_EQ(db::bindParameters(*c, QStringLiteral("x = \":startdate\" OR y = ':startdate' OR z = :startdate"),
+                                 {QStringLiteral(":startdate")}, {QStringLiteral("2026-10-01")}),
+              QStringLiteral("x = \"2026-10-01\" OR y = '2026-10-01' OR z = '2026-10-01'"));
 }
 
 TEST_F(CheckFiles, ErrorsOfAFileCheckNameTheFile)
@@ -251,7 +258,7 @@ TEST_F(CheckFiles, NoSpellingOfIntoMakesTheServerWriteAFile)
 // statement ends, and the draw gets it.
 TEST_F(CheckFiles, NoNamedLockOutlivesACheckStatement)
 {
-    const QString lock = opd_audit::lockName(clinic->name());
+    const QString lock = report::lockName(clinic->name());
     writeFile(folder.filePath(QStringLiteral("named.sql")),
               QStringLiteral("-- title: ล็อก\nSELECT GET_LOCK('%1', 0) AS locked\n").arg(lock).toUtf8());
     clinic->exec(QStringLiteral("CREATE FUNCTION %1.take_lock() RETURNS INT NOT DETERMINISTIC "
@@ -280,5 +287,5 @@ TEST_F(CheckFiles, NoNamedLockOutlivesACheckStatement)
     free.setSql(QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(lock));
     free.open();
     EXPECT_EQ(free.value(0, 0).toInt(), 1);
-    EXPECT_EQ(testdb::errorOf([&] { opd_audit::drawSample(*other, {}, 0); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(testdb::errorOf([&] { report::drawSample(*other, {}, 0); }), QStringLiteral("<no error>"));
 }

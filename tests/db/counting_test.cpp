@@ -40,7 +40,7 @@ TEST(Counting, TheServerCountsWhatEveryWindowShowsWithoutSendingTheRows)
                testdb::adminUser()});
     ASSERT_TRUE(gen.waitForFinished(240000) && gen.exitCode() == 0) << gen.readAllStandardError().toStdString();
     auto c = clinic.connection(kNow);
-    opd_audit::drawSample(*c);   // the audit sheets read it
+    report::drawSample(*c);   // the audit sheets read it
 
     const catalog::Catalog all = catalog::installed(catalog::builtIn());
     ASSERT_TRUE(all.problems.isEmpty());

@@ -82,7 +82,7 @@ protected:
                            "(990001,'0009550112837','นาย','น้ำฝน','ใจดีมีสุขเจริญ','2','99','1980-02-29',1,'9'),"
                            "(990002,'1234567890123','นาง','ผู้ใหญ่ชื่อ','=SUM(1)','1','99','1975-06-01',1,'9'),"
                            "(990003,'3333333333333','ด.ช.','กำนัน','สอง\nบรรทัด','2','99','2015-01-01',3,'9')"));
-        opd_audit::drawSample(*clinic.connection(kNow));   // the audit sheets read it
+        report::drawSample(*clinic.connection(kNow));   // the audit sheets read it
     }
 
     void SetUp() override

@@ -1,8 +1,8 @@
 #include "audit/opd_audit.h"
 #include "catalog/catalog.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_text.h"
 #include "support/test_db.h"
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ TEST_P(ReportFields, EveryColumnsFieldAndLookupComesFromItsStatement)
 
     // the audit sheets read the table that the sample builds
     if (!def.ownTable.isEmpty())
-        opd_audit::drawSample(*conn);
+        report::drawSample(*conn);
     QString text = report::statementText(def.statement);
     if (!def.parameters.isEmpty()) {
         QStringList values;

@@ -1,7 +1,7 @@
 #include "checks/servicedeath_u.h"
-#include "platform/db/bind_parameters.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_text.h"
 #include "platform/db/value_text.h"
 #include "support/test_db.h"
 #include <QLocale>

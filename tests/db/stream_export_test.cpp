@@ -60,7 +60,7 @@ protected:
             "(990002,'1234567890123','นาง','+ทดสอบ','@x\tz','7','99',NULL),"
             "(990003,'3333333333333',NULL,NULL,NULL,NULL,'99',NULL)"));
         auto c = clinic.connection(kNow);
-        opd_audit::drawSample(*c);   // the audit sheets read it
+        report::drawSample(*c);   // the audit sheets read it
         // The diagnosis sheet orders by visit and diagnosis type only: one diagnosis of each
         // type per visit makes its row order, and so every comparison here, repeatable.
         clinic.exec(QStringLiteral(

@@ -383,7 +383,7 @@ TEST_F(AuditWindow, FailuresShowTheErrorAndLeaveTheButtonsAsTheyWere)
     clinic->exec(QStringLiteral("RENAME TABLE ovstdiag_away TO ovstdiag; DROP TABLE result_audit_ruvo"));
     boxes = press(ui.show);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith(opd_audit::noSampleMessage())) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(report::noSampleMessage())) << boxes[0].text.toStdString();
     EXPECT_FALSE(ui.exportA1->isEnabled());
 
     // an export that cannot write: the error, no file, nothing opened

@@ -183,14 +183,12 @@ TEST_F(ShellRibbonTest, EachButtonOpensItsWindow)
     buttons.append({QStringLiteral("dxBarLargeButton7"), QStringLiteral("Toverview_f")});
     for (const auto& [button, cls] : std::as_const(buttons)) {
         SCOPED_TRACE(button.toStdString());
-        auto* b = w->findChild<QToolButton*>(button);
-        ASSERT_NE(b, nullptr);
-        b->click();
+        testsupport::pressRibbonButton(w, button);
         EXPECT_EQ(activeClass(w), cls);
     }
     EXPECT_EQ(openProbes().size(), buttons.size());
     EXPECT_TRUE(watcher.boxes().isEmpty()) << watcher.boxes().value(0).text.toStdString();
-    w->findChild<QToolButton*>(QStringLiteral("dxBarButton2"))->click();
+    testsupport::pressRibbonButton(w, "dxBarButton2");
     ASSERT_TRUE(watcher.waitForDialogs(1));
     EXPECT_EQ(watcher.dialogs()[0].className, QStringLiteral("Tconnect_f"));
     EXPECT_TRUE(watcher.boxes().isEmpty());

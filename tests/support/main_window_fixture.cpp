@@ -6,7 +6,9 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
 #include "platform/widgets/working_note.h"
+#include "support/find_child.h"
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -34,11 +36,23 @@ QString ribbonTab(const Tindex_f* main)
     return r ? r->tabCaption(r->currentTab()) : QString();
 }
 
+void pressRibbonButton(const Tindex_f* main, const QString& button)
+{
+    auto* b = main->findChild<QToolButton*>(button);
+    ASSERT_NE(b, nullptr) << button.toStdString();
+    // a button of another tab is out of sight: its tab is clicked first, as the user does
+    const auto* ribbon = main->findChild<widgets::Ribbon*>(QStringLiteral("dxRibbon1"));
+    ASSERT_NE(ribbon, nullptr);
+    QTabBar* tabs = ribbon->tabBar();
+    for (int i = 0; i < tabs->count() && !b->isVisible(); ++i)
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    ASSERT_TRUE(b->isVisible()) << button.toStdString() << " is on no tab of the ribbon";
+    testsupport::clickAsUser(b);
+}
+
 void pressRibbonButton(const Tindex_f* main, const char* button)
 {
-    auto* b = main->findChild<QToolButton*>(QString::fromLatin1(button));
-    ASSERT_NE(b, nullptr) << button;
-    b->click();
+    pressRibbonButton(main, QString::fromLatin1(button));
 }
 
 void showWithoutTimer(Tindex_f& main)

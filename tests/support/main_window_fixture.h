@@ -1,6 +1,6 @@
 #pragma once
-#include "checks/window_table.h"
 #include "audit/opd_audit.h"
+#include "checks/window_table.h"
 #include "platform/table/grid_snapshot.h"
 #include "platform/widgets/form.h"
 #include "report/report_def.h"
@@ -32,6 +32,7 @@ void showWithoutTimer(Tindex_f& main);
 QString ribbonTab(const Tindex_f* main);
 // Clicks the main window's ribbon button of that object name, as the user does.
 void pressRibbonButton(const Tindex_f* main, const char* button);
+void pressRibbonButton(const Tindex_f* main, const QString& button);
 
 // The main window's report windows of type T (and, when given, of that class), oldest first.
 template <class T = QWidget> QList<T*> mdiForms(const Tindex_f& main, const char* className = nullptr)

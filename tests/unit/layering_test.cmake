@@ -13,6 +13,8 @@ endif()
 set(expected
   "app/cli.cpp: checks/death_u.h: runs without a display and may include no widget header"
   "app/cli.cpp: platform/gridtools/grid_menu.h: runs without a display and may include no widget header"
+  "catalog/catalog.cpp: checks/window_table.h: runs without a display and may include no widget header"
+  "catalog/catalog.cpp: platform/widgets/ribbon.h: runs without a display and may include no widget header"
   "platform/db/query.cpp: ../grid/data_grid.h: include platform headers by their platform/ path"
   "platform/extra: a folder without a library of its own"
   "platform/grid/data_grid.cpp: platform/print/grid_printer.h: grid may include only grid table db text"
@@ -25,7 +27,7 @@ set(expected
 string(REPLACE "\n" ";" lines "${err}")
 set(found "")
 foreach(line ${lines})
-  if(line MATCHES "^(platform|report|app)/")
+  if(line MATCHES "^(platform|report|catalog|app)/")
     list(APPEND found "${line}")
   endif()
 endforeach()

@@ -401,21 +401,23 @@ ReadStatement readStatement(const QString& text, const QStringList& parameters)
     return r;
 }
 
-QString bindBareParameters(Connection& connection, const QString& text, const QStringList& names,
-                           const QStringList& values)
+QString bindParameters(Connection& connection, const QString& text, const QStringList& names, const QStringList& values)
 {
     if (names.size() != values.size())
-        throw std::invalid_argument("bindBareParameters: one value per parameter name");
-    QStringList quoted;
-    for (const QString& v : values)
-        quoted << QLatin1Char('\'') + connection.escape(v, QLatin1Char('\'')) + QLatin1Char('\'');
+        throw std::invalid_argument("bindParameters: one value per parameter name");
+    // a value goes between quotes of the kind its literal has, so the text the server gets is the
+    // statement's own with the value in place of the name
+    const auto quoted = [&](qsizetype k, QChar quote) { return quote + connection.escape(values[k], quote) + quote; };
     QString out;
     out.reserve(text.size());
     for (const SqlSpan& s : sqlSpans(text, true)) {
         const QStringView piece = QStringView(text).mid(s.begin, s.end - s.begin);
         if (s.kind == SqlSpan::String) {
             const qsizetype k = names.indexOf(piece.mid(1, piece.size() - 2).toString());
-            out += k >= 0 ? QStringView(quoted[k]) : piece;
+            if (k >= 0)
+                out += quoted(k, piece[0]);
+            else
+                out += piece;
             continue;
         }
         if (s.kind != SqlSpan::Code) {
@@ -426,7 +428,7 @@ QString bindBareParameters(Connection& connection, const QString& text, const QS
             if (const qsizetype e = parameterEnd(piece, i); e > i) {
                 const qsizetype k = names.indexOf(piece.mid(i, e - i).toString());
                 if (k >= 0) {
-                    out += quoted[k];
+                    out += quoted(k, QLatin1Char('\''));
                     i = e - 1;
                     continue;
                 }

@@ -37,10 +37,12 @@ struct ReadStatement {
 };
 ReadStatement readStatement(const QString& text, const QStringList& parameters);
 
-// `text` (which readStatement accepted) with each bare parameter, and each literal that holds
-// only a parameter's name (':startdate'), replaced by its value quoted and escaped for
-// `connection`. Throws std::invalid_argument when names and values differ in number.
-QString bindBareParameters(Connection& connection, const QString& text, const QStringList& names,
-                           const QStringList& values);
+// `text` with each parameter replaced by its value, escaped for `connection`: one written bare
+// (:startdate) becomes a value in single quotes, a literal that holds only the name (':startdate'
+// or ":startdate") keeps its quotes around the value. One pass over the text, so a value that
+// holds another parameter's name stays a value. Throws std::invalid_argument when names and
+// values differ in number.
+QString bindParameters(Connection& connection, const QString& text, const QStringList& names,
+                       const QStringList& values);
 
 }   // namespace db
