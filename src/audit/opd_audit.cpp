@@ -76,10 +76,10 @@ QFrame* panel(const char* name, int height, QWidget* parent)
 }
 
 // A sheet's pane, its grid's table view named as the form names it.
-report::ReportPane* sheetPane(const report::ReportDef& def, const char* gridName, const char* viewName,
-                              db::Connection& connection, QWidget* owner)
+panes::ReportPane* sheetPane(const report::ReportDef& def, const char* gridName, const char* viewName,
+                             db::Connection& connection, QWidget* owner)
 {
-    auto* pane = new report::ReportPane(def, QString::fromLatin1(gridName), connection, owner);
+    auto* pane = new panes::ReportPane(def, QString::fromLatin1(gridName), connection, owner);
     if (pane->grid()->view())
         pane->grid()->view()->setObjectName(QString::fromLatin1(viewName));
     return pane;
@@ -234,12 +234,12 @@ void Topdaudit_f::exportFormIcd()
 // Printing needs no sample: an empty sheet prints as a blank form with its captions.
 void Topdaudit_f::printFormA1()
 {
-    print::previewGrid(formA1Pane_->grid(), this);
+    preview::previewGrid(formA1Pane_->grid(), this);
 }
 
 void Topdaudit_f::printFormIcd()
 {
-    print::previewGrid(formIcdPane_->grid(), this);
+    preview::previewGrid(formIcdPane_->grid(), this);
 }
 
 void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName)

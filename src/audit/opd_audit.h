@@ -16,7 +16,7 @@ class Query;
 namespace grid {
 class DataGrid;
 }
-namespace report {
+namespace panes {
 class ReportPane;
 }
 
@@ -83,6 +83,6 @@ private:
     QPushButton* exportFormA1Button_;
     QPushButton* exportFormIcdButton_;
     db::Query* sampleQuery_;
-    report::ReportPane* formA1Pane_;
-    report::ReportPane* formIcdPane_;
+    panes::ReportPane* formA1Pane_;
+    panes::ReportPane* formIcdPane_;
 };

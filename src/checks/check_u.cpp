@@ -56,7 +56,7 @@ Tcheck_f::Tcheck_f(db::Connection& connection, const report::ReportDef& def, con
         layout->addWidget(rangeBar);
     }
 
-    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new panes::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
     layout->addWidget(pane_->grid(), 1);
 }
 

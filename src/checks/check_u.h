@@ -6,7 +6,7 @@ class QLabel;
 namespace db {
 class Connection;
 }
-namespace report {
+namespace panes {
 class ReportPane;
 }
 namespace widgets {
@@ -34,7 +34,7 @@ private:
     void search();
 
     db::Connection& connection_;
-    report::ReportPane* pane_;
+    panes::ReportPane* pane_;
     QLabel* explanationLabel_;
     QLabel* startLabel_ = nullptr;
     widgets::DateEdit* startDate_ = nullptr;

@@ -12,7 +12,7 @@ Tdeath_f::Tdeath_f(db::Connection& connection, QWidget* parent) : widgets::Form(
     setWindowTitle(def.shownCaption());
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new panes::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* registerTabs = new widgets::PageControl(this);
     registerTabs->setObjectName(QStringLiteral("PageControl1"));

@@ -17,7 +17,7 @@ Tlabornotmap_f::Tlabornotmap_f(db::Connection& connection, QWidget* parent) : wi
     captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
     captionBar->setCaptionFont(QStringLiteral("MS Sans Serif"), 16, true);
 
-    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new panes::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

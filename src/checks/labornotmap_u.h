@@ -5,7 +5,7 @@
 namespace db {
 class Connection;
 }
-namespace report {
+namespace panes {
 class ReportPane;
 }
 
@@ -19,5 +19,5 @@ protected:
     void FormShow() override;
 
 private:
-    report::ReportPane* pane_;
+    panes::ReportPane* pane_;
 };

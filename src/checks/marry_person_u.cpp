@@ -11,7 +11,7 @@ Tmarry_person::Tmarry_person(db::Connection& connection, QWidget* parent) : widg
     setWindowTitle(def.shownCaption());
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new panes::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

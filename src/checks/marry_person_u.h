@@ -5,7 +5,7 @@
 namespace db {
 class Connection;
 }
-namespace report {
+namespace panes {
 class ReportPane;
 }
 
@@ -20,5 +20,5 @@ protected:
     void FormClose(CloseAction& action) override;
 
 private:
-    report::ReportPane* pane_;
+    panes::ReportPane* pane_;
 };

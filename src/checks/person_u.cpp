@@ -15,9 +15,9 @@ Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::For
     setWindowTitle(populationDef.shownCaption());
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    populationPane_ = new report::ReportPane(populationDef, QStringLiteral("cxGrid1"), connection, this);
-    invalidCidPane_ = new report::ReportPane(catalog::builtInReport(QStringLiteral("invalid-cid")),
-                                             QStringLiteral("cxGrid2"), connection, this);
+    populationPane_ = new panes::ReportPane(populationDef, QStringLiteral("cxGrid1"), connection, this);
+    invalidCidPane_ = new panes::ReportPane(catalog::builtInReport(QStringLiteral("invalid-cid")),
+                                            QStringLiteral("cxGrid2"), connection, this);
 
     auto* tabs = new widgets::PageControl;
     tabs->setObjectName(QStringLiteral("PageControl1"));

@@ -6,7 +6,7 @@ class QLabel;
 namespace db {
 class Connection;
 }
-namespace report {
+namespace panes {
 class ReportPane;
 }
 
@@ -26,7 +26,7 @@ private:
     void readInvalidCids();
     void showPopulationCount();
 
-    report::ReportPane* populationPane_;
-    report::ReportPane* invalidCidPane_;
+    panes::ReportPane* populationPane_;
+    panes::ReportPane* invalidCidPane_;
     QLabel* populationCount_;
 };

@@ -14,11 +14,11 @@ Tpersonpname_f::Tpersonpname_f(db::Connection& connection, QWidget* parent) : wi
     setWindowTitle(persons.shownCaption());
     setWindowFont(QStringLiteral("Tahoma"), 11);
 
-    personPane_ = new report::ReportPane(persons, QStringLiteral("cxGrid1"), connection, this);
+    personPane_ = new panes::ReportPane(persons, QStringLiteral("cxGrid1"), connection, this);
     // one sex list serves both grids, read once when the window opens
     db::Query* sexNames = personPane_->lookup(QStringLiteral("c_sex"));
-    patientPane_ = new report::ReportPane(catalog::builtInReport(QStringLiteral("title-sex-patient")),
-                                          QStringLiteral("cxGrid2"), connection, this, {sexNames});
+    patientPane_ = new panes::ReportPane(catalog::builtInReport(QStringLiteral("title-sex-patient")),
+                                         QStringLiteral("cxGrid2"), connection, this, {sexNames});
 
     auto* captionBar = new widgets::CaptionBar(QStringLiteral("ประชากรในเขตรับผิดชอบที่คำนำหน้าชื่อกับเพศข้อมูลขัดกัน"));
     captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));

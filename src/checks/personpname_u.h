@@ -5,7 +5,7 @@
 namespace db {
 class Connection;
 }
-namespace report {
+namespace panes {
 class ReportPane;
 }
 
@@ -23,6 +23,6 @@ private:
     void readPersonMismatches();
     void readPatientMismatches();
 
-    report::ReportPane* personPane_;
-    report::ReportPane* patientPane_;
+    panes::ReportPane* personPane_;
+    panes::ReportPane* patientPane_;
 };

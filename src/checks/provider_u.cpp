@@ -11,7 +11,7 @@ Tprovider_f::Tprovider_f(db::Connection& connection, QWidget* parent) : widgets:
     setWindowTitle(def.shownCaption());
     setWindowFont(QStringLiteral("MS Sans Serif"), 16);
 
-    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new panes::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -60,7 +60,7 @@ Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent) : 
     QWidget::setTabOrder(endDate_, searchButton);
     widgets::connectGuarded(searchButton, &QPushButton::clicked, this, &Tservicedeath_f::search);
 
-    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new panes::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,7 @@ class QLabel;
 namespace db {
 class Connection;
 }
-namespace report {
+namespace panes {
 class ReportPane;
 }
 namespace widgets {
@@ -41,5 +41,5 @@ private:
     widgets::DateEdit* startDate_;
     QLabel* endLabel_;
     widgets::DateEdit* endDate_;
-    report::ReportPane* pane_;
+    panes::ReportPane* pane_;
 };

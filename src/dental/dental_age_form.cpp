@@ -17,7 +17,7 @@ DentalAgeForm::DentalAgeForm(const Member& member, db::Connection& connection, Q
     auto* captionBar = new widgets::CaptionBar(member.header, this);
     captionBar->setObjectName(QStringLiteral("JvNavPanelHeader1"));
 
-    pane_ = new report::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
+    pane_ = new panes::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

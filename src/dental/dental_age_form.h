@@ -6,7 +6,7 @@
 namespace db {
 class Connection;
 }
-namespace report {
+namespace panes {
 class ReportPane;
 }
 
@@ -36,7 +36,7 @@ protected:
 
 private:
     const Member& member_;
-    report::ReportPane* pane_;
+    panes::ReportPane* pane_;
 };
 
 }   // namespace dental

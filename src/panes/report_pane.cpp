@@ -4,28 +4,28 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace report {
+namespace panes {
 
 namespace {
 
 void openQuery(db::Query* query, const QString& statement)
 {
-    query->setSql(statementText(statement));
+    query->setSql(report::statementText(statement));
     query->open();
 }
 
 }   // namespace
 
-ReportPane::ReportPane(const ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
-                       const QList<db::Query*>& sharedLookups)
+ReportPane::ReportPane(const report::ReportDef& def, const QString& gridName, db::Connection& connection,
+                       QWidget* owner, const QList<db::Query*>& sharedLookups)
     : QObject(owner), def_(def)
 {
     setObjectName(def.queryName + QLatin1String("Pane"));
-    query_ = reportQuery(def.queryName, connection, this);
-    for (const LookupQueryDef& l : def.lookups) {
+    query_ = report::reportQuery(def.queryName, connection, this);
+    for (const report::LookupQueryDef& l : def.lookups) {
         const auto shared = std::find_if(sharedLookups.begin(), sharedLookups.end(),
                                          [&](const db::Query* q) { return q->objectName() == l.name; });
-        lookups_.append(shared != sharedLookups.end() ? *shared : reportQuery(l.name, connection, this));
+        lookups_.append(shared != sharedLookups.end() ? *shared : report::reportQuery(l.name, connection, this));
     }
     grid_ = new grid::DataGrid(owner);
     grid_->setObjectName(gridName);
@@ -54,9 +54,9 @@ void ReportPane::open(const QStringList& values)
 void ReportPane::openStatement(const QStringList& values)
 {
     // setSql closes the query first: a statement that fails leaves an empty grid
-    openReport(*query_, def_, values);
+    report::openReport(*query_, def_, values);
     if (def_.columns.isEmpty())
-        grid_->setColumns(columnsFor(def_, *query_));
+        grid_->setColumns(report::columnsFor(def_, *query_));
 }
 
 void ReportPane::openLookups()
@@ -65,4 +65,4 @@ void ReportPane::openLookups()
         openQuery(lookups_[i], def_.lookups[i].statement);
 }
 
-}   // namespace report
+}   // namespace panes

@@ -14,7 +14,7 @@ namespace grid {
 class DataGrid;
 }
 
-namespace report {
+namespace panes {
 
 // One report of a window, built from its definition: the report's query, a query for each of
 // its lookups (named as the lookup, the list source its columns name) and the grid over them.
@@ -22,11 +22,11 @@ namespace report {
 class ReportPane : public QObject {
     Q_OBJECT
 public:
-    ReportPane(const ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
+    ReportPane(const report::ReportDef& def, const QString& gridName, db::Connection& connection, QWidget* owner,
                const QList<db::Query*>& sharedLookups = {});
     ~ReportPane() override;
 
-    const ReportDef& def() const { return def_; }
+    const report::ReportDef& def() const { return def_; }
     db::Query* query() const { return query_; }
     // The query of the lookup `name`; nullptr when the report has no such lookup.
     db::Query* lookup(const QString& name) const;
@@ -39,10 +39,10 @@ public:
     void openLookups();
 
 private:
-    ReportDef def_;
+    report::ReportDef def_;
     db::Query* query_;
     QList<db::Query*> lookups_;   // in the definition's order
     grid::DataGrid* grid_;
 };
 
-}   // namespace report
+}   // namespace panes

@@ -2,9 +2,10 @@
 #include "panes/report_pane.h"
 #include <QWidget>
 
-namespace report {
+namespace panes {
 
-table::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, const QStringList& parameterValues)
+table::GridSnapshot runReport(db::Connection& connection, const report::ReportDef& def,
+                              const QStringList& parameterValues)
 {
     QWidget holder;   // the pane's grid and queries go with it
     ReportPane pane(def, def.queryName, connection, &holder);
@@ -12,4 +13,4 @@ table::GridSnapshot runReport(db::Connection& connection, const ReportDef& def, 
     return pane.grid()->snapshot();
 }
 
-}   // namespace report
+}   // namespace panes

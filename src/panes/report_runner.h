@@ -7,11 +7,11 @@ namespace db {
 class Connection;
 }
 
-namespace report {
+namespace panes {
 
 // Runs a report as its window does: its statement (parameters bound as escaped values), its
 // lookups, and the same grid columns, row numbers and lookup names.
-table::GridSnapshot runReport(db::Connection& connection, const ReportDef& def,
+table::GridSnapshot runReport(db::Connection& connection, const report::ReportDef& def,
                               const QStringList& parameterValues = {});
 
-}   // namespace report
+}   // namespace panes

@@ -80,7 +80,7 @@ TEST_F(StreamExport, EveryCheckWritesTheBytesOfTheGridsOwnExport)
     int withRows = 0;
     for (const report::ReportDef& def : catalog::builtIn().reports()) {
         SCOPED_TRACE(def.cliName.toStdString());
-        const table::GridSnapshot snap = report::runReport(*c, def, valuesFor(def));
+        const table::GridSnapshot snap = panes::runReport(*c, def, valuesFor(def));
         withRows += snap.rows.isEmpty() ? 0 : 1;
         // every format but the printed pages, which carry the time they were made
         for (const output::Format& f : output::formats()) {
@@ -119,7 +119,7 @@ TEST_F(StreamExport, DecimalsKeepTheirFraction)
     const QString streamed = dir.filePath(QStringLiteral("streamed.xls"));
     const QString grid = dir.filePath(QStringLiteral("grid.xls"));
     report::exportReport(*c, check->report, {}, streamed, *output::formatNamed(QStringLiteral("xls")));
-    output::exportSnapshot(report::runReport(*c, check->report, {}), grid, *output::formatNamed(QStringLiteral("xls")));
+    output::exportSnapshot(panes::runReport(*c, check->report, {}), grid, *output::formatNamed(QStringLiteral("xls")));
     const QJsonObject sheet = readSheet(streamed, 0);
     const QJsonArray row = sheet[QStringLiteral("rows")][QStringLiteral("1")].toArray();
     ASSERT_EQ(row.size(), 6) << QJsonDocument(sheet).toJson().toStdString();

@@ -544,9 +544,9 @@ TEST_F(AuditWindow, PrintButtonsAndTheGridMenuOpenThePrintPreview)
     }
     press(ui.draw);
     press(ui.show);
-    EXPECT_EQ(print::titleOf(ui.formA1).caption, QStringLiteral("OPD Card "));
-    EXPECT_EQ(print::titleOf(ui.formA1).subtitle, QStringLiteral("Form A1"));
-    EXPECT_EQ(print::titleOf(ui.formIcd).subtitle, QStringLiteral("Form ICD"));
+    EXPECT_EQ(preview::titleOf(ui.formA1).caption, QStringLiteral("OPD Card "));
+    EXPECT_EQ(preview::titleOf(ui.formA1).subtitle, QStringLiteral("Form A1"));
+    EXPECT_EQ(preview::titleOf(ui.formIcd).subtitle, QStringLiteral("Form ICD"));
 
     int pages = 0;
     bool maximized = false;

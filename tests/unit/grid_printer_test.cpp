@@ -289,7 +289,7 @@ TEST_F(GridPrinter, PrintingToAPdfFileWritesOurPdf)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    print::printOrWrite(s, title, printer);
+    preview::printOrWrite(s, title, printer);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Creator: +midras$"), QRegularExpression::MultilineOption)
                     .match(output(QStringLiteral("pdfinfo"), {path}))
                     .hasMatch());
@@ -298,7 +298,7 @@ TEST_F(GridPrinter, PrintingToAPdfFileWritesOurPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("ใจดีมีสุขเจริญ"))) << text.toStdString();
 
     testsupport::RecordingPrinter queue;
-    print::printOrWrite(s, title, queue);
+    preview::printOrWrite(s, title, queue);
     ASSERT_EQ(queue.pages().size(), 1);
     EXPECT_FALSE(queue.pages()[0].texts.isEmpty()) << "drawn with Qt";
 }

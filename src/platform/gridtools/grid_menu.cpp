@@ -85,7 +85,7 @@ void fillMenu(grid::DataGrid& grid, QMenu& menu)
     QAction* toPrinter = menu.addAction(QStringLiteral("พิมพ์..."));
     toPrinter->setObjectName(QStringLiteral("printGrid"));
     QObject::connect(toPrinter, &QAction::triggered, &grid,
-                     [g] { widgets::guarded([g] { print::previewGrid(g, g->view()); }, g->view()); });
+                     [g] { widgets::guarded([g] { preview::previewGrid(g, g->view()); }, g->view()); });
 }
 
 }   // namespace
@@ -100,7 +100,7 @@ void exportTo(const grid::DataGrid& grid, const QString& path)
     const output::Format& format = output::formatOfPath(path);
     if (format.printed) {
         // the printed pages: the rows as shown, groups and all
-        const print::PageTitle title = print::titleOf(&grid);
+        const print::PageTitle title = preview::titleOf(&grid);
         output::Heading heading;
         heading.caption = title.caption;
         heading.subtitle = title.subtitle;

@@ -7,7 +7,9 @@
 #include <QTabWidget>
 #include <exception>
 
-namespace print {
+namespace preview {
+
+using print::PageTitle;
 
 namespace {
 
@@ -79,4 +81,4 @@ void previewGrid(const grid::DataGrid* grid, QWidget* parent)
         std::rethrow_exception(failure);
 }
 
-}   // namespace print
+}   // namespace preview

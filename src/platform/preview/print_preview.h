@@ -8,18 +8,18 @@ namespace grid {
 class DataGrid;
 }
 
-namespace print {
+namespace preview {
 
 // What the print preview does with its printer: a printer that writes a PDF file ("Print to
 // File") gets the file writePdf makes; the preview itself and a print queue get the pages drawn
 // with Qt.
-void printOrWrite(const table::GridSnapshot& snap, const PageTitle& title, QPrinter& printer);
+void printOrWrite(const table::GridSnapshot& snap, const print::PageTitle& title, QPrinter& printer);
 
 // The caption of the window that holds `widget`, and the caption of the tab it lies on.
-PageTitle titleOf(const QWidget* widget);
+print::PageTitle titleOf(const QWidget* widget);
 
 // The print preview of `grid`, modal, landscape; from there the user prints or leaves. Printed
 // to a PDF file, the file is the one writePdf makes.
 void previewGrid(const grid::DataGrid* grid, QWidget* parent);
 
-}   // namespace print
+}   // namespace preview
