@@ -84,43 +84,56 @@ Check plainCheck(const QString& name, const QString& title, const QString& state
                       std::move(place));
 }
 
+namespace {
+
+// The program's own checks as their files say, read once: they are kept with the program and
+// cannot change while it runs.
+const Catalog& readBuiltIn()
+{
+    static const Catalog checks = [] {
+        Catalog c;
+        c.tabs = {
+            {QStringLiteral("dxRibbon1Tab1"), QStringLiteral("ข้อมูลพื้นฐาน")},
+            {QStringLiteral("dxRibbon1Tab3"), QStringLiteral("งานทันตกรรม")},
+            {QStringLiteral("dxRibbon1Tab4"), QStringLiteral("งานส่งเสริม")},
+            {QStringLiteral("dxRibbon1Tab5"), QStringLiteral("สุ่มเวชระเบียบ")},
+        };
+        const QDir dir(QString::fromLatin1(builtInFolder));
+        QList<ReadCheck> read;
+        for (const QString& fileName : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            const QString path = dir.filePath(fileName);
+            ReadCheck r = readCheck(path, Origin::Program);
+            // the program's own files are read in every test: a broken one never ships
+            if (!r.problem.isEmpty())
+                throw std::logic_error(FileProblem{path, r.problemLine, r.problem}.text().toStdString());
+            read << std::move(r);
+        }
+        std::stable_sort(read.begin(), read.end(),
+                         [](const ReadCheck& a, const ReadCheck& b) { return a.order < b.order; });
+        int order = 100;   // a plain window's button after those a tab has of its own
+        for (ReadCheck& r : read) {
+            Check check = plainCheck(std::move(r.check.report), r.check.explanation, {});
+            check.key = r.check.key;
+            check.kind = r.check.kind;
+            check.tabCaption = r.check.tabCaption;
+            check.place.order = order++;
+            c.checks << std::move(check);
+        }
+        return c;
+    }();
+    return checks;
+}
+
+}   // namespace
+
 Catalog builtIn()
 {
-    Catalog c;
-    c.tabs = {
-        {QStringLiteral("dxRibbon1Tab1"), QStringLiteral("ข้อมูลพื้นฐาน")},
-        {QStringLiteral("dxRibbon1Tab3"), QStringLiteral("งานทันตกรรม")},
-        {QStringLiteral("dxRibbon1Tab4"), QStringLiteral("งานส่งเสริม")},
-        {QStringLiteral("dxRibbon1Tab5"), QStringLiteral("สุ่มเวชระเบียบ")},
-    };
-    const QDir dir(QString::fromLatin1(builtInFolder));
-    QList<ReadCheck> read;
-    for (const QString& fileName : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        const QString path = dir.filePath(fileName);
-        ReadCheck r = readCheck(path, Origin::Program);
-        // the program's own files are read in every test: a broken one never ships
-        if (!r.problem.isEmpty())
-            throw std::logic_error(FileProblem{path, r.problemLine, r.problem}.text().toStdString());
-        read << std::move(r);
-    }
-    std::stable_sort(read.begin(), read.end(),
-                     [](const ReadCheck& a, const ReadCheck& b) { return a.order < b.order; });
-    int order = 100;   // a plain window's button after those a tab has of its own
-    for (ReadCheck& r : read) {
-        Check check = plainCheck(std::move(r.check.report), r.check.explanation, {});
-        check.key = r.check.key;
-        check.kind = r.check.kind;
-        check.tabCaption = r.check.tabCaption;
-        check.place.order = order++;
-        c.checks << std::move(check);
-    }
-    return c;
+    return readBuiltIn();
 }
 
 report::ReportDef builtInReport(const QString& name)
 {
-    static const Catalog checks = builtIn();
-    const Check* c = checks.find(name);
+    const Check* c = readBuiltIn().find(name);
     if (!c)
         throw std::logic_error(("The program has no check " + name).toStdString());
     return c->report;

@@ -49,6 +49,39 @@ protected:
                                               table::column(QStringLiteral("ชื่อ"), QStringLiteral("fname"))});
     }
 
+    // The overview's last row, opened from the ribbon: tab, title, title, count.
+    QStringList lastOverviewRow()
+    {
+        press("dxBarLargeButton7");
+        auto* overview = window<Toverview_f>();
+        auto* t = overview ? overview->findChild<QTableWidget*>(QStringLiteral("overviewGrid")) : nullptr;
+        if (!t || t->rowCount() < 2) {
+            ADD_FAILURE() << "no overview with rows";
+            return {};
+        }
+        QStringList out;
+        for (int c = 0; c < 4; ++c)
+            out << t->item(t->rowCount() - 1, c)->text();
+        return out;
+    }
+
+    // --summary of `of` on the clinic, its counts kept in the test's folder rather than in the
+    // settings folder of whoever runs the test.
+    CliRun runSummary(const catalog::Catalog& of)
+    {
+        const QString pw = folder.filePath(QStringLiteral("pw"));
+        QFile p(pw);
+        EXPECT_TRUE(p.open(QIODevice::WriteOnly));
+        p.write(testdb::ClinicDb::password().toUtf8() + '\n');
+        p.close();
+        p.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(),
+                       QStringLiteral("--port"), QString::number(testdb::port()), QStringLiteral("--database"),
+                       clinic->name(), QStringLiteral("--user"), clinic->user(), QStringLiteral("--password-file"), pw,
+                       QStringLiteral("--history-store"), folder.filePath(QStringLiteral("history.sqlite"))},
+                      of, folder.path());
+    }
+
     QTemporaryDir folder;
     catalog::Catalog checks;
 };
@@ -70,17 +103,9 @@ TEST_F(Catalogue, OneRowPutsACheckOnTheRibbonTheOverviewTheListAndTheSummary)
               QStringList{QStringLiteral("3100000000013|ก้อง")});
 
     // the overview: its row and count
-    press("dxBarLargeButton7");
-    auto* overview = window<Toverview_f>();
-    ASSERT_NE(overview, nullptr);
-    auto* t = overview->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
-    ASSERT_NE(t, nullptr);
-    const int last = t->rowCount() - 1;
-    ASSERT_GT(last, 0);
-    EXPECT_EQ(t->item(last, 0)->text(), QStringLiteral("ข้อมูลพื้นฐาน"));
-    EXPECT_EQ(t->item(last, 1)->text(), QStringLiteral("เด็กชาย"));
-    EXPECT_EQ(t->item(last, 2)->text(), QStringLiteral("เด็กชาย"));
-    EXPECT_EQ(t->item(last, 3)->text(), QStringLiteral("1"));
+    EXPECT_EQ(lastOverviewRow(),
+              (QStringList{QStringLiteral("ข้อมูลพื้นฐาน"), QStringLiteral("เด็กชาย"), QStringLiteral("เด็กชาย"),
+                           QStringLiteral("1")}));
     EXPECT_TRUE(watcher.boxes().isEmpty());
 
     // --list and --summary
@@ -88,19 +113,7 @@ TEST_F(Catalogue, OneRowPutsACheckOnTheRibbonTheOverviewTheListAndTheSummary)
     EXPECT_EQ(list.status, 0);
     EXPECT_TRUE(list.out.contains(QStringLiteral("\nboys\tเด็กชาย\tเด็กชายทุกคนในทะเบียน\n"))) << list.out.toStdString();
 
-    const QString pw = folder.filePath(QStringLiteral("pw"));
-    QFile p(pw);
-    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
-    p.write(testdb::ClinicDb::password().toUtf8() + '\n');
-    p.close();
-    p.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const CliRun summary =
-        runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(), QStringLiteral("--port"),
-                QString::number(testdb::port()), QStringLiteral("--database"), clinic->name(), QStringLiteral("--user"),
-                clinic->user(), QStringLiteral("--password-file"), pw,
-                // the counts are kept here rather than in the settings folder of whoever runs the test
-                QStringLiteral("--history-store"), folder.filePath(QStringLiteral("history.sqlite"))},
-               checks, folder.path());
+    const CliRun summary = runSummary(checks);
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys,เด็กชาย,1"))) << summary.out.toStdString();
 }
 
@@ -130,16 +143,11 @@ TEST_F(Catalogue, AStatementFileOfTheProgramIsACheckEverywhere)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->parentWidget()->parentWidget()->objectName(), QStringLiteral("dxRibbon1Tab1"));
 
-    press("dxBarLargeButton7");
-    auto* overview = window<Toverview_f>();
-    ASSERT_NE(overview, nullptr);
-    auto* t = overview->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
-    ASSERT_NE(t, nullptr);
-    const int last = t->rowCount() - 1;
-    ASSERT_GT(last, 0);
-    EXPECT_EQ(t->item(last, 0)->text(), QStringLiteral("ข้อมูลพื้นฐาน"));
-    EXPECT_EQ(t->item(last, 2)->text(), QStringLiteral("เด็กชายในทะเบียน"));
-    EXPECT_EQ(t->item(last, 3)->text(), QStringLiteral("1"));
+    const QStringList row = lastOverviewRow();
+    ASSERT_EQ(row.size(), 4);
+    EXPECT_EQ(row[0], QStringLiteral("ข้อมูลพื้นฐาน"));
+    EXPECT_EQ(row[2], QStringLiteral("เด็กชายในทะเบียน"));
+    EXPECT_EQ(row[3], QStringLiteral("1"));
     EXPECT_TRUE(watcher.boxes().isEmpty());
 
     const CliRun list = runCli({QStringLiteral("--list")}, own, folder.path());
@@ -148,17 +156,6 @@ TEST_F(Catalogue, AStatementFileOfTheProgramIsACheckEverywhere)
         QStringLiteral("\nboys-probe\tเด็กชายในทะเบียน\tเด็กชายทุกคนในทะเบียนบุคคล ใช้ยืนยันว่าไฟล์เดียวเพิ่มการตรวจของโปรแกรมได้\n")))
         << list.out.toStdString();
 
-    const QString pw = folder.filePath(QStringLiteral("pw"));
-    QFile p(pw);
-    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
-    p.write(testdb::ClinicDb::password().toUtf8() + '\n');
-    p.close();
-    p.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const CliRun summary =
-        runCli({QStringLiteral("--summary"), QStringLiteral("--server"), testdb::host(), QStringLiteral("--port"),
-                QString::number(testdb::port()), QStringLiteral("--database"), clinic->name(), QStringLiteral("--user"),
-                clinic->user(), QStringLiteral("--password-file"), pw, QStringLiteral("--history-store"),
-                folder.filePath(QStringLiteral("history.sqlite"))},
-               own, folder.path());
+    const CliRun summary = runSummary(own);
     EXPECT_TRUE(summary.out.contains(QStringLiteral("\r\nboys-probe,เด็กชายในทะเบียน,1"))) << summary.out.toStdString();
 }

@@ -1,0 +1,173 @@
+#include "history/server_store.h"
+#include "history/sqlite_store.h"
+#include "history_stores.h"
+#include "support/test_db.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <tuple>
+
+using namespace historytest;
+
+namespace {
+
+// The statements that made a store before stores were marked with their layout's version, as
+// the program ran them, and two runs they kept.
+const QString UnmarkedSqliteTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS midras_history (id INTEGER PRIMARY KEY, clinic TEXT NOT NULL, ran_at TEXT NOT NULL, "
+    "check_name TEXT NOT NULL, title TEXT NOT NULL, row_count INTEGER, error TEXT, seconds REAL NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS ix_midras_history_clinic ON midras_history (clinic, check_name, ran_at);"
+    "CREATE INDEX IF NOT EXISTS ix_midras_history_check ON midras_history (check_name, ran_at);"
+    "CREATE INDEX IF NOT EXISTS ix_midras_history_time ON midras_history (ran_at);");
+const QString UnmarkedServerTable =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS midras_history (id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+                   "clinic VARCHAR(190) NOT NULL, ran_at DATETIME(3) NOT NULL, check_name VARCHAR(64) NOT NULL, "
+                   "title VARCHAR(255) NOT NULL, row_count INT NULL, error TEXT NULL, seconds DOUBLE NOT NULL, "
+                   "KEY ix_midras_history_clinic (clinic, check_name, ran_at), KEY ix_midras_history_check "
+                   "(check_name, ran_at), KEY ix_midras_history_time (ran_at)) DEFAULT CHARACTER SET utf8mb4 "
+                   "COLLATE utf8mb4_bin;");
+const QString UnmarkedRuns =
+    QStringLiteral("INSERT INTO midras_history (clinic, ran_at, check_name, title, row_count, error, seconds) VALUES "
+                   "('A', '2025-10-01 08:00:00.250', 'invalid-cid', 'ชื่อ invalid-cid', 3, NULL, 0.5), "
+                   "('A', '2025-10-01 08:00:00.250', 'audit-a1', 'ชื่อ audit-a1', NULL, 'no table', 0.001);");
+
+QList<history::Run> unmarkedRuns()
+{
+    const QDateTime at(QDate(2025, 10, 1), QTime(8, 0, 0, 250));
+    return {run(QStringLiteral("A"), at, QStringLiteral("invalid-cid"), 3),
+            run(QStringLiteral("A"), at, QStringLiteral("audit-a1"), -1, QStringLiteral("no table"), 0.001)};
+}
+
+// A store left as `before` made it: an empty one, one kept before versions were marked, one
+// that a later program upgraded (a version this program does not know and a table of its own).
+struct Before {
+    const char* name;
+    bool unmarkedTables;
+    const char* laterMark;   // run after, in either dialect; nullptr: none
+    QStringList versionsAfter;
+};
+
+void PrintTo(const Before& b, std::ostream* os)
+{
+    *os << b.name;
+}
+
+const Before befores[] = {
+    {"Empty", false, nullptr, {"1"}},
+    {"KeptBeforeVersions", true, nullptr, {"1"}},
+    {"UpgradedByALaterProgram",
+     true,
+     "CREATE TABLE midras_store_version (version INTEGER NOT NULL PRIMARY KEY);"
+     " INSERT INTO midras_store_version (version) VALUES (1), (2);"
+     " CREATE TABLE midras_worklist (id INTEGER NOT NULL PRIMARY KEY);",
+     {"1", "2"}},
+};
+
+}   // namespace
+
+// Whatever layout a store was left in, a run is added to the runs it had, which read back as
+// before, and the store is marked with the layout's version it now has: a store kept before
+// versions were marked is brought to the current one in place, and a later program's store is
+// written as it is, its mark not lowered.
+class HistoryStoreLayout : public ::testing::TestWithParam<std::tuple<StoreKind, Before>> { };
+
+TEST_P(HistoryStoreLayout, AddsTheRunToWhatTheStoreHadAndMarksItsVersion)
+{
+    ASSERT_TRUE(testdb::serverAvailable());
+    const auto& [kind, before] = GetParam();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("h.sqlite"));
+    std::unique_ptr<StoreDatabase> database;
+    QString setup = before.unmarkedTables
+        ? (kind == StoreKind::Sqlite ? UnmarkedSqliteTable : UnmarkedServerTable) + UnmarkedRuns
+        : QString();
+    if (before.laterMark)
+        setup += QString::fromUtf8(before.laterMark);
+    std::unique_ptr<history::Store> store;
+    if (kind == StoreKind::Sqlite) {
+        if (!setup.isEmpty())
+            sqliteRun(file, setup);
+        store = std::make_unique<history::SqliteStore>(file);
+    } else {
+        database = std::make_unique<StoreDatabase>();
+        if (!setup.isEmpty())
+            database->exec(setup);
+        store = std::make_unique<history::ServerStore>(history::parseStoreAddress(database->address(), QString()),
+                                                       testdb::ClinicDb::password());
+    }
+    const QList<history::Run> kept = before.unmarkedTables ? unmarkedRuns() : QList<history::Run>{};
+    EXPECT_EQ(describe(store->read()), describe(kept));
+
+    const history::Run added =
+        run(QStringLiteral("A"), QDateTime(QDate(2026, 1, 5), QTime(9, 0)), QStringLiteral("invalid-cid"), 1, {}, 0.25);
+    ASSERT_NO_THROW(store->record({added}));
+    ASSERT_NO_THROW(store->record({added}));   // once marked, the mark stays as it is
+    EXPECT_EQ(describe(store->read()), describe(kept + QList<history::Run>{added, added}));
+    const QString versions = QStringLiteral("SELECT version FROM midras_store_version ORDER BY version");
+    EXPECT_EQ(kind == StoreKind::Sqlite ? sqliteRun(file, {}, versions) : database->column(versions),
+              before.versionsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, HistoryStoreLayout,
+    ::testing::Combine(::testing::Values(StoreKind::Sqlite, StoreKind::Server), ::testing::ValuesIn(befores)),
+    [](const ::testing::TestParamInfo<std::tuple<StoreKind, Before>>& param) {
+        return kindName({std::get<0>(param.param), param.index}) + "_" + std::get<1>(param.param).name;
+    });
+
+// A district's store kept before versions were marked, written by an account that may only read
+// and insert (all that was asked of it after the first run): the runs are still kept, and the
+// mark waits for a program whose account may create it.
+TEST(HistoryServerStoreLayout, AnAccountThatMayOnlyInsertKeepsRecordingIntoAStoreKeptBeforeVersions)
+{
+    ASSERT_TRUE(testdb::serverAvailable());
+    StoreDatabase database;
+    database.exec(UnmarkedServerTable + UnmarkedRuns);
+    database.exec(QStringLiteral("REVOKE CREATE ON %1.* FROM '%1'@'%'").arg(database.name()));
+    const history::Run added =
+        run(QStringLiteral("B"), QDateTime(QDate(2026, 1, 5), QTime(9, 0)), QStringLiteral("invalid-cid"), 1);
+    {
+        history::ServerStore store(history::parseStoreAddress(database.address(), QString()),
+                                   testdb::ClinicDb::password());
+        ASSERT_NO_THROW(store.record({added}));
+        EXPECT_EQ(describe(store.read()), describe(unmarkedRuns() << added));
+    }
+    EXPECT_EQ(database.column(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                             "DATABASE() AND table_name = 'midras_store_version'")),
+              QStringList());
+
+    database.exec(QStringLiteral("GRANT CREATE ON %1.* TO '%1'@'%'").arg(database.name()));
+    history::ServerStore store(history::parseStoreAddress(database.address(), QString()), testdb::ClinicDb::password());
+    ASSERT_NO_THROW(store.record({added}));
+    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"1"});
+    EXPECT_EQ(store.read().size(), 4);
+}
+
+// Two programs that write their first runs into a new district store at the same moment: one
+// makes the tables, the other finds them made, and both runs are kept.
+TEST(HistoryServerStoreLayout, TwoProgramsStartingANewStoreAtOnceBothKeepTheirRuns)
+{
+    ASSERT_TRUE(testdb::serverAvailable());
+    StoreDatabase database;
+    const QDateTime at(QDate(2026, 1, 5), QTime(9, 0));
+    QString errors[2];
+    std::vector<std::thread> programs;
+    for (int i = 0; i < 2; ++i)
+        programs.emplace_back([&, i] {
+            history::ServerStore store(history::parseStoreAddress(database.address(), QString()),
+                                       testdb::ClinicDb::password());
+            try {
+                store.record({run(QStringLiteral("clinic%1").arg(i), at, QStringLiteral("invalid-cid"), i)});
+            } catch (const history::StoreError& e) {
+                errors[i] = e.message();
+            }
+        });
+    for (std::thread& t : programs)
+        t.join();
+    EXPECT_EQ(errors[0], QString());
+    EXPECT_EQ(errors[1], QString());
+    EXPECT_EQ(database.column(QStringLiteral("SELECT clinic FROM midras_history ORDER BY clinic")),
+              (QStringList{"clinic0", "clinic1"}));
+    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"1"});
+}
