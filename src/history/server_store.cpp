@@ -161,7 +161,10 @@ void ServerStore::record(const QList<Run>& runs)
                          .arg(address_.database, q.value(0, 0).toString()));
             checkedNotClinic_ = true;
         }
-        bringUpToDate(c);
+        if (!upToDate_) {
+            bringUpToDate(c);
+            upToDate_ = true;
+        }
         // all the runs or none
         c.execute(QStringLiteral("START TRANSACTION"));
         insert(runs);

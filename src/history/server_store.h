@@ -37,6 +37,7 @@ private:
     StoreAddress address_;
     std::unique_ptr<db::Connection> connection_;
     bool checkedNotClinic_ = false;
+    bool upToDate_ = false;   // its tables brought up to date once: none of ours lowers them
 };
 
 }   // namespace history
