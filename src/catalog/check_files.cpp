@@ -244,6 +244,8 @@ ReadCheck readCheck(const QString& path, Origin origin)
     def.windowCaption = caption;
     def.queryName = query.isEmpty() ? QStringLiteral("check_") + c.name : query;
     def.fieldCaptions = captions;
+    def.recordKey = c.key;
+    def.listsFaults = c.kind == Kind::Fault;
     if (!clinic) {
         // sent as written: report::statementText reads it past the header
         def.statement = path;

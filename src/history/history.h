@@ -2,6 +2,7 @@
 #include "platform/text/failure.h"
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +16,16 @@ struct CheckCount;
 
 namespace history {
 
+// A record's row as a run saw it: each column's caption and shown text, in the grid's order.
+using RowText = QList<QPair<QString, QString>>;
+
+// One record a run listed: the value of the check's key column, and its row when the run read
+// whole rows (a window's search); a run that only counted reads the keys alone.
+struct Listed {
+    QString key;
+    RowText row;
+};
+
 // One check's result in one run at one clinic, as the store keeps it.
 struct Run {
     QString clinic;   // the --servers section name, or "server/database" for one clinic
@@ -24,7 +35,51 @@ struct Run {
     int rows = -1;   // -1: the check failed
     QString error;
     double seconds = 0;
+
+    // The worklist. A run that follows records (a fault check that succeeded, over the range the
+    // worklist is kept for) lists every record it found; the store then knows which are new,
+    // which were listed before and which went. Other runs leave the worklist as it is.
+    bool follows = false;
+    QList<Listed> listed;   // one per key (blank keys left out: they cannot be followed)
+    // Where the records are followed: the clinic as its connection names it ("server/database"),
+    // the same whether the run came from a window or a --servers section of another name, so a
+    // mark made in one holds in the other. Empty: `clinic`.
+    QString site;
+
+    // Open work when the run was recorded, filled by the store for a run that follows records
+    // (-1 otherwise, and for runs kept before records were followed).
+    int open = -1;   // listed and not set aside (rows with a blank key count as open)
+    int fresh = -1;   // first listed by this run
+    int resolved = -1;   // listed by the run before, not by this one
+    int accepted = -1;   // listed and set aside
+    QDateTime oldestOpen;   // when the longest-waiting open record was first listed
+
     bool failed() const { return rows < 0; }
+    QString followedAt() const { return site.isEmpty() ? clinic : site; }
+    // The count that is the clinic's open work: `open` where records are followed, else `rows`.
+    int openCount() const { return open >= 0 ? open : rows; }
+};
+
+// A record of one check at one site as the store follows it: one stretch of being listed (a
+// record that comes back after it went starts a new one).
+struct Record {
+    QString site;
+    QString check;
+    QString key;
+    QDateTime firstSeen;   // the run that first listed it
+    QDateTime lastSeen;   // the last run that listed it
+    QDateTime resolvedAt;   // the first run that no longer listed it; null while it is open
+    RowText row;   // the columns last seen; empty when only counting runs listed it
+};
+
+// A record set aside as right: kept per site, check and key, with why, who and when.
+struct Mark {
+    QString site;
+    QString check;
+    QString key;
+    QString reason;
+    QString user;   // the operating-system user who set it aside
+    QDateTime at;
 };
 
 // What to read back; empty fields match everything.
@@ -50,6 +105,28 @@ public:
     // The runs that match, oldest first (by ranAt, then clinic, then the order they were
     // recorded in); throws StoreError. A store not yet written reads as no runs.
     virtual QList<Run> read(const Filter& filter = {}) = 0;
+
+    // The last `perCheck` runs of each clinic and check that match, oldest first as read()
+    // orders them: what the overview, the trend and the district page show, read without
+    // reading the whole history. Throws StoreError.
+    virtual QList<Run> latest(const Filter& filter, int perCheck = 1) = 0;
+
+    // Records the runs and follows the records of those that follow (see Run::follows), all in
+    // one transaction. Returns the runs as kept, their open work filled in. Throws StoreError.
+    virtual QList<Run> recordRuns(const QList<Run>& runs) = 0;
+
+    // The open records of a check at a site (every check when `check` is empty), oldest first.
+    virtual QList<Record> openRecords(const QString& site, const QString& check = {}) = 0;
+    // The records the last run that followed the check at the site found gone.
+    virtual QList<Record> resolvedByLastRun(const QString& site, const QString& check) = 0;
+
+    // Marks: a key set aside stays set aside whenever a later run lists it, until taken back.
+    virtual QList<Mark> marks(const QString& site, const QString& check = {}) = 0;
+    // Sets the keys aside (a key marked already keeps its first mark); throws StoreError.
+    virtual void accept(const QString& site, const QString& check, const QStringList& keys, const QString& reason,
+                        const QString& user, const QDateTime& at) = 0;
+    // Takes the marks back; returns how many there were.
+    virtual int unaccept(const QString& site, const QString& check, const QStringList& keys) = 0;
 };
 
 // The name one clinic is recorded under when no --servers section names it: "server/database",

@@ -19,6 +19,11 @@ struct CheckCount {
     QString error;
     qint64 elapsedMs = 0;
     QDateTime ranAt;
+    // The records it listed, when the count was asked to read them (a check that follows its
+    // records): each key once, rows with a blank key only counted in `blankKeys`.
+    bool keysRead = false;
+    QStringList keys;
+    int blankKeys = 0;
     bool failed() const { return rows < 0; }
 };
 

@@ -43,6 +43,13 @@ struct ReportDef {
     QStringList fieldCaptions;
     // The column that names the record; a result without it is an error.
     QString keyField;
+    // The column that names the record a row is about (the check's key), built-in or file:
+    // what the worklist follows from run to run and a mark sets aside.
+    QString recordKey;
+    // Rows that break a rule (records to correct), as opposed to a list to read through (the
+    // population, the providers, the dental lists, the audit sheets). Only these are followed,
+    // shaded and summed as faults.
+    bool listsFaults = true;
     // A table that the program itself makes (the audit sample): a statement that finds it
     // missing fails with `ownTableMissing` rather than the server's English.
     QString ownTable;

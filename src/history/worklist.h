@@ -1,0 +1,26 @@
+#pragma once
+#include "history/history.h"
+#include "report/report_def.h"
+#include <QString>
+#include <QStringList>
+
+namespace history {
+
+// Whether a run of `def` over `dates` follows its records: a fault check with a key, taking no
+// dates or run over `keptRange` (the fiscal year so far, as the overview and --summary count).
+// A search over other days shows each row's status but moves nothing: a record outside the
+// range is not fixed.
+bool followsRecords(const report::ReportDef& def, const QStringList& dates, const QStringList& keptRange);
+
+// What the สถานะ column says of a record.
+inline const QString NewStatus = QStringLiteral("ใหม่");   // first listed by this run (or never followed)
+inline const QString WaitingStatus = QStringLiteral("ค้าง");   // listed by an earlier run
+
+// The status of a listed key: new when the store first saw it at `ranAt` (the run being shown)
+// or does not follow it, waiting when an earlier run listed it.
+QString statusOf(const QDateTime& firstSeen, const QDateTime& ranAt);
+
+// The operating-system user a mark is kept under.
+QString operatingSystemUser();
+
+}   // namespace history
