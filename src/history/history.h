@@ -109,24 +109,24 @@ public:
     // The last `perCheck` runs of each clinic and check that match, oldest first as read()
     // orders them: what the overview, the trend and the district page show, read without
     // reading the whole history. Throws StoreError.
-    virtual QList<Run> latest(const Filter& filter, int perCheck = 1) = 0;
+    virtual QList<Run> latest(const Filter& filter, int perCheck = 1);
 
     // Records the runs and follows the records of those that follow (see Run::follows), all in
     // one transaction. Returns the runs as kept, their open work filled in. Throws StoreError.
-    virtual QList<Run> recordRuns(const QList<Run>& runs) = 0;
+    virtual QList<Run> recordRuns(const QList<Run>& runs);
 
     // The open records of a check at a site (every check when `check` is empty), oldest first.
-    virtual QList<Record> openRecords(const QString& site, const QString& check = {}) = 0;
+    virtual QList<Record> openRecords(const QString& site, const QString& check = {});
     // The records the last run that followed the check at the site found gone.
-    virtual QList<Record> resolvedByLastRun(const QString& site, const QString& check) = 0;
+    virtual QList<Record> resolvedByLastRun(const QString& site, const QString& check);
 
     // Marks: a key set aside stays set aside whenever a later run lists it, until taken back.
-    virtual QList<Mark> marks(const QString& site, const QString& check = {}) = 0;
+    virtual QList<Mark> marks(const QString& site, const QString& check = {});
     // Sets the keys aside (a key marked already keeps its first mark); throws StoreError.
     virtual void accept(const QString& site, const QString& check, const QStringList& keys, const QString& reason,
-                        const QString& user, const QDateTime& at) = 0;
+                        const QString& user, const QDateTime& at);
     // Takes the marks back; returns how many there were.
-    virtual int unaccept(const QString& site, const QString& check, const QStringList& keys) = 0;
+    virtual int unaccept(const QString& site, const QString& check, const QStringList& keys);
 };
 
 // The name one clinic is recorded under when no --servers section names it: "server/database",
