@@ -41,6 +41,7 @@ struct Run {
     // which were listed before and which went. Other runs leave the worklist as it is.
     bool follows = false;
     QList<Listed> listed;   // one per key (blank keys left out: they cannot be followed)
+    int blankKeys = 0;   // rows whose key is blank: open work the store cannot follow
     // Where the records are followed: the clinic as its connection names it ("server/database"),
     // the same whether the run came from a window or a --servers section of another name, so a
     // mark made in one holds in the other. Empty: `clinic`.
@@ -48,7 +49,7 @@ struct Run {
 
     // Open work when the run was recorded, filled by the store for a run that follows records
     // (-1 otherwise, and for runs kept before records were followed).
-    int open = -1;   // listed and not set aside (rows with a blank key count as open)
+    int open = -1;   // records listed and not set aside, plus the rows with a blank key
     int fresh = -1;   // first listed by this run
     int resolved = -1;   // listed by the run before, not by this one
     int accepted = -1;   // listed and set aside
