@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include <algorithm>
 
 namespace history {
 
@@ -36,12 +37,19 @@ QString timeColumn(const QString& column)
     return QStringLiteral("DATE_FORMAT(%1, '%Y-%m-%d %H:%i:%s.%f')").arg(column);
 }
 
-QString runSelectList(int version)
+// The columns of a Run as a store of `version` gives them, of the table named `table` when given.
+QString runSelectList(int version, const QString& table = {})
 {
     QStringList columns = runColumnsAt(version).split(QStringLiteral(", "));
-    for (QString& c : columns)
-        if (c == QLatin1String("ran_at") || c == QLatin1String("oldest_open"))
+    for (QString& c : columns) {
+        if (c == QLatin1String("NULL"))
+            continue;
+        const bool time = c == QLatin1String("ran_at") || c == QLatin1String("oldest_open");
+        if (!table.isEmpty())
+            c = table + QLatin1Char('.') + c;
+        if (time)
             c = timeColumn(c);
+    }
     return columns.join(QStringLiteral(", "));
 }
 
@@ -466,19 +474,46 @@ QList<Run> ServerStore::latest(const Filter& filter, int perCheck)
     }
     if (version == 0 || perCheck < 1)
         return {};
+    // The last runs of each clinic and check: the pairs read from the index, the time of each
+    // pair's last `perCheck`-th run, then the runs from then on by the index. Runs kept at the
+    // same time are cut to `perCheck` here.
     db::Query q(&c);
     if (!select(q,
-                QStringLiteral("SELECT %1 FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY clinic, check_name "
-                               "ORDER BY ran_at DESC, id DESC) AS n FROM %2%3) AS h WHERE n <= %4 "
-                               "ORDER BY ran_at, clinic, id")
-                    .arg(runSelectList(version), runsTable().name, runFilter(c, filter))
-                    .arg(perCheck)))
+                QStringLiteral("SELECT %1, h.id FROM (SELECT p.clinic, p.check_name, COALESCE((SELECT x.ran_at "
+                               "FROM %2 AS x WHERE x.clinic = p.clinic AND x.check_name = p.check_name "
+                               "ORDER BY x.ran_at DESC LIMIT 1 OFFSET %4), '1000-01-01') AS since "
+                               "FROM (SELECT clinic, check_name FROM %2%3 GROUP BY clinic, check_name) AS p) AS t "
+                               "JOIN %2 AS h ON h.clinic = t.clinic AND h.check_name = t.check_name "
+                               "AND h.ran_at >= t.since ORDER BY h.clinic, h.check_name, h.ran_at DESC, h.id DESC")
+                    .arg(runSelectList(version, QStringLiteral("h")), runsTable().name, runFilter(c, filter))
+                    .arg(perCheck - 1)))
         return {};
-    QList<Run> out;
-    out.reserve(q.recordCount());
+    struct Kept {
+        Run run;
+        qint64 id;
+    };
+    QList<Kept> kept;
+    kept.reserve(q.recordCount());
     TimeReader time;
-    for (int i = 0; i < q.recordCount(); ++i)
-        out << runAt(q, i, time);
+    int taken = 0;
+    for (int i = 0; i < q.recordCount(); ++i) {
+        Run r = runAt(q, i, time);
+        const bool samePair = !kept.isEmpty() && kept.last().run.clinic == r.clinic && kept.last().run.check == r.check;
+        taken = samePair ? taken + 1 : 1;
+        if (taken <= perCheck)
+            kept.append({std::move(r), q.value(i, RunColumnCount).toLongLong()});
+    }
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        if (a.run.ranAt != b.run.ranAt)
+            return a.run.ranAt < b.run.ranAt;
+        if (a.run.clinic != b.run.clinic)
+            return a.run.clinic < b.run.clinic;
+        return a.id < b.id;
+    });
+    QList<Run> out;
+    out.reserve(kept.size());
+    for (Kept& k : kept)
+        out << std::move(k.run);
     return out;
 }
 

@@ -5,7 +5,9 @@
 #include "platform/files/safe_file.h"
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace history::sqlite {
 
@@ -21,6 +23,8 @@ public:
         // stopped half-way is rolled back then, which a read-only handle refuses to do. A file
         // the user may not write is opened read-only all the same.
         const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
+        if (write)
+            createOwnerOnly(path);
         const int rc =
             sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -37,6 +41,16 @@ public:
     Database& operator=(const Database&) = delete;
 
     [[noreturn]] void fail(bool write) const { throw failure(write); }
+
+    // The store holds personal data: a new file is readable by its owner alone, whatever the
+    // umask, and SQLite gives its journals the file's mode. A file that cannot be made is left
+    // for SQLite to report.
+    static void createOwnerOnly(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
 
     StoreError failure(bool write) const
     {

@@ -190,6 +190,15 @@ struct Where {
     }
 };
 
+// The columns of a list as columns of the table named h.
+QString prefixed(const QString& columns)
+{
+    QStringList out;
+    for (const QString& c : columns.split(QStringLiteral(", ")))
+        out << (c == QLatin1String("NULL") ? c : QStringLiteral("h.") + c);
+    return out.join(QStringLiteral(", "));
+}
+
 Where runFilter(const Filter& filter)
 {
     Where w;
@@ -305,12 +314,14 @@ QList<Run> SqliteStore::latest(const Filter& filter, int perCheck)
     if (reading.version == 0 || perCheck < 1)
         return {};
     const Where where = runFilter(filter);
-    // the last runs of each clinic and check: for each pair, its newest rows by the index
+    // the last runs of each clinic and check: the pairs from the index, then each pair's newest
+    // rows from it, never the whole history
     Statement select(*reading.db,
-                     QStringLiteral("SELECT %1 FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY clinic, check_name "
-                                    "ORDER BY ran_at DESC, id DESC) AS n FROM %2%3) WHERE n <= %4 "
-                                    "ORDER BY ran_at, clinic, id")
-                         .arg(runColumnsAt(reading.version), runsTable().name, where.text())
+                     QStringLiteral("SELECT %1 FROM (SELECT DISTINCT clinic, check_name FROM %2%3) AS p "
+                                    "JOIN %2 AS h ON h.id IN (SELECT x.id FROM %2 AS x WHERE x.clinic = p.clinic "
+                                    "AND x.check_name = p.check_name ORDER BY x.ran_at DESC, x.id DESC LIMIT %4) "
+                                    "ORDER BY h.ran_at, h.clinic, h.id")
+                         .arg(prefixed(runColumnsAt(reading.version)), runsTable().name, where.text())
                          .arg(perCheck),
                      false);
     where.bind(select);

@@ -1,6 +1,9 @@
 #include "history/history.h"
 #include "history_stores.h"
+#include "support/child_process.h"
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 // The records a fault check lists, followed from run to run in either store: what is new, what
 // is still waiting, what went, and what a reviewer set aside.
@@ -244,3 +247,31 @@ TEST_P(HistoryRecords, LatestReadsTheLastRunsOfEachClinicAndCheck)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HistoryRecords, ::testing::Values(StoreKind::Sqlite, StoreKind::Server), kindName);
+
+// The store holds personal data: a new file, made by a run or by a mark, is its owner's alone
+// whatever the umask (SQLite gives its journals the same mode).
+TEST(HistorySqliteFile, IsCreatedReadableByItsOwnerOnly)
+{
+    if (testsupport::rerunAsUnprivilegedUser())
+        return;
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        std::function<void(history::Store&)> write;
+    } writers[] = {
+        {"a run", [](history::Store& s) { s.recordRuns({listing(day(1), {"A"})}); }},
+        {"a mark",
+         [](history::Store& s) { s.accept(Site, Check, {"A"}, QStringLiteral("ถูกต้อง"), QStringLiteral("u"), day(1)); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        const QString file = dir.filePath(QString::fromUtf8(w.what));
+        const mode_t kept = ::umask(0);
+        history::SqliteStore store(file);
+        w.write(store);
+        ::umask(kept);
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
