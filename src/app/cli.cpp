@@ -215,18 +215,19 @@ history::StoreChoice storeChoice(const Options& o)
     return {o.historyStore, o.historyPasswordFile};
 }
 
-// Keeps the runs; a store that cannot take them is one warning, and the checks' results and
-// the exit status stay as they are.
-void recordRuns(const Options& o, const QList<history::Run>& runs)
+// Keeps the runs and gives them back with their open work; a store that cannot take them is
+// one warning, and the checks' results and the exit status stay as they are.
+QList<history::Run> recordRuns(const Options& o, const QList<history::Run>& runs)
 {
     if (runs.isEmpty())
-        return;
+        return runs;
     const std::unique_ptr<history::Store> store = history::configuredStore(storeChoice(o));
     try {
-        store->record(runs);
+        return store->recordRuns(runs);
     } catch (const history::StoreError& e) {
         printErr(e.message());
     }
+    return runs;
 }
 
 // The district's page of this run: each clinic's latest counts, the change since its run
@@ -285,7 +286,7 @@ int runMode(const Options& o, const catalog::Catalog& checks)
     case Options::Mode::Summary:
         return runSummary(
             o, checks.reports(), [&o](db::Connection& c) { configure(c, o.connection); },
-            [&o](const QList<history::Run>& runs) { recordRuns(o, runs); },
+            [&o](const QList<history::Run>& runs) { return recordRuns(o, runs); },
             [&o, &checks](const QStringList& clinics, const QList<history::Run>& runs) {
                 writeDistrictPage(o, checks, clinics, runs);
             });
