@@ -200,13 +200,19 @@ void Worklist::fillMenu(QMenu& menu)
     QAction* acceptItem = menu.addAction(QStringLiteral("ยืนยันว่าถูกต้อง..."));
     acceptItem->setObjectName(QStringLiteral("acceptRows"));
     acceptItem->setEnabled(!open.isEmpty());
+    // the dialog once the menu has closed: while it is up, a click would still go to the menu
     connect(acceptItem, &QAction::triggered, this, [this, open] {
-        widgets::guarded(
+        QMetaObject::invokeMethod(
+            this,
             [this, open] {
-                if (const std::optional<QString> reason = askAcceptReason(grid_, int(open.size())))
-                    this->accept(open, *reason);
+                widgets::guarded(
+                    [this, open] {
+                        if (const std::optional<QString> reason = askAcceptReason(grid_, int(open.size())))
+                            this->accept(open, *reason);
+                    },
+                    grid_);
             },
-            grid_);
+            Qt::QueuedConnection);
     });
     if (!marked.isEmpty()) {
         QAction* unacceptItem = menu.addAction(QStringLiteral("ยกเลิกการยืนยัน"));
