@@ -145,7 +145,14 @@ void Toverview_f::runChecks()
     const QDateTime began = QDateTime::currentDateTime();
     QList<history::Run> done;
     const auto keep = [&](const report::ReportDef& def, const report::CheckCount& r) {
-        done << history::Run{QString(), began, def.cliName, def.title, r.rows, r.error, double(r.elapsedMs) / 1000.0};
+        history::Run run;
+        run.ranAt = began;
+        run.check = def.cliName;
+        run.title = def.title;
+        run.rows = r.rows;
+        run.error = r.error;
+        run.seconds = double(r.elapsedMs) / 1000.0;
+        done << run;
     };
     for (int i = 0; i < n; ++i) {
         const report::ReportDef& def = rows_[i].report;
