@@ -88,8 +88,10 @@ void ReportPane::runStatement(const QStringList& values)
     timer.start();
     report::openReport(*query_, def_, values);
     seconds_ = double(timer.elapsed()) / 1000.0;
-    if (def_.columns.isEmpty())
+    if (def_.columns.isEmpty()) {
         baseColumns_ = report::columnsFor(def_, *query_);
+        applyColumns();   // the result's own fields, even should a lookup fail after it
+    }
 }
 
 void ReportPane::finishSearch(const QStringList& values)
