@@ -2,6 +2,7 @@
 #include "history/history.h"
 #include "overview/overview_u.h"
 #include "overview/trend_u.h"
+#include "panes/worklist.h"
 #include "platform/db/connection.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
@@ -133,6 +134,7 @@ Tindex_f::~Tindex_f()
 void Tindex_f::setHistoryStore(std::unique_ptr<history::Store> store)
 {
     history_ = std::move(store);
+    panes::provideStore(*this, history_.get());   // every check window inside finds it
 }
 
 void Tindex_f::frontToOpenWindow()
