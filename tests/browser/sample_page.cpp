@@ -80,7 +80,13 @@ int main(int argc, char** argv)
             for (int month = 0; month < 6; ++month) {
                 // the last round of one clinic a day late, to show a clinic counted on another day
                 const QDate day = QDate(2026, 8, 2).addMonths(month).addDays(c == 7 && month == 5 ? -1 : 0);
-                Run r{clinics[c], QDateTime(day, QTime(2, 30)), checks[k].name, checks[k].title, rows, {}, 0.2};
+                Run r;
+                r.clinic = clinics[c];
+                r.ranAt = QDateTime(day, QTime(2, 30));
+                r.check = checks[k].name;
+                r.title = checks[k].title;
+                r.rows = rows;
+                r.seconds = 0.2;
                 if (k >= 13 && k <= 14 && c % 6 == 2 && month == 5) {
                     r.rows = -1;
                     r.error = QStringLiteral("Table 'hosxp_pcu.result_audit_ruvo' doesn't exist");

@@ -144,7 +144,15 @@ QDateTime day(int d, int hour = 2)
 
 history::Run run(const QString& clinic, const QDateTime& at, const QString& check, int rows, const QString& error = {})
 {
-    return Run{clinic, at, check, check.toUpper(), rows, error, 0.1};
+    Run r;
+    r.clinic = clinic;
+    r.ranAt = at;
+    r.check = check;
+    r.title = check.toUpper();
+    r.rows = rows;
+    r.error = error;
+    r.seconds = 0.1;
+    return r;
 }
 
 const QList<PageCheck> TwoChecks = {{u"deaths-living"_s, u"ทะเบียนผู้เสียชีวิต"_s, u"ผู้เสียชีวิตที่ยังนับเป็นประชากร"_s},
