@@ -162,8 +162,10 @@ void Toverview_f::runChecks()
     for (int i = 0; i < n; ++i) {
         const OverviewRow& row = rows_[i];
         const QStringList texts{row.tabCaption, row.buttonCaption.simplified(), row.report.title};
-        for (int c = 0; c < texts.size(); ++c)
+        for (int c = 0; c < texts.size(); ++c) {
             overviewGrid_->setItem(i, c, new QTableWidgetItem(texts[c]));
+            overviewGrid_->item(i, c)->setToolTip(widgets::plainToolTip(texts[c]));
+        }
         for (int c = RowsColumn; c < Columns; ++c)
             overviewGrid_->setItem(i, c, new QTableWidgetItem);
         overviewGrid_->item(i, TitleColumn)->setData(Qt::UserRole, row.windowClass);
@@ -179,6 +181,11 @@ void Toverview_f::runChecks()
     const auto fitColumns = [this] {
         for (int c = 0; c < ExplanationColumn; ++c)
             overviewGrid_->resizeColumnToContents(c);
+        // a long button caption or title is cut (its tooltip has it whole), so that the counts
+        // stay in sight on a small screen
+        const int em = overviewGrid_->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+        for (const auto& [column, widest] : {std::pair{ButtonColumn, 12 * em}, std::pair{TitleColumn, 20 * em}})
+            overviewGrid_->setColumnWidth(column, std::min(overviewGrid_->columnWidth(column), widest));
     };
     fitColumns();
     runButton_->setEnabled(false);
