@@ -122,6 +122,7 @@ Tfindperson_f::Tfindperson_f(db::Connection& connection, QList<report::ReportDef
     personLabel_->setTextFormat(Qt::PlainText);   // names from the clinic's registers
     personLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     personLabel_->setWordWrap(true);
+    personLabel_->hide();   // until a search finds someone
     resultLabel_ = new QLabel(this);
     resultLabel_->setObjectName(QStringLiteral("resultLabel"));
     resultLabel_->setTextFormat(Qt::PlainText);   // what was typed, check titles, server errors
@@ -166,6 +167,7 @@ void Tfindperson_f::search()
     problems_->setProblems({});
     problemGrid_->hide();
     personLabel_->clear();
+    personLabel_->hide();
     if (typed.isEmpty()) {
         resultLabel_->setText(QStringLiteral("กรุณาพิมพ์เลขบัตรประจำตัวประชาชน 13 หลัก, HN หรือชื่อ แล้วกดค้นหา"));
         return;
@@ -209,6 +211,7 @@ void Tfindperson_f::showFound(const history::PersonSearch& found, const QString&
     for (const history::PersonFound& p : found.persons)
         lines << personText(p);
     personLabel_->setText(QStringLiteral("บุคคลที่พบ: ") + lines.join(QStringLiteral("\n")));
+    personLabel_->show();
 
     QStringList result;
     if (found.problems.isEmpty()) {
