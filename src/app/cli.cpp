@@ -21,6 +21,7 @@
 #include "report/stream_export.h"
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -237,21 +238,22 @@ void writeDistrictPage(const Options& o, const catalog::Catalog& checks, const Q
     QList<history::Run> runs;
     try {
         const std::unique_ptr<history::Store> store = history::configuredStore(storeChoice(o));
-        runs = store->read();
+        runs = store->latest({}, history::PageRuns);
     } catch (const history::StoreError& e) {
         printErr(e.message());
     }
-    const auto kept = [&runs](const history::Run& r) {
-        return std::any_of(runs.begin(), runs.end(), [&](const history::Run& k) {
-            return k.clinic == r.clinic && k.check == r.check && k.ranAt == r.ranAt;
-        });
+    const auto keyOf = [](const history::Run& r) {
+        return r.clinic + QChar(0x1f) + r.check + QChar(0x1f) + QString::number(r.ranAt.toMSecsSinceEpoch());
     };
+    QSet<QString> kept;
+    for (const history::Run& r : std::as_const(runs))
+        kept.insert(keyOf(r));
     for (const history::Run& r : thisRun)
-        if (!kept(r))
+        if (!kept.contains(keyOf(r)))
             runs << r;   // the store did not take it: the page still shows it
     QList<history::PageCheck> pageChecks;
     for (const catalog::Check& c : checks.checks)
-        pageChecks << history::PageCheck{c.name, c.report.title, c.explanation};
+        pageChecks << history::PageCheck{c.name, c.report.title, c.explanation, c.report.listsFaults};
     const QString html = history::districtPage(QStringLiteral("ผลการตรวจคุณภาพข้อมูล"), pageChecks, clinics, runs,
                                                QDateTime::currentDateTime());
     files::writeFile(*o.out, html.toUtf8());

@@ -17,19 +17,35 @@ void printHistory(const Options& o, history::Store& store, const QStringList& ch
     }
     filter.clinic = o.clinic.value_or(QString());
 
+    const QList<history::Run> runs = store.read(filter);
     QList<QVariantList> lines;
-    for (const history::Run& r : store.read(filter))
+    lines.reserve(runs.size());
+    // the checks of one run share its time: its text is made once
+    QDateTime shownAt;
+    QString shownText;
+    const auto count = [](int n) { return n < 0 ? QString() : QString::number(n); };
+    for (const history::Run& r : runs) {
+        if (r.ranAt != shownAt || shownText.isEmpty()) {
+            shownAt = r.ranAt;
+            shownText = r.ranAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
         lines << QVariantList{r.clinic,
-                              r.ranAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                              shownText,
                               r.check,
                               r.title,
                               r.failed() ? QString() : QString::number(r.rows),
                               r.error,
-                              QString::number(r.seconds, 'f', 3)};
+                              QString::number(r.seconds, 'f', 3),
+                              count(r.open),
+                              count(r.fresh),
+                              count(r.resolved),
+                              count(r.accepted)};
+    }
     const output::Format& format = o.format ? *o.format : *output::formatNamed(QStringLiteral("csv"));
-    const QStringList header{QStringLiteral("clinic"), QStringLiteral("ran_at"), QStringLiteral("check"),
-                             QStringLiteral("title"),  QStringLiteral("rows"),   QStringLiteral("error"),
-                             QStringLiteral("seconds")};
+    const QStringList header{QStringLiteral("clinic"),   QStringLiteral("ran_at"),  QStringLiteral("check"),
+                             QStringLiteral("title"),    QStringLiteral("rows"),    QStringLiteral("error"),
+                             QStringLiteral("seconds"),  QStringLiteral("open"),    QStringLiteral("new"),
+                             QStringLiteral("resolved"), QStringLiteral("accepted")};
     // as the other CSV outputs: a byte-order mark for CSV, none for TSV
     files::writeStandardOutput(output::toDelimited(header, lines, format.separator, format.bom));
 }

@@ -20,8 +20,18 @@ class UnusableStore : public Store {
 public:
     UnusableStore(QString name, QString reason) : name_(std::move(name)), reason_(std::move(reason)) { }
     QString name() const override { return name_; }
-    void record(const QList<Run>&) override { throw StoreError(reason_); }
     QList<Run> read(const Filter&) override { throw StoreError(reason_); }
+    QList<Run> latest(const Filter&, int) override { throw StoreError(reason_); }
+    QList<Run> recordRuns(const QList<Run>&) override { throw StoreError(reason_); }
+    QList<Record> openRecords(const QString&, const QString&) override { throw StoreError(reason_); }
+    QList<Record> resolvedByLastRun(const QString&, const QString&) override { throw StoreError(reason_); }
+    QList<Mark> marks(const QString&, const QString&) override { throw StoreError(reason_); }
+    void accept(const QString&, const QString&, const QStringList&, const QString&, const QString&,
+                const QDateTime&) override
+    {
+        throw StoreError(reason_);
+    }
+    int unaccept(const QString&, const QString&, const QStringList&) override { throw StoreError(reason_); }
 
 private:
     QString name_;

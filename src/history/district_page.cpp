@@ -102,6 +102,7 @@ struct ClinicRow {
     QDateTime latest;   // invalid: the clinic has no run
     const Run* failure = nullptr;   // its latest run could not count at all (a run without a check)
     QList<Cell> cells;   // one per check
+    QDateTime oldestOpen;   // when its longest-waiting open record was first listed; invalid: none
 };
 
 struct Point {
@@ -125,7 +126,7 @@ Change changeBy(long long d)
 
 Change changeOf(long long now, const Run* before)
 {
-    return before ? changeBy(now - before->rows) : Change{QStringLiteral("none"), QStringLiteral("–")};
+    return before ? changeBy(now - before->openCount()) : Change{QStringLiteral("none"), QStringLiteral("–")};
 }
 
 QList<ClinicRow> clinicRows(const QList<PageCheck>& checks, const QStringList& clinics, const QList<Run>& runs)
@@ -139,9 +140,10 @@ QList<ClinicRow> clinicRows(const QList<PageCheck>& checks, const QStringList& c
         if (clinicAt.contains(c))
             continue;
         clinicAt.insert(c, int(rows.size()));
-        rows.append({c, {}, nullptr, QList<Cell>(checks.size())});
+        rows.append({c, {}, nullptr, QList<Cell>(checks.size()), {}});
     }
     QList<QList<const Run*>> own(rows.size());
+    // a clinic's runs found by its name, not by comparing every run with every clinic
     for (const Run& r : runs) {
         const auto at = clinicAt.constFind(r.clinic);
         if (at == clinicAt.cend())
@@ -162,9 +164,12 @@ QList<ClinicRow> clinicRows(const QList<PageCheck>& checks, const QStringList& c
             if (k == checkAt.cend())
                 continue;
             Cell& cell = row.cells[*k];
-            if (r->ranAt == row.latest)
+            if (r->ranAt == row.latest) {
                 cell.now = r;
-            else if (!r->failed() && (!cell.before || r->ranAt > cell.before->ranAt))
+                if (checks[*k].fault && r->oldestOpen.isValid()
+                    && (!row.oldestOpen.isValid() || r->oldestOpen < row.oldestOpen))
+                    row.oldestOpen = r->oldestOpen;
+            } else if (!r->failed() && (!cell.before || r->ranAt > cell.before->ranAt))
                 cell.before = r;
         }
     }
@@ -185,7 +190,7 @@ QList<Point> trendOf(QList<const Run*> counts)
     for (qsizetype i = 0; i < counts.size();) {
         const QDate day = counts[i]->ranAt.toLocalTime().date();
         for (; i < counts.size() && counts[i]->ranAt.toLocalTime().date() == day; ++i)
-            latest.insert(counts[i]->clinic, counts[i]->rows);
+            latest.insert(counts[i]->clinic, counts[i]->openCount());
         if (latest.size() < counting.size())
             continue;
         long long total = 0;
@@ -239,6 +244,20 @@ QString sparkline(const QList<Point>& points)
     svg += u"<circle class=\""_s + way + u"\" cx=\""_s + coordinate(x(n - 1)) + u"\" cy=\""_s
         + coordinate(y(points.last().total)) + u"\" r=\"2\"/></svg>"_s;
     return svg;
+}
+
+// A cell's shade: a fault check's by its open count, a list's none.
+QString shade(const PageCheck& check, long long count)
+{
+    return check.fault ? u" lv"_s + QString::number(level(count)) : u" list"_s;
+}
+
+// The number set aside as right, beside the open count.
+QString setAside(long long accepted)
+{
+    if (accepted <= 0)
+        return {};
+    return u"<span class=\"acc\" title=\"ยืนยันว่าถูกต้องแล้ว\">✓"_s + number(accepted) + u"</span>"_s;
 }
 
 // Error texts numbered in the order they first show; the same text keeps its number.
@@ -311,6 +330,9 @@ td.c b { display: block; font-size: 8.5pt; }
 .failed { background: repeating-linear-gradient(135deg, #eeeeee 0 1.2mm, #dcdcdc 1.2mm 1.6mm); color: #7a1010; }
 td.c.failed { font-size: 7pt; font-weight: 600; }
 .notrun { background: #fff; color: #999; }
+td.c.list { background: #fff; }
+.acc { display: block; font-size: 6.5pt; color: #1d4ed8; }
+tbody th .wait { display: block; font-size: 7pt; color: #a0101a; }
 td.wide { text-align: left; padding-left: 2mm; font-size: 8pt; }
 sup.ref { font-size: 6pt; vertical-align: super; line-height: 0; }
 svg.spark { display: block; width: 100%; max-width: 14mm; height: auto; margin: 0 auto; }
@@ -353,8 +375,10 @@ QString districtPage(const QString& heading, const QList<PageCheck>& checks, con
     h += u"<header>\n<h1>"_s + esc(heading) + u"</h1>\n<p class=\"made\">จัดทำเมื่อวันที่ "_s + text::thaiDate(made.date())
         + u" เวลา "_s + made.time().toString(QStringLiteral("HH:mm")) + u" น. · "_s + number(rows.size())
         + u" หน่วยบริการ · "_s + number(checks.size()) + u" รายการตรวจ</p>\n"_s;
-    h += u"<p class=\"how\">ตัวเลขในตารางคือจำนวนรายการที่พบจากการตรวจครั้งล่าสุดของแต่ละหน่วยบริการ "_s
-         u"(วันที่ตรวจอยู่ใต้ชื่อหน่วย) ยิ่งน้อยยิ่งดี บรรทัดล่างในช่องคือการเปลี่ยนแปลงจากการตรวจครั้งก่อน</p>\n"_s;
+    h += u"<p class=\"how\">ตัวเลขในตารางคือจำนวนรายการที่ยังค้างจากการตรวจครั้งล่าสุดของแต่ละหน่วยบริการ "_s
+         u"(วันที่ตรวจและรายการที่ค้างนานที่สุดอยู่ใต้ชื่อหน่วย) ยิ่งน้อยยิ่งดี ✓ คือจำนวนที่ยืนยันว่าถูกต้องแล้ว "_s
+         u"ซึ่งไม่นับเป็นรายการค้าง บรรทัดล่างในช่องคือการเปลี่ยนแปลงจากการตรวจครั้งก่อน "_s
+         u"ช่องสีขาวคือรายการข้อมูล (ไม่ใช่ข้อผิดพลาด)</p>\n"_s;
     h += u"<p class=\"legend\">"_s
          u"<span><i class=\"swatch lv0\"></i>0</span>"_s
          u"<span><i class=\"swatch lv1\"></i>1–9</span>"_s
@@ -383,16 +407,17 @@ QString districtPage(const QString& heading, const QList<PageCheck>& checks, con
     if (rows.size() > 1) {
         h += u"<tr class=\"total\"><th scope=\"row\">รวมทุกหน่วย</th>"_s;
         for (qsizetype k = 0; k < checks.size(); ++k) {
-            long long total = 0, change = 0;
+            long long total = 0, change = 0, accepted = 0;
             int counted = 0, compared = 0;
             for (const ClinicRow& row : rows) {
                 const Cell& cell = row.cells[k];
                 if (row.failure || !cell.now || cell.now->failed())
                     continue;
-                total += cell.now->rows;
+                total += cell.now->openCount();
+                accepted += std::max(cell.now->accepted, 0);
                 ++counted;
                 if (cell.before) {
-                    change += cell.now->rows - cell.before->rows;
+                    change += cell.now->openCount() - cell.before->openCount();
                     ++compared;
                 }
             }
@@ -402,9 +427,9 @@ QString districtPage(const QString& heading, const QList<PageCheck>& checks, con
                 continue;
             }
             const Change shown = compared ? changeBy(change) : Change{QStringLiteral("none"), QStringLiteral("–")};
-            h += u" lv"_s + QString::number(level(total)) + u"\" data-check=\""_s + esc(checks[k].name)
-                + u"\" title=\""_s + esc(checks[k].title) + u": "_s + number(total) + u" จาก "_s + number(counted)
-                + u" หน่วยบริการ\"><b>"_s + number(total) + u"</b><span class=\"chg "_s + shown.kind + u"\">"_s
+            h += shade(checks[k], total) + u"\" data-check=\""_s + esc(checks[k].name) + u"\" title=\""_s
+                + esc(checks[k].title) + u": "_s + number(total) + u" จาก "_s + number(counted) + u" หน่วยบริการ\"><b>"_s
+                + number(total) + u"</b>"_s + setAside(accepted) + u"<span class=\"chg "_s + shown.kind + u"\">"_s
                 + shown.text + u"</span></td>"_s;
         }
         h += u"</tr>\n"_s;
@@ -430,7 +455,13 @@ QString districtPage(const QString& heading, const QList<PageCheck>& checks, con
         }
         const bool stale = row.latest.toLocalTime().date() < newest;
         h += u"<span class=\"when"_s + (stale ? u" stale"_s : QString()) + u"\">"_s + thaiTime(row.latest)
-            + u"</span></th>"_s;
+            + u"</span>"_s;
+        if (row.oldestOpen.isValid())
+            h += u"<span class=\"wait\">ค้างนานสุด "_s
+                + number(
+                     std::max<qint64>(0, row.oldestOpen.toLocalTime().date().daysTo(row.latest.toLocalTime().date())))
+                + u" วัน</span>"_s;
+        h += u"</th>"_s;
         if (row.failure) {
             h += u"<td class=\"wide failed\" colspan=\""_s + span + u"\">ตรวจไม่ได้: "_s
                 + esc(row.failure->error.trimmed()) + u"</td></tr>\n"_s;
@@ -450,14 +481,17 @@ QString districtPage(const QString& heading, const QList<PageCheck>& checks, con
                     + u"\">ผิดพลาด<sup class=\"ref\">"_s + QString::number(note) + u"</sup></td>"_s;
                 continue;
             }
-            const long long now = cell.now->rows;
+            const long long now = cell.now->openCount();
             const Change c = changeOf(now, cell.before);
             QString title = esc(row.name) + u" · "_s + esc(checks[k].title) + u": "_s + number(now);
+            if (cell.now->accepted > 0)
+                title += u" (ยืนยันว่าถูกต้องแล้ว "_s + number(cell.now->accepted) + u')';
             if (cell.before)
-                title += u" (ครั้งก่อน "_s + number(cell.before->rows) + u" เมื่อ "_s + thaiTime(cell.before->ranAt) + u')';
-            h += u"<td class=\"c lv"_s + QString::number(level(now)) + u"\" data-check=\""_s + name + u"\" title=\""_s
-                + title + u"\"><b>"_s + number(now) + u"</b><span class=\"chg "_s + c.kind + u"\">"_s + c.text
-                + u"</span></td>"_s;
+                title += u" (ครั้งก่อน "_s + number(cell.before->openCount()) + u" เมื่อ "_s + thaiTime(cell.before->ranAt)
+                    + u')';
+            h += u"<td class=\"c"_s + shade(checks[k], now) + u"\" data-check=\""_s + name + u"\" title=\""_s + title
+                + u"\"><b>"_s + number(now) + u"</b>"_s + setAside(cell.now->accepted) + u"<span class=\"chg "_s
+                + c.kind + u"\">"_s + c.text + u"</span></td>"_s;
         }
         h += u"</tr>\n"_s;
     }

@@ -31,35 +31,4 @@ QList<Run> runsOf(const QString& clinic, const QDateTime& ranAt, const QList<rep
     return out;
 }
 
-// Placeholders until the stores follow records.
-QList<Run> Store::latest(const Filter& filter, int)
-{
-    return read(filter);
-}
-QList<Run> Store::recordRuns(const QList<Run>& runs)
-{
-    record(runs);
-    return runs;
-}
-QList<Record> Store::openRecords(const QString&, const QString&)
-{
-    return {};
-}
-QList<Record> Store::resolvedByLastRun(const QString&, const QString&)
-{
-    return {};
-}
-QList<Mark> Store::marks(const QString&, const QString&)
-{
-    return {};
-}
-void Store::accept(const QString&, const QString&, const QStringList&, const QString&, const QString&,
-                   const QDateTime&)
-{
-}
-int Store::unaccept(const QString&, const QString&, const QStringList&)
-{
-    return 0;
-}
-
 }   // namespace history

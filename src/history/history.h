@@ -101,8 +101,8 @@ public:
     virtual ~Store() = default;
     // What a warning names: the file, or the server and database.
     virtual QString name() const = 0;
-    // Adds the runs at once; throws StoreError naming the store.
-    virtual void record(const QList<Run>& runs) = 0;
+    // Adds the runs at once, as recordRuns does; throws StoreError naming the store.
+    void record(const QList<Run>& runs) { recordRuns(runs); }
     // The runs that match, oldest first (by ranAt, then clinic, then the order they were
     // recorded in); throws StoreError. A store not yet written reads as no runs.
     virtual QList<Run> read(const Filter& filter = {}) = 0;
@@ -110,24 +110,28 @@ public:
     // The last `perCheck` runs of each clinic and check that match, oldest first as read()
     // orders them: what the overview, the trend and the district page show, read without
     // reading the whole history. Throws StoreError.
-    virtual QList<Run> latest(const Filter& filter, int perCheck = 1);
+    virtual QList<Run> latest(const Filter& filter, int perCheck = 1) = 0;
 
-    // Records the runs and follows the records of those that follow (see Run::follows), all in
-    // one transaction. Returns the runs as kept, their open work filled in. Throws StoreError.
-    virtual QList<Run> recordRuns(const QList<Run>& runs);
+    // Records the runs and follows the records of those that follow (see Run::follows; a failed
+    // run follows nothing), all in one transaction. Returns the runs as kept, their open work
+    // filled in (new and resolved count records not set aside). Throws StoreError.
+    virtual QList<Run> recordRuns(const QList<Run>& runs) = 0;
 
-    // The open records of a check at a site (every check when `check` is empty), oldest first.
-    virtual QList<Record> openRecords(const QString& site, const QString& check = {});
-    // The records the last run that followed the check at the site found gone.
-    virtual QList<Record> resolvedByLastRun(const QString& site, const QString& check);
+    // The open records of a check at a site (every check when `check` is empty), set aside or
+    // not, oldest first.
+    virtual QList<Record> openRecords(const QString& site, const QString& check = {}) = 0;
+    // The records the last run that followed the check at the site found gone, by key.
+    virtual QList<Record> resolvedByLastRun(const QString& site, const QString& check) = 0;
 
     // Marks: a key set aside stays set aside whenever a later run lists it, until taken back.
-    virtual QList<Mark> marks(const QString& site, const QString& check = {});
-    // Sets the keys aside (a key marked already keeps its first mark); throws StoreError.
+    // By check, then key.
+    virtual QList<Mark> marks(const QString& site, const QString& check = {}) = 0;
+    // Sets the keys aside (a key marked already keeps its first mark; blank keys are passed
+    // over); throws StoreError, also for a blank reason.
     virtual void accept(const QString& site, const QString& check, const QStringList& keys, const QString& reason,
-                        const QString& user, const QDateTime& at);
-    // Takes the marks back; returns how many there were.
-    virtual int unaccept(const QString& site, const QString& check, const QStringList& keys);
+                        const QString& user, const QDateTime& at) = 0;
+    // Takes the marks back; returns how many there were. Throws StoreError.
+    virtual int unaccept(const QString& site, const QString& check, const QStringList& keys) = 0;
 };
 
 // The name one clinic is recorded under when no --servers section names it: "server/database",

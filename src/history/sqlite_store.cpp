@@ -1,129 +1,16 @@
 #include "history/sqlite_store.h"
+#include "history/following.h"
+#include "history/sqlite_database.h"
 #include "history/table_layout.h"
-#include "platform/files/safe_file.h"
-#include <QDir>
 #include <QFileInfo>
-#include <sqlite3.h>
+#include <optional>
 
 namespace history {
 
+using sqlite::Database;
+using sqlite::Statement;
+
 namespace {
-
-// Two programs may write at once (the overview and a nightly --summary): the second waits.
-constexpr int BusyWaitMs = 10000;
-
-// One open file; every failure throws StoreError naming the file and SQLite's reason.
-class Database {
-public:
-    Database(const QString& path, bool write) : path_(path)
-    {
-        // Reading opens for writing too, never creating: a journal left by a writer that was
-        // stopped half-way is rolled back then, which a read-only handle refuses to do. A file
-        // the user may not write is opened read-only all the same.
-        const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
-        const int rc =
-            sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            // a file that did not open still leaves a handle to close
-            const StoreError error = failure(write);
-            sqlite3_close_v2(db_);
-            throw error;
-        }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, BusyWaitMs);
-    }
-    ~Database() { sqlite3_close_v2(db_); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    [[noreturn]] void fail(bool write) const { throw failure(write); }
-
-    StoreError failure(bool write) const
-    {
-        QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
-        // "disk I/O error" says little: the system's own reason goes with it ("File too large")
-        const int code = db_ ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
-        if (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN) {
-            int err = sqlite3_system_errno(db_);
-            // SQLite's own calls after the failure (putting the pages back) may have hidden it
-            if (err == 0 && sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK)
-                err = 0;
-            if (err != 0)
-                reason += QStringLiteral(" (%1)").arg(files::systemReason(err));
-        }
-        return StoreError(QStringLiteral("the history store %1 could not be %2: %3")
-                              .arg(QDir::toNativeSeparators(path_),
-                                   write ? QStringLiteral("written") : QStringLiteral("read"), reason));
-    }
-
-    void exec(const QString& sql, bool write)
-    {
-        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(write);
-    }
-
-    sqlite3* handle() const { return db_; }
-
-private:
-    QString path_;
-    sqlite3* db_ = nullptr;
-};
-
-// A prepared statement, finalized when it goes.
-class Statement {
-public:
-    Statement(Database& db, const QString& sql, bool write) : db_(db), write_(write)
-    {
-        if (sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &stmt_, nullptr) != SQLITE_OK)
-            db.fail(write);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(int at, const QString& text)
-    {
-        const QByteArray b = text.toUtf8();
-        check(sqlite3_bind_text(stmt_, at, b.constData(), int(b.size()), SQLITE_TRANSIENT));
-    }
-    void bindNull(int at) { check(sqlite3_bind_null(stmt_, at)); }
-    void bind(int at, qint64 v) { check(sqlite3_bind_int64(stmt_, at, v)); }
-    void bind(int at, double v) { check(sqlite3_bind_double(stmt_, at, v)); }
-
-    // True while there is a row.
-    bool step()
-    {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            db_.fail(write_);
-        return false;
-    }
-    void reset()
-    {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-    QString text(int column) const
-    {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt_, column)) : QString();
-    }
-    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-    qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    double real(int column) const { return sqlite3_column_double(stmt_, column); }
-
-private:
-    void check(int rc)
-    {
-        if (rc != SQLITE_OK)
-            db_.fail(write_);
-    }
-    Database& db_;
-    bool write_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 bool hasTable(Database& db, const QString& table, bool write)
 {
@@ -143,6 +30,183 @@ Version storeVersion(Database& db, bool write)
     return unmarkedVersion(hasTable(db, runsTable().name, write));
 }
 
+QString timeText(const QDateTime& t)
+{
+    return t.toLocalTime().toString(RanAtFormat);
+}
+
+void bindCount(Statement& st, int at, int count)
+{
+    if (count < 0)
+        st.bindNull(at);
+    else
+        st.bind(at, qint64(count));
+}
+
+void bindText(Statement& st, int at, const QString& text)
+{
+    if (text.isEmpty())
+        st.bindNull(at);
+    else
+        st.bind(at, text);
+}
+
+int countAt(const Statement& st, int column)
+{
+    return st.isNull(column) ? -1 : int(st.integer(column));
+}
+
+// A row of runColumns() as a Run.
+Run runAt(const Statement& st, TimeReader& time)
+{
+    Run r;
+    r.clinic = st.text(0);
+    r.ranAt = time(st.text(1));
+    r.check = st.text(2);
+    r.title = st.text(3);
+    r.rows = countAt(st, 4);
+    r.error = st.text(5);
+    r.seconds = st.real(6);
+    r.site = st.text(7);
+    r.follows = !st.isNull(7);
+    r.open = countAt(st, 8);
+    r.fresh = countAt(st, 9);
+    r.resolved = countAt(st, 10);
+    r.accepted = countAt(st, 11);
+    r.oldestOpen = time(st.text(12));
+    return r;
+}
+
+const QString RecordColumns =
+    QStringLiteral("site, check_name, record_key, first_seen, last_seen, resolved_at, row_text");
+
+Record recordAt(const Statement& st, TimeReader& time)
+{
+    return {st.text(0),
+            st.text(1),
+            st.text(2),
+            time(st.text(3)),
+            time(st.text(4)),
+            time(st.text(5)),
+            rowFromText(st.text(6))};
+}
+
+// Works out what a run that follows changes and writes it; fills in the run's open work.
+void followRecords(Database& db, Run& r)
+{
+    r.site = r.followedAt();
+    const QString at = timeText(r.ranAt);
+    QHash<QString, OpenRecord> open;
+    TimeReader time;
+    {
+        Statement st(db,
+                     QStringLiteral("SELECT id, record_key, first_seen, row_text FROM %1 "
+                                    "WHERE site = ?1 AND check_name = ?2 AND resolved_at IS NULL")
+                         .arg(recordsTable().name),
+                     true);
+        st.bind(1, r.site);
+        st.bind(2, r.check);
+        while (st.step())
+            open.insert(st.text(1), {st.integer(0), time(st.text(2)), st.text(3)});
+    }
+    QSet<QString> marked;
+    {
+        Statement st(
+            db, QStringLiteral("SELECT record_key FROM %1 WHERE site = ?1 AND check_name = ?2").arg(marksTable().name),
+            true);
+        st.bind(1, r.site);
+        st.bind(2, r.check);
+        while (st.step())
+            marked.insert(st.text(0));
+    }
+    const Following f = follow(r, open, marked);
+
+    Statement close(db, QStringLiteral("UPDATE %1 SET resolved_at = ?1 WHERE id = ?2").arg(recordsTable().name), true);
+    for (qint64 id : f.closed) {
+        close.bind(1, at);
+        close.bind(2, id);
+        close.step();
+        close.reset();
+    }
+    // what is still open is what the run listed again
+    Statement seen(
+        db,
+        QStringLiteral("UPDATE %1 SET last_seen = ?3 WHERE site = ?1 AND check_name = ?2 AND resolved_at IS NULL")
+            .arg(recordsTable().name),
+        true);
+    seen.bind(1, r.site);
+    seen.bind(2, r.check);
+    seen.bind(3, at);
+    seen.step();
+    Statement row(db, QStringLiteral("UPDATE %1 SET row_text = ?1 WHERE id = ?2").arg(recordsTable().name), true);
+    for (const auto& [id, text] : f.rowChanges) {
+        row.bind(1, text);
+        row.bind(2, id);
+        row.step();
+        row.reset();
+    }
+    Statement start(db,
+                    QStringLiteral("INSERT INTO %1 (site, check_name, record_key, first_seen, last_seen, row_text) "
+                                   "VALUES (?1, ?2, ?3, ?4, ?4, ?5)")
+                        .arg(recordsTable().name),
+                    true);
+    for (const Listed* l : f.started) {
+        start.bind(1, r.site);
+        start.bind(2, r.check);
+        start.bind(3, l->key);
+        start.bind(4, at);
+        bindText(start, 5, l->row.isEmpty() ? QString() : rowToText(l->row));
+        start.step();
+        start.reset();
+    }
+    r.open = f.open;
+    r.fresh = f.fresh;
+    r.resolved = f.resolved;
+    r.accepted = f.accepted;
+    r.oldestOpen = f.oldestOpen;
+}
+
+// `where` and its values, bound from ?1 on.
+struct Where {
+    QStringList terms;
+    QStringList values;
+
+    void add(const QString& column, const QString& value)
+    {
+        if (value.isEmpty())
+            return;
+        values << value;
+        terms << QStringLiteral("%1 = ?%2").arg(column).arg(values.size());
+    }
+    void raw(const QString& term) { terms << term; }
+    QString text() const
+    {
+        return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    }
+    void bind(Statement& st) const
+    {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            st.bind(int(i + 1), values[i]);
+    }
+};
+
+// The columns of a list as columns of the table named h.
+QString prefixed(const QString& columns)
+{
+    QStringList out;
+    for (const QString& c : columns.split(QStringLiteral(", ")))
+        out << (c == QLatin1String("NULL") ? c : QStringLiteral("h.") + c);
+    return out.join(QStringLiteral(", "));
+}
+
+Where runFilter(const Filter& filter)
+{
+    Where w;
+    w.add(QStringLiteral("check_name"), filter.check);
+    w.add(QStringLiteral("clinic"), filter.clinic);
+    return w;
+}
+
 }   // namespace
 
 SqliteStore::SqliteStore(QString path) : path_(std::move(path)) { }
@@ -152,34 +216,209 @@ QString SqliteStore::name() const
     return QDir::toNativeSeparators(path_);
 }
 
-void SqliteStore::record(const QList<Run>& runs)
+namespace {
+
+// The file opened to read, and its layout's version; none when there is no store to read.
+struct Reading {
+    std::unique_ptr<Database> db;
+    int version = 0;
+};
+
+Reading openToRead(const QString& path)
+{
+    // reading never creates the file
+    if (!QFileInfo::exists(path))
+        return {};
+    auto db = std::make_unique<Database>(path, false);
+    const int version = storeVersion(*db, false).number;
+    return {std::move(db), version};
+}
+
+}   // namespace
+
+QList<Run> SqliteStore::recordRuns(const QList<Run>& runs)
 {
     if (runs.isEmpty())
-        return;
+        return runs;
     Database db(path_, true);
     db.exec(QStringLiteral("BEGIN IMMEDIATE"), true);
     try {
         // a file of an earlier layout is brought up to date with the runs, or not at all
         for (const QString& statement : upgradeStatements(storeVersion(db, true), Dialect::Sqlite))
             db.exec(statement, true);
+        QList<Run> kept = runs;
+        for (Run& r : kept) {
+            if (movesWorklist(r)) {
+                followRecords(db, r);
+            } else {
+                r.site.clear();
+                r.open = r.fresh = r.resolved = r.accepted = -1;
+                r.oldestOpen = {};
+            }
+        }
+        QStringList places;
+        for (int i = 1; i <= RunColumnCount; ++i)
+            places << QStringLiteral("?%1").arg(i);
         Statement insert(db,
-                         QStringLiteral("INSERT INTO %1 (%2) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-                             .arg(runsTable().name, runColumns()),
+                         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(runsTable().name, runColumns(), places.join(QStringLiteral(", "))),
                          true);
-        for (const Run& r : runs) {
+        for (const Run& r : kept) {
             insert.bind(1, r.clinic);
-            insert.bind(2, r.ranAt.toLocalTime().toString(RanAtFormat));
+            insert.bind(2, timeText(r.ranAt));
             insert.bind(3, r.check);
             insert.bind(4, r.title);
-            if (r.failed())
-                insert.bindNull(5);
-            else
-                insert.bind(5, qint64(r.rows));
-            if (r.error.isEmpty())
-                insert.bindNull(6);
-            else
-                insert.bind(6, r.error);
+            bindCount(insert, 5, r.failed() ? -1 : r.rows);
+            bindText(insert, 6, r.error);
             insert.bind(7, r.seconds);
+            bindText(insert, 8, r.site);
+            bindCount(insert, 9, r.open);
+            bindCount(insert, 10, r.fresh);
+            bindCount(insert, 11, r.resolved);
+            bindCount(insert, 12, r.accepted);
+            bindText(insert, 13, r.oldestOpen.isValid() ? timeText(r.oldestOpen) : QString());
+            insert.step();
+            insert.reset();
+        }
+        db.exec(QStringLiteral("COMMIT"), true);
+        for (Run& r : kept)
+            r.follows = !r.site.isEmpty();
+        return kept;
+    } catch (const StoreError&) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+QList<Run> SqliteStore::read(const Filter& filter)
+{
+    Reading reading = openToRead(path_);
+    if (reading.version == 0)
+        return {};
+    const Where where = runFilter(filter);
+    Statement select(*reading.db,
+                     QStringLiteral("SELECT %1 FROM %2%3 ORDER BY ran_at, clinic, id")
+                         .arg(runColumnsAt(reading.version), runsTable().name, where.text()),
+                     false);
+    where.bind(select);
+    QList<Run> out;
+    TimeReader time;
+    while (select.step())
+        out << runAt(select, time);
+    return out;
+}
+
+QList<Run> SqliteStore::latest(const Filter& filter, int perCheck)
+{
+    Reading reading = openToRead(path_);
+    if (reading.version == 0 || perCheck < 1)
+        return {};
+    const Where where = runFilter(filter);
+    // the last runs of each clinic and check: the pairs from the index, then each pair's newest
+    // rows from it, never the whole history
+    Statement select(*reading.db,
+                     QStringLiteral("SELECT %1 FROM (SELECT DISTINCT clinic, check_name FROM %2%3) AS p "
+                                    "JOIN %2 AS h ON h.id IN (SELECT x.id FROM %2 AS x WHERE x.clinic = p.clinic "
+                                    "AND x.check_name = p.check_name ORDER BY x.ran_at DESC, x.id DESC LIMIT %4) "
+                                    "ORDER BY h.ran_at, h.clinic, h.id")
+                         .arg(prefixed(runColumnsAt(reading.version)), runsTable().name, where.text())
+                         .arg(perCheck),
+                     false);
+    where.bind(select);
+    QList<Run> out;
+    TimeReader time;
+    while (select.step())
+        out << runAt(select, time);
+    return out;
+}
+
+QList<Record> SqliteStore::openRecords(const QString& site, const QString& check)
+{
+    Reading reading = openToRead(path_);
+    if (reading.version < 2)
+        return {};
+    Where where;
+    where.add(QStringLiteral("site"), site);
+    where.add(QStringLiteral("check_name"), check);
+    where.raw(QStringLiteral("resolved_at IS NULL"));
+    Statement select(*reading.db,
+                     QStringLiteral("SELECT %1 FROM %2%3 ORDER BY first_seen, check_name, record_key")
+                         .arg(RecordColumns, recordsTable().name, where.text()),
+                     false);
+    where.bind(select);
+    QList<Record> out;
+    TimeReader time;
+    while (select.step())
+        out << recordAt(select, time);
+    return out;
+}
+
+QList<Record> SqliteStore::resolvedByLastRun(const QString& site, const QString& check)
+{
+    Reading reading = openToRead(path_);
+    if (reading.version < 2)
+        return {};
+    Statement select(*reading.db,
+                     QStringLiteral("SELECT %1 FROM %2 WHERE site = ?1 AND check_name = ?2 AND resolved_at = "
+                                    "(SELECT MAX(ran_at) FROM %3 WHERE site = ?1 AND check_name = ?2) "
+                                    "ORDER BY record_key")
+                         .arg(RecordColumns, recordsTable().name, runsTable().name),
+                     false);
+    select.bind(1, site);
+    select.bind(2, check);
+    QList<Record> out;
+    TimeReader time;
+    while (select.step())
+        out << recordAt(select, time);
+    return out;
+}
+
+QList<Mark> SqliteStore::marks(const QString& site, const QString& check)
+{
+    Reading reading = openToRead(path_);
+    if (reading.version < 2)
+        return {};
+    Where where;
+    where.add(QStringLiteral("site"), site);
+    where.add(QStringLiteral("check_name"), check);
+    Statement select(*reading.db,
+                     QStringLiteral("SELECT site, check_name, record_key, reason, user_name, accepted_at FROM %1%2 "
+                                    "ORDER BY check_name, record_key")
+                         .arg(marksTable().name, where.text()),
+                     false);
+    where.bind(select);
+    QList<Mark> out;
+    TimeReader time;
+    while (select.step())
+        out << Mark{select.text(0), select.text(1), select.text(2),
+                    select.text(3), select.text(4), time(select.text(5))};
+    return out;
+}
+
+void SqliteStore::accept(const QString& site, const QString& check, const QStringList& keys, const QString& reason,
+                         const QString& user, const QDateTime& at)
+{
+    if (reason.trimmed().isEmpty())
+        throw StoreError(QStringLiteral("a record is set aside with a reason"));
+    Database db(path_, true);
+    db.exec(QStringLiteral("BEGIN IMMEDIATE"), true);
+    try {
+        for (const QString& statement : upgradeStatements(storeVersion(db, true), Dialect::Sqlite))
+            db.exec(statement, true);
+        Statement insert(db,
+                         QStringLiteral("INSERT OR IGNORE INTO %1 (site, check_name, record_key, reason, user_name, "
+                                        "accepted_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                             .arg(marksTable().name),
+                         true);
+        for (const QString& key : keys) {
+            if (key.isEmpty())
+                continue;
+            insert.bind(1, site);
+            insert.bind(2, check);
+            insert.bind(3, key);
+            insert.bind(4, reason);
+            insert.bind(5, user);
+            insert.bind(6, timeText(at));
             insert.step();
             insert.reset();
         }
@@ -190,42 +429,33 @@ void SqliteStore::record(const QList<Run>& runs)
     }
 }
 
-QList<Run> SqliteStore::read(const Filter& filter)
+int SqliteStore::unaccept(const QString& site, const QString& check, const QStringList& keys)
 {
-    // reading never creates the file
-    if (!QFileInfo::exists(path_))
-        return {};
-    Database db(path_, false);
-    if (!hasTable(db, runsTable().name, false))
-        return {};
-    QStringList where;
-    if (!filter.check.isEmpty())
-        where << QStringLiteral("check_name = ?1");
-    if (!filter.clinic.isEmpty())
-        where << QStringLiteral("clinic = ?2");
-    Statement select(
-        db,
-        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY ran_at, clinic, id")
-            .arg(runColumns(), runsTable().name,
-                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
-        false);
-    if (!filter.check.isEmpty())
-        select.bind(1, filter.check);
-    if (!filter.clinic.isEmpty())
-        select.bind(2, filter.clinic);
-    QList<Run> out;
-    while (select.step()) {
-        Run r;
-        r.clinic = select.text(0);
-        r.ranAt = QDateTime::fromString(select.text(1), RanAtFormat);
-        r.check = select.text(2);
-        r.title = select.text(3);
-        r.rows = select.isNull(4) ? -1 : int(select.integer(4));
-        r.error = select.text(5);
-        r.seconds = select.real(6);
-        out << r;
+    Reading reading = openToRead(path_);
+    if (reading.version < 2)
+        return 0;
+    Database& db = *reading.db;
+    db.exec(QStringLiteral("BEGIN IMMEDIATE"), true);
+    int taken = 0;
+    try {
+        Statement remove(db,
+                         QStringLiteral("DELETE FROM %1 WHERE site = ?1 AND check_name = ?2 AND record_key = ?3")
+                             .arg(marksTable().name),
+                         true);
+        for (const QString& key : keys) {
+            remove.bind(1, site);
+            remove.bind(2, check);
+            remove.bind(3, key);
+            remove.step();
+            taken += remove.changes();
+            remove.reset();
+        }
+        db.exec(QStringLiteral("COMMIT"), true);
+    } catch (const StoreError&) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
-    return out;
+    return taken;
 }
 
 }   // namespace history

@@ -1,4 +1,6 @@
 #include "history/table_layout.h"
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <functional>
 
 namespace history {
@@ -15,9 +17,32 @@ const QList<Step>& steps()
 {
     static const QList<Step> all = {
         // 0 -> 1: the runs
-        [](Dialect d) { return runsTable().createStatements(d); },
+        [](Dialect d) { return runsTable().addedIn(1, d); },
+        // 1 -> 2: the records each run listed, the marks, and each run's open work
+        [](Dialect d) { return runsTable().addedIn(2, d) + recordsTable().addedIn(2, d) + marksTable().addedIn(2, d); },
     };
     return all;
+}
+
+}   // namespace
+
+namespace {
+
+QString columnDefinition(const Column& c, Dialect dialect)
+{
+    return c.name + QLatin1Char(' ') + (dialect == Dialect::Sqlite ? c.sqlite : c.server);
+}
+
+QString createIndex(const QString& table, const Index& i)
+{
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS ix_%2_%3 ON %2 (%4)")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), table, i.suffix, i.columns.join(QStringLiteral(", ")));
+}
+
+QString serverKey(const QString& table, const Index& i)
+{
+    return QStringLiteral("%1KEY ix_%2_%3 (%4)")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), table, i.suffix, i.columns.join(QStringLiteral(", ")));
 }
 
 }   // namespace
@@ -26,19 +51,33 @@ QStringList Table::createStatements(Dialect dialect) const
 {
     QStringList definitions;
     for (const Column& c : columns)
-        definitions << c.name + QLatin1Char(' ') + (dialect == Dialect::Sqlite ? c.sqlite : c.server);
+        definitions << columnDefinition(c, dialect);
     if (dialect == Dialect::Server) {
         for (const Index& i : indexes)
-            definitions
-                << QStringLiteral("KEY ix_%1_%2 (%3)").arg(name, i.suffix, i.columns.join(QStringLiteral(", ")));
+            definitions << serverKey(name, i);
         return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_bin")
                     .arg(name, definitions.join(QStringLiteral(", ")))};
     }
     QStringList out{
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(name, definitions.join(QStringLiteral(", ")))};
     for (const Index& i : indexes)
-        out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2 ON %1 (%3)")
-                   .arg(name, i.suffix, i.columns.join(QStringLiteral(", ")));
+        out << createIndex(name, i);
+    return out;
+}
+
+QStringList Table::addedIn(int version, Dialect dialect) const
+{
+    // a table whose first column came with this version is made whole; else what was added
+    if (!columns.isEmpty() && columns.first().since == version)
+        return createStatements(dialect);
+    QStringList out;
+    for (const Column& c : columns)
+        if (c.since == version)
+            out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(name, columnDefinition(c, dialect));
+    for (const Index& i : indexes)
+        if (i.since == version)
+            out << (dialect == Dialect::Sqlite ? createIndex(name, i)
+                                               : QStringLiteral("ALTER TABLE %1 ADD %2").arg(name, serverKey(name, i)));
     return out;
 }
 
@@ -59,12 +98,76 @@ const Table& runsTable()
             {QStringLiteral("row_count"), QStringLiteral("INTEGER"), QStringLiteral("INT NULL")},
             {QStringLiteral("error"), QStringLiteral("TEXT"), QStringLiteral("TEXT NULL")},
             {QStringLiteral("seconds"), QStringLiteral("REAL NOT NULL"), QStringLiteral("DOUBLE NOT NULL")},
+            // where a run that follows records followed them; NULL for the others
+            {QStringLiteral("site"), QStringLiteral("TEXT"), QStringLiteral("VARCHAR(%1) NULL").arg(ClinicWidth), 2},
+            {QStringLiteral("open_count"), QStringLiteral("INTEGER"), QStringLiteral("INT NULL"), 2},
+            {QStringLiteral("new_count"), QStringLiteral("INTEGER"), QStringLiteral("INT NULL"), 2},
+            {QStringLiteral("resolved_count"), QStringLiteral("INTEGER"), QStringLiteral("INT NULL"), 2},
+            {QStringLiteral("accepted_count"), QStringLiteral("INTEGER"), QStringLiteral("INT NULL"), 2},
+            {QStringLiteral("oldest_open"), QStringLiteral("TEXT"), QStringLiteral("DATETIME(3) NULL"), 2},
         },
         {
             {QStringLiteral("clinic"),
              {QStringLiteral("clinic"), QStringLiteral("check_name"), QStringLiteral("ran_at")}},
             {QStringLiteral("check"), {QStringLiteral("check_name"), QStringLiteral("ran_at")}},
             {QStringLiteral("time"), {QStringLiteral("ran_at")}},
+            // the last run that followed a check at a site
+            {QStringLiteral("site"),
+             {QStringLiteral("site"), QStringLiteral("check_name"), QStringLiteral("ran_at")},
+             false,
+             2},
+        },
+    };
+    return t;
+}
+
+const Table& recordsTable()
+{
+    const auto text = [](int width) { return QStringLiteral("VARCHAR(%1) NOT NULL").arg(width); };
+    static const Table t{
+        QStringLiteral("midras_records"),
+        {
+            {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY"),
+             QStringLiteral("BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY"), 2},
+            {QStringLiteral("site"), QStringLiteral("TEXT NOT NULL"), text(ClinicWidth), 2},
+            {QStringLiteral("check_name"), QStringLiteral("TEXT NOT NULL"), text(CheckWidth), 2},
+            {QStringLiteral("record_key"), QStringLiteral("TEXT NOT NULL"), text(KeyWidth), 2},
+            {QStringLiteral("first_seen"), QStringLiteral("TEXT NOT NULL"), QStringLiteral("DATETIME(3) NOT NULL"), 2},
+            {QStringLiteral("last_seen"), QStringLiteral("TEXT NOT NULL"), QStringLiteral("DATETIME(3) NOT NULL"), 2},
+            {QStringLiteral("resolved_at"), QStringLiteral("TEXT"), QStringLiteral("DATETIME(3) NULL"), 2},
+            {QStringLiteral("row_text"), QStringLiteral("TEXT"), QStringLiteral("MEDIUMTEXT NULL"), 2},
+        },
+        {
+            // the open records of a check at a site (resolved_at NULL), and those one run found gone
+            {QStringLiteral("open"),
+             {QStringLiteral("site"), QStringLiteral("check_name"), QStringLiteral("resolved_at")},
+             false,
+             2},
+        },
+    };
+    return t;
+}
+
+const Table& marksTable()
+{
+    const auto text = [](int width) { return QStringLiteral("VARCHAR(%1) NOT NULL").arg(width); };
+    static const Table t{
+        QStringLiteral("midras_marks"),
+        {
+            {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY"),
+             QStringLiteral("BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY"), 2},
+            {QStringLiteral("site"), QStringLiteral("TEXT NOT NULL"), text(ClinicWidth), 2},
+            {QStringLiteral("check_name"), QStringLiteral("TEXT NOT NULL"), text(CheckWidth), 2},
+            {QStringLiteral("record_key"), QStringLiteral("TEXT NOT NULL"), text(KeyWidth), 2},
+            {QStringLiteral("reason"), QStringLiteral("TEXT NOT NULL"), QStringLiteral("TEXT NOT NULL"), 2},
+            {QStringLiteral("user_name"), QStringLiteral("TEXT NOT NULL"), text(UserWidth), 2},
+            {QStringLiteral("accepted_at"), QStringLiteral("TEXT NOT NULL"), QStringLiteral("DATETIME(3) NOT NULL"), 2},
+        },
+        {
+            {QStringLiteral("key"),
+             {QStringLiteral("site"), QStringLiteral("check_name"), QStringLiteral("record_key")},
+             true,
+             2},
         },
     };
     return t;
@@ -72,11 +175,70 @@ const Table& runsTable()
 
 QString runColumns()
 {
+    return runColumnsAt(currentVersion());
+}
+
+QString runColumnsAt(int version)
+{
     QStringList names;
     for (const Column& c : runsTable().columns)
         if (c.name != QLatin1String("id"))
-            names << c.name;
+            names << (c.since <= version ? c.name : QStringLiteral("NULL"));
     return names.join(QStringLiteral(", "));
+}
+
+QString rowToText(const RowText& row)
+{
+    QJsonArray pairs;
+    for (const auto& [caption, text] : row)
+        pairs.append(QJsonArray{caption, text});
+    return QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact));
+}
+
+RowText rowFromText(const QString& text)
+{
+    RowText row;
+    if (text.isEmpty())
+        return row;
+    const QJsonArray pairs = QJsonDocument::fromJson(text.toUtf8()).array();
+    row.reserve(pairs.size());
+    for (const QJsonValue& p : pairs) {
+        const QJsonArray pair = p.toArray();
+        row.append({pair.at(0).toString(), pair.at(1).toString()});
+    }
+    return row;
+}
+
+namespace {
+
+// The digits of `s` from `at`, `n` of them; -1 when one is not a digit.
+int digits(const QString& s, qsizetype at, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = at + i < s.size() ? s.at(at + i).unicode() : u'x';
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+}   // namespace
+
+QDateTime TimeReader::operator()(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    if (const auto found = seen_.constFind(text); found != seen_.cend())
+        return *found;
+    // "yyyy-MM-dd HH:mm:ss.zzz", the fraction optional (a server may send more digits)
+    const QDate day(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    const int ms = text.size() > 20 ? digits(text, 20, 3) : 0;
+    const QTime time(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2), ms < 0 ? 0 : ms);
+    QDateTime at = day.isValid() && time.isValid() ? QDateTime(day, time) : QDateTime::fromString(text, RanAtFormat);
+    seen_.insert(text, at);
+    return at;
 }
 
 const Table& versionTable()
@@ -105,8 +267,14 @@ QStringList upgradeStatements(Version found, Dialect dialect)
     if (found.marked && found.number >= currentVersion())
         return {};
     QStringList out;
-    for (qsizetype n = qMax(found.number, 0); n < steps().size(); ++n)
-        out << steps()[n](dialect);
+    if (found.number <= 0) {
+        // an empty store gets the current tables at once: no step alters what it just made
+        for (const Table* t : {&runsTable(), &recordsTable(), &marksTable()})
+            out << t->createStatements(dialect);
+    } else {
+        for (qsizetype n = found.number; n < steps().size(); ++n)
+            out << steps()[n](dialect);
+    }
     out << versionTable().createStatements(dialect);
     out << QStringLiteral("INSERT %1 INTO %2 (version) VALUES (%3)")
                .arg(dialect == Dialect::Sqlite ? QStringLiteral("OR IGNORE") : QStringLiteral("IGNORE"),

@@ -1,5 +1,6 @@
 #include "history/server_store.h"
 #include "history/sqlite_store.h"
+#include "history/table_layout.h"
 #include "history_stores.h"
 #include "support/test_db.h"
 #include <QTemporaryDir>
@@ -39,12 +40,14 @@ QList<history::Run> unmarkedRuns()
             run(QStringLiteral("A"), at, QStringLiteral("audit-a1"), -1, QStringLiteral("no table"), 0.001)};
 }
 
-// A store left as `before` made it: an empty one, one kept before versions were marked, one
-// that a later program upgraded (a version this program does not know and a table of its own).
+// A store left as `before` made it: an empty one, one kept before versions were marked, one of
+// version 1 (runs alone), one that a later program upgraded (a version this program does not
+// know and a table of its own, over this program's tables).
 struct Before {
     const char* name;
     bool unmarkedTables;
-    const char* laterMark;   // run after, in either dialect; nullptr: none
+    const char* mark;   // run after, in either dialect; nullptr: none
+    bool laterProgram;
     QStringList versionsAfter;
 };
 
@@ -54,15 +57,25 @@ void PrintTo(const Before& b, std::ostream* os)
 }
 
 const Before befores[] = {
-    {"Empty", false, nullptr, {"1"}},
-    {"KeptBeforeVersions", true, nullptr, {"1"}},
-    {"UpgradedByALaterProgram",
+    {"Empty", false, nullptr, false, {"2"}},
+    {"KeptBeforeVersions", true, nullptr, false, {"2"}},
+    {"Version1",
      true,
      "CREATE TABLE midras_store_version (version INTEGER NOT NULL PRIMARY KEY);"
-     " INSERT INTO midras_store_version (version) VALUES (1), (2);"
-     " CREATE TABLE midras_worklist (id INTEGER NOT NULL PRIMARY KEY);",
+     " INSERT INTO midras_store_version (version) VALUES (1);",
+     false,
      {"1", "2"}},
+    {"UpgradedByALaterProgram", true, nullptr, true, {"2", "3"}},
 };
+
+// What a later program made of a version-1 store: this program's steps, its own version and
+// table.
+QString laterProgram(history::Dialect dialect)
+{
+    return history::upgradeStatements({1, false}, dialect).join(QStringLiteral(";\n"))
+        + QStringLiteral("; INSERT INTO midras_store_version (version) VALUES (3);"
+                         " CREATE TABLE midras_worklist (id INTEGER NOT NULL PRIMARY KEY);");
+}
 
 }   // namespace
 
@@ -82,8 +95,10 @@ TEST_P(HistoryStoreLayout, AddsTheRunToWhatTheStoreHadAndMarksItsVersion)
     QString setup = before.unmarkedTables
         ? (kind == StoreKind::Sqlite ? UnmarkedSqliteTable : UnmarkedServerTable) + UnmarkedRuns
         : QString();
-    if (before.laterMark)
-        setup += QString::fromUtf8(before.laterMark);
+    if (before.mark)
+        setup += QString::fromUtf8(before.mark);
+    if (before.laterProgram)
+        setup += laterProgram(kind == StoreKind::Sqlite ? history::Dialect::Sqlite : history::Dialect::Server);
     std::unique_ptr<history::Store> store;
     if (kind == StoreKind::Sqlite) {
         if (!setup.isEmpty())
@@ -98,12 +113,22 @@ TEST_P(HistoryStoreLayout, AddsTheRunToWhatTheStoreHadAndMarksItsVersion)
     }
     const QList<history::Run> kept = before.unmarkedTables ? unmarkedRuns() : QList<history::Run>{};
     EXPECT_EQ(describe(store->read()), describe(kept));
+    EXPECT_EQ(describe(store->latest({})), describe(kept));
+    EXPECT_TRUE(store->openRecords(QStringLiteral("A")).isEmpty());
 
     const history::Run added =
         run(QStringLiteral("A"), QDateTime(QDate(2026, 1, 5), QTime(9, 0)), QStringLiteral("invalid-cid"), 1, {}, 0.25);
     ASSERT_NO_THROW(store->record({added}));
     ASSERT_NO_THROW(store->record({added}));   // once marked, the mark stays as it is
     EXPECT_EQ(describe(store->read()), describe(kept + QList<history::Run>{added, added}));
+    EXPECT_EQ(describe(store->latest({QStringLiteral("invalid-cid"), {}})), describe({added}));
+    // the upgraded store follows records
+    history::Run following = added;
+    following.ranAt = added.ranAt.addDays(1);
+    following.follows = true;
+    following.listed = {{QStringLiteral("1234"), {}}};
+    EXPECT_EQ(store->recordRuns({following}).value(0).fresh, 1);
+    EXPECT_EQ(store->openRecords(QStringLiteral("A")).size(), 1);
     const QString versions = QStringLiteral("SELECT version FROM midras_store_version ORDER BY version");
     EXPECT_EQ(kind == StoreKind::Sqlite ? sqliteRun(file, {}, versions) : database->column(versions),
               before.versionsAfter);
@@ -116,22 +141,34 @@ INSTANTIATE_TEST_SUITE_P(
         return kindName({std::get<0>(param.param), param.index}) + "_" + std::get<1>(param.param).name;
     });
 
-// A district's store kept before versions were marked, written by an account that may only read
-// and insert (all that was asked of it after the first run): the runs are still kept, and the
-// mark waits for a program whose account may create it.
-TEST(HistoryServerStoreLayout, AnAccountThatMayOnlyInsertKeepsRecordingIntoAStoreKeptBeforeVersions)
+// A district's store kept before versions were marked, written by an account that may not create
+// tables (all that was asked of it after the first run was to read and insert): the runs are
+// still kept, without following records, and the new tables wait for a program whose account may
+// create them; marks cannot be kept until then, and say why.
+TEST(HistoryServerStoreLayout, AnAccountThatMayNotCreateTablesKeepsRecordingIntoAStoreKeptBeforeVersions)
 {
     ASSERT_TRUE(testdb::serverAvailable());
     StoreDatabase database;
     database.exec(UnmarkedServerTable + UnmarkedRuns);
     database.exec(QStringLiteral("REVOKE CREATE ON %1.* FROM '%1'@'%'").arg(database.name()));
-    const history::Run added =
+    history::Run added =
         run(QStringLiteral("B"), QDateTime(QDate(2026, 1, 5), QTime(9, 0)), QStringLiteral("invalid-cid"), 1);
+    added.follows = true;
+    added.listed = {{QStringLiteral("1234"), {}}};
     {
         history::ServerStore store(history::parseStoreAddress(database.address(), QString()),
                                    testdb::ClinicDb::password());
-        ASSERT_NO_THROW(store.record({added}));
+        QList<history::Run> kept;
+        ASSERT_NO_THROW(kept = store.recordRuns({added}));
+        EXPECT_EQ(kept.value(0).open, -1);
         EXPECT_EQ(describe(store.read()), describe(unmarkedRuns() << added));
+        try {
+            store.accept(QStringLiteral("B"), QStringLiteral("invalid-cid"), {QStringLiteral("1234")},
+                         QStringLiteral("ok"), QStringLiteral("u"), added.ranAt);
+            ADD_FAILURE() << "a mark kept without its table";
+        } catch (const history::StoreError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("create"))) << e.message().toStdString();
+        }
     }
     EXPECT_EQ(database.column(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
                                              "DATABASE() AND table_name = 'midras_store_version'")),
@@ -139,8 +176,8 @@ TEST(HistoryServerStoreLayout, AnAccountThatMayOnlyInsertKeepsRecordingIntoAStor
 
     database.exec(QStringLiteral("GRANT CREATE ON %1.* TO '%1'@'%'").arg(database.name()));
     history::ServerStore store(history::parseStoreAddress(database.address(), QString()), testdb::ClinicDb::password());
-    ASSERT_NO_THROW(store.record({added}));
-    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"1"});
+    EXPECT_EQ(store.recordRuns({added}).value(0).fresh, 1);
+    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"2"});
     EXPECT_EQ(store.read().size(), 4);
 }
 
@@ -169,5 +206,5 @@ TEST(HistoryServerStoreLayout, TwoProgramsStartingANewStoreAtOnceBothKeepTheirRu
     EXPECT_EQ(errors[1], QString());
     EXPECT_EQ(database.column(QStringLiteral("SELECT clinic FROM midras_history ORDER BY clinic")),
               (QStringList{"clinic0", "clinic1"}));
-    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"1"});
+    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"2"});
 }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -32,7 +33,7 @@ public:
         admin_.execute(QStringLiteral("CREATE DATABASE %1 DEFAULT CHARACTER SET utf8mb4").arg(name_));
         // the district's account for the store, with the README's rights and the clinics' password
         admin_.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'; CREATE USER '%1'@'%' IDENTIFIED BY '%2';"
-                                      " GRANT SELECT, INSERT, CREATE ON %1.* TO '%1'@'%'")
+                                      " GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER ON %1.* TO '%1'@'%'")
                            .arg(name_, testdb::ClinicDb::password()));
     }
     ~StoreDatabase()
@@ -158,5 +159,31 @@ inline std::string kindName(const ::testing::TestParamInfo<StoreKind>& info)
 {
     return info.param == StoreKind::Sqlite ? "SqliteFile" : "MariaDbServer";
 }
+
+// A new store of either kind: a file in a folder of its own, or a database on the test server.
+class TestStore {
+public:
+    explicit TestStore(StoreKind kind) : kind_(kind)
+    {
+        if (kind == StoreKind::Server)
+            database_ = std::make_unique<StoreDatabase>();
+    }
+    // Another program's view of the same store, as one opened anew.
+    std::unique_ptr<history::Store> open() const
+    {
+        if (kind_ == StoreKind::Sqlite)
+            return std::make_unique<history::SqliteStore>(file());
+        return std::make_unique<history::ServerStore>(history::parseStoreAddress(database_->address(), QString()),
+                                                      testdb::ClinicDb::password());
+    }
+    QString file() const { return dir_.filePath(QStringLiteral("h.sqlite")); }
+    StoreDatabase& database() { return *database_; }
+    StoreKind kind() const { return kind_; }
+
+private:
+    StoreKind kind_;
+    QTemporaryDir dir_;
+    std::unique_ptr<StoreDatabase> database_;
+};
 
 }   // namespace historytest

@@ -195,7 +195,7 @@ TEST_P(HistoryOfSummaries, TwoRunsWithACorrectionBetweenShowTheChange)
     const Outcome history = h.run({QStringLiteral("--history")});
     ASSERT_EQ(history.status, 0) << history.err.toStdString();
     ASSERT_TRUE(history.out.startsWith("\xEF\xBB\xBF"
-                                       "clinic,ran_at,check,title,rows,error,seconds\r\n"));
+                                       "clinic,ran_at,check,title,rows,error,seconds,open,new,resolved,accepted\r\n"));
     const QList<QStringList> lines = parseDelimited(history.out);
     ASSERT_EQ(lines.size(), 1 + 2 * checks) << history.out.toStdString();
     for (qsizetype i = 0; i < 2 * checks; ++i) {

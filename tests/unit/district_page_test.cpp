@@ -427,3 +427,41 @@ TEST(DistrictPage, MadeOnAThaiDate)
     ASSERT_EQ(page.error, QString());
     EXPECT_TRUE(page.root->classed(u"made"_s).first()->text.startsWith(u"จัดทำเมื่อวันที่ 15 มกราคม 2570 เวลา 08:05 น."_s));
 }
+
+// Where records are followed a cell is the open work (rows less those set aside, with the number
+// set aside beside it) and its change is the open count's; a list is shown plain; a clinic says
+// how long its oldest open record has waited.
+TEST(DistrictPage, ShowsOpenWorkAndListsPlain)
+{
+    const QList<PageCheck> checks = {TwoChecks[0], {u"population"_s, u"ประชากร"_s, u"รายชื่อ"_s, false}};
+    const auto followed = [](const QDateTime& at, int rows, int open, int accepted, const QDateTime& oldest) {
+        history::Run r = run(u"A"_s, at, u"deaths-living"_s, rows);
+        r.follows = true;
+        r.open = open;
+        r.accepted = accepted;
+        r.oldestOpen = oldest;
+        return r;
+    };
+    const QList<history::Run> runs = {followed(day(1), 9, 9, 0, day(1)), followed(day(21), 10, 7, 3, day(1)),
+                                      run(u"A"_s, day(21), u"population"_s, 500),
+                                      run(u"B"_s, day(21), u"deaths-living"_s, 4)};
+    const QString html = districtPage(u"อำเภอ"_s, checks, {u"A"_s, u"B"_s}, runs, MadeAt);
+    const Page page = read(html);
+    ASSERT_EQ(page.error, QString());
+    const Node* cell = page.cell(u"A"_s, u"deaths-living"_s);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(countText(cell), u"7"_s);
+    EXPECT_EQ(cell->classed(u"chg"_s).first()->text, u"▼2"_s);
+    ASSERT_EQ(cell->classed(u"acc"_s).size(), 1);
+    EXPECT_EQ(cell->classed(u"acc"_s).first()->text, u"✓3"_s);
+    EXPECT_EQ(levelOf(cell), u"lv1"_s);
+
+    const Node* list = page.cell(u"A"_s, u"population"_s);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(countText(list), u"500"_s);
+    EXPECT_EQ(levelOf(list), QString());
+    EXPECT_EQ(levelOf(page.cell(page.districtRow(u"total"_s), u"population"_s)), QString());
+    // the total sums open work: 7 of A and the 4 rows of B, which does not follow records
+    EXPECT_EQ(countText(page.cell(page.districtRow(u"total"_s), u"deaths-living"_s)), u"11"_s);
+    EXPECT_EQ(html.count(u"ค้างนานสุด 20 วัน"_s), 1);
+}

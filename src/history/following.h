@@ -1,0 +1,43 @@
+#pragma once
+#include "history/history.h"
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace history {
+
+// A record of a check at a site still open when a run of it is recorded.
+struct OpenRecord {
+    qint64 id = 0;
+    QDateTime firstSeen;
+    QString rowText;   // as row_text keeps it
+};
+
+// What a run that follows records changes in the store, worked out the same way for both
+// stores from the records open before it and the keys set aside: the stretches it closes, those
+// it starts, the rows it saw changed, and its open work.
+struct Following {
+    QList<qint64> closed;   // ids of open records the run no longer lists: resolved at its time
+    QList<const Listed*> started;   // keys not open: a new stretch each
+    QList<QPair<qint64, QString>> rowChanges;   // open records whose row the run read anew
+    QList<qint64> seen;   // open records the run lists again (all of them but `closed`)
+    int open = 0;
+    int fresh = 0;
+    int resolved = 0;
+    int accepted = 0;
+    QDateTime oldestOpen;
+};
+
+// `open`: the open records of the run's check at its site, by key; `marked`: the keys set aside
+// there. A key listed twice counts once. New and resolved count only records not set aside: they
+// are open work come and gone.
+Following follow(const Run& run, const QHash<QString, OpenRecord>& open, const QSet<QString>& marked);
+
+// Whether a run moves the worklist: it follows records and counted.
+inline bool movesWorklist(const Run& r)
+{
+    return r.follows && !r.failed();
+}
+
+}   // namespace history
