@@ -84,11 +84,12 @@ Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, const QList<windo
     setCentralWidget(central);
     buildRibbon();
     // every grid's menu finds the person of its row by identity number or HN
-    grid::provide(*this,
-                  gridtools::RowCommand{QStringLiteral("ค้นหาบุคคล"),
-                                        QStringLiteral("findPersonOfRow"),
-                                        {QStringLiteral("cid"), QStringLiteral("hn"), QStringLiteral("patient_hn")},
-                                        [this](const QString& value) { findPerson(value); }});
+    grid::provide(
+        *this,
+        gridtools::RowValueCommand{QStringLiteral("ค้นหาบุคคล"),
+                                   QStringLiteral("findPersonOfRow"),
+                                   {QStringLiteral("cid"), QStringLiteral("hn"), QStringLiteral("patient_hn")},
+                                   [this](const QString& value) { findPerson(value); }});
 
     // counts from the creation of the window: the dialog comes half a second after start-up
     startTimer_ = new QTimer(this);

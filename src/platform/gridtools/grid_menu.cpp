@@ -102,7 +102,7 @@ void fillMenu(grid::DataGrid& grid, QMenu& menu)
     toPrinter->setObjectName(QStringLiteral("printGrid"));
     QObject::connect(toPrinter, &QAction::triggered, &grid,
                      [g] { widgets::guarded([g] { preview::previewGrid(g, g->view()); }, g->view()); });
-    if (const RowCommand* command = grid::provided<RowCommand>(&grid); command && command->run) {
+    if (const RowValueCommand* command = grid::provided<RowValueCommand>(&grid); command && command->run) {
         const QString value = rowValue(grid, command->fields);
         if (!value.isEmpty()) {
             menu.addSeparator();

@@ -19,7 +19,7 @@ void provideGridMenu(QWidget& holder);
 // A command on the row under the menu that a window above the grid offers (finding the row's
 // person): the menu shows it when the row has a value in one of `fields` (names compared
 // without regard to case) and gives `run` the first such value. Held by the main window.
-struct RowCommand {
+struct RowValueCommand {
     QString text;
     QString objectName;
     QStringList fields;
