@@ -2,6 +2,7 @@
 #include "app/history_mode.h"
 #include "app/options.h"
 #include "app/summary.h"
+#include "app/worklist_modes.h"
 #include "catalog/catalog.h"
 #include "history/configured_store.h"
 #include "history/district_page.h"
@@ -100,6 +101,11 @@ void configure(db::Connection& c, const ConnectionOptions& o)
     c.setTlsCaFile(tls ? caFile : QString());
 }
 
+history::StoreChoice storeChoice(const Options& o)
+{
+    return {o.historyStore, o.historyPasswordFile};
+}
+
 int listChecks(const catalog::Catalog& checks)
 {
     // the files left out, and why, where a user adding one looks first
@@ -172,6 +178,8 @@ int runCheck(const Options& o, const catalog::Catalog& checks)
     // csv unless another is named
     const output::Format& format = o.format ? *o.format : *output::formatNamed(QStringLiteral("csv"));
     const QString out = o.out.value_or(QString());
+    if (all && o.status)
+        throw UsageError("--status goes with one check: --check NAME --status");
     if (all && format.name != QLatin1String("xls"))
         throw UsageError("--check all writes one workbook: give --format xls --out FILE");
     if (format.binary && (out.isEmpty() || out == QLatin1String("-")))
@@ -181,6 +189,13 @@ int runCheck(const Options& o, const catalog::Catalog& checks)
     if (!out.isEmpty())
         output::checkTarget(out);   // a wrong name fails before the statement runs
 
+    if (o.status) {
+        // the rows' places in the worklist, read from the store; the worklist stays as it is
+        const std::unique_ptr<history::Store> store = history::configuredStore(storeChoice(o));
+        return checkWithStatus(
+            *check, values, [&o](db::Connection& c) { configure(c, o.connection); }, *store, format,
+            out.isEmpty() ? QStringLiteral("-") : out);
+    }
     db::Connection c;
     configure(c, o.connection);
     const report::ReportDef& def = check->report;
@@ -211,23 +226,19 @@ int auditSample(const Options& o)
     return 0;
 }
 
-history::StoreChoice storeChoice(const Options& o)
-{
-    return {o.historyStore, o.historyPasswordFile};
-}
-
-// Keeps the runs; a store that cannot take them is one warning, and the checks' results and
-// the exit status stay as they are.
-void recordRuns(const Options& o, const QList<history::Run>& runs)
+// Keeps the runs and gives them back with their open work; a store that cannot take them is
+// one warning, and the checks' results and the exit status stay as they are.
+QList<history::Run> recordRuns(const Options& o, const QList<history::Run>& runs)
 {
     if (runs.isEmpty())
-        return;
+        return runs;
     const std::unique_ptr<history::Store> store = history::configuredStore(storeChoice(o));
     try {
-        store->record(runs);
+        return store->recordRuns(runs);
     } catch (const history::StoreError& e) {
         printErr(e.message());
     }
+    return runs;
 }
 
 // The district's page of this run: each clinic's latest counts, the change since its run
@@ -287,7 +298,7 @@ int runMode(const Options& o, const catalog::Catalog& checks)
     case Options::Mode::Summary:
         return runSummary(
             o, checks.reports(), [&o](db::Connection& c) { configure(c, o.connection); },
-            [&o](const QList<history::Run>& runs) { recordRuns(o, runs); },
+            [&o](const QList<history::Run>& runs) { return recordRuns(o, runs); },
             [&o, &checks](const QStringList& clinics, const QList<history::Run>& runs) {
                 writeDistrictPage(o, checks, clinics, runs);
             });
@@ -295,6 +306,16 @@ int runMode(const Options& o, const catalog::Catalog& checks)
         return auditSample(o);
     case Options::Mode::History:
         return historyMode(o, checks);
+    case Options::Mode::Accept:
+    case Options::Mode::Unaccept:
+    case Options::Mode::Person: {
+        const std::unique_ptr<history::Store> store = history::configuredStore(storeChoice(o));
+        const Configure connection = [&o](db::Connection& c) { configure(c, o.connection); };
+        if (o.mode == Options::Mode::Person)
+            return personProblems(o, checks, connection, *store);
+        return o.mode == Options::Mode::Accept ? acceptRecords(o, checks, connection, *store)
+                                               : unacceptRecords(o, checks, connection, *store);
+    }
     }
     return 2;
 }

@@ -107,6 +107,18 @@ Options parseOptions(const QStringList& arguments)
          QStringLiteral("Where runs are kept: an SQLite file, or mysql://USER@HOST:PORT/DATABASE (default: "
                         "[history] store= in config.ini, else history.sqlite beside it)."),
          QStringLiteral("STORE")},
+        {QStringLiteral("status"),
+         QStringLiteral("With --check NAME: each row's status (new or waiting), when it was first listed, and its "
+                        "mark when set aside as right.")},
+        {QStringLiteral("accept"),
+         QStringLiteral("Set the records KEY... of the fault check NAME aside as right (with --reason)."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("unaccept"), QStringLiteral("Take back the marks of the records KEY... of the check NAME."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("reason"), QStringLiteral("With --accept: why the records are right."), QStringLiteral("TEXT")},
+        {QStringLiteral("person"),
+         QStringLiteral("Every open problem of one person, found by identity number, HN or name."),
+         QStringLiteral("CID|HN")},
         {QStringLiteral("history-password-file"),
          QStringLiteral("File holding the password of a mysql:// store, readable by its owner only."),
          QStringLiteral("FILE")},
@@ -121,22 +133,63 @@ Options parseOptions(const QStringList& arguments)
         o.helpText = p.helpText().replace(QLatin1String("<executable_name>"), QFileInfo(arguments.value(0)).fileName());
         return o;
     }
-    if (!p.positionalArguments().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()).toStdString());
-
     const bool list = p.isSet(QStringLiteral("list"));
     const bool check = p.isSet(QStringLiteral("check"));
     const bool summary = p.isSet(QStringLiteral("summary"));
     const bool audit = p.isSet(QStringLiteral("audit-sample"));
     const bool history = p.isSet(QStringLiteral("history"));
+    const bool accept = p.isSet(QStringLiteral("accept"));
+    const bool unaccept = p.isSet(QStringLiteral("unaccept"));
+    const bool person = p.isSet(QStringLiteral("person"));
+    // the records of --accept and --unaccept follow the check's name
+    if (!accept && !unaccept && !p.positionalArguments().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()).toStdString());
     // with --history, --check is a filter rather than a mode
-    if (int(list) + int(check && !history) + int(summary) + int(audit) + int(history) != 1)
-        throw UsageError("give one of --list, --check NAME, --summary, --audit-sample or --history (see --help)");
+    if (int(list) + int(check && !history) + int(summary) + int(audit) + int(history) + int(accept) + int(unaccept)
+            + int(person)
+        != 1)
+        throw UsageError("give one of --list, --check NAME, --summary, --audit-sample, --history, --accept NAME, "
+                         "--unaccept NAME or --person CID|HN (see --help)");
     o.mode = history ? Options::Mode::History
         : list       ? Options::Mode::List
         : check      ? Options::Mode::Check
         : summary    ? Options::Mode::Summary
+        : accept     ? Options::Mode::Accept
+        : unaccept   ? Options::Mode::Unaccept
+        : person     ? Options::Mode::Person
                      : Options::Mode::AuditSample;
+    if (accept || unaccept) {
+        const QString option = accept ? QStringLiteral("accept") : QStringLiteral("unaccept");
+        o.check = p.value(option);
+        o.keys = p.positionalArguments();
+        if (o.keys.isEmpty())
+            throw UsageError(QStringLiteral("--%1 %2 needs the records' keys after it: --%1 NAME KEY...")
+                                 .arg(option, o.check)
+                                 .toStdString());
+        for (const char* other : {"from", "to", "out", "format", "servers", "jobs", "status", "timeout"})
+            if (p.isSet(QString::fromLatin1(other)))
+                throw UsageError(
+                    QStringLiteral("--%1 does not go with --%2").arg(QLatin1String(other), option).toStdString());
+    }
+    if (p.isSet(QStringLiteral("reason"))) {
+        if (!accept)
+            throw UsageError("--reason goes with --accept");
+        o.reason = p.value(QStringLiteral("reason"));
+    }
+    if (accept && o.reason.value_or(QString()).trimmed().isEmpty())
+        throw UsageError("--accept needs --reason TEXT: why the records are right");
+    if (p.isSet(QStringLiteral("status")) && (!check || history))
+        throw UsageError("--status goes with --check NAME");
+    o.status = p.isSet(QStringLiteral("status"));
+    if (person) {
+        o.person = p.value(QStringLiteral("person")).simplified();
+        if (o.person.isEmpty())
+            throw UsageError("--person takes an identity number, an HN or a name");
+        for (const char* other : {"out", "servers", "jobs"})
+            if (p.isSet(QString::fromLatin1(other)))
+                throw UsageError(
+                    QStringLiteral("--%1 does not go with --person").arg(QLatin1String(other)).toStdString());
+    }
     if (history) {
         for (const char* option : {"from", "to", "out", "server", "port", "database", "user", "password-file",
                                    "timeout", "tls", "tls-ca", "servers", "jobs"})
@@ -148,15 +201,18 @@ Options parseOptions(const QStringList& arguments)
     } else if (p.isSet(QStringLiteral("clinic"))) {
         throw UsageError("--clinic goes with --history");
     }
-    if (!summary && !history
-        && (p.isSet(QStringLiteral("history-store")) || p.isSet(QStringLiteral("history-password-file"))))
-        throw UsageError("--history-store and --history-password-file go with --summary or --history");
+    // the modes that read or write the store
+    const bool stored = summary || history || accept || unaccept || person || p.isSet(QStringLiteral("status"));
+    if (!stored && (p.isSet(QStringLiteral("history-store")) || p.isSet(QStringLiteral("history-password-file"))))
+        throw UsageError("--history-store and --history-password-file go with --summary, --history, --accept, "
+                         "--unaccept, --check NAME --status or --person");
     if (p.isSet(QStringLiteral("fiscal-year")) && !audit)
         throw UsageError("--fiscal-year goes with --audit-sample");
     if (!summary && (p.isSet(QStringLiteral("servers")) || p.isSet(QStringLiteral("jobs"))))
         throw UsageError("--servers and --jobs go with --summary");
 
-    o.check = p.value(QStringLiteral("check"));
+    if (!accept && !unaccept)
+        o.check = p.value(QStringLiteral("check"));
     if (const auto f = valueOf(p, "format")) {
         o.formatName = *f;
         o.format = output::formatNamed(*f);

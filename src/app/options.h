@@ -32,11 +32,16 @@ struct ConnectionOptions {
 
 // The command line, parsed once before anything runs; every mode reads this value.
 struct Options {
-    enum class Mode { Help, List, Check, Summary, AuditSample, History };
+    enum class Mode { Help, List, Check, Summary, AuditSample, History, Accept, Unaccept, Person };
     Mode mode = Mode::Help;
     QString helpText;
 
-    QString check;   // --check NAME ("all": every check into one workbook); with --history, a filter
+    QString check;   // --check NAME ("all": every check into one workbook); with --history, a filter;
+        // the check of --accept NAME and --unaccept NAME
+    bool status = false;   // --status (with --check NAME): each row's place in the worklist
+    QStringList keys;   // the records of --accept and --unaccept, as typed
+    std::optional<QString> reason;   // --reason (with --accept)
+    QString person;   // --person CID|HN|NAME
     const output::Format* format = nullptr;   // --format, when it names a format of the table
     bool html = false;   // --format html: the district's page (with --summary)
     QString formatName;   // as typed, for messages

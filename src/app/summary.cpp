@@ -1,4 +1,5 @@
 #include "app/summary.h"
+#include "history/worklist.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/export/formats.h"
@@ -8,6 +9,7 @@
 #include "platform/settings/ini_file.h"
 #include "platform/settings/str_to_int.h"
 #include "report/counting.h"
+#include "report/fiscal_year.h"
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -88,11 +90,6 @@ QList<Clinic> readClinics(const QString& path)
 
 namespace {
 
-QString countText(const report::CheckCount& c)
-{
-    return c.failed() ? QString() : QString::number(c.rows);
-}
-
 // A clinic that could not be counted, as the history keeps it.
 history::Run unreachable(const QString& clinic, const QDateTime& ranAt, const QString& error)
 {
@@ -103,17 +100,46 @@ history::Run unreachable(const QString& clinic, const QDateTime& ranAt, const QS
     return r;
 }
 
-// The counts of one clinic, each failure kept as a line and in `runs`; never throws.
-QList<QVariantList> clinicLines(const Clinic& clinic, const QList<report::ReportDef>& reports, const QStringList& dates,
-                                int readTimeout, const QDateTime& ranAt, QList<history::Run>& runs, bool& failed)
+// Which checks read their keys: the fault checks over the worklist's range (the fiscal year so
+// far by the server's clock, asked for only when --from and --to were given).
+report::KeysWanted followedOn(db::Connection& c, const QStringList& given)
 {
-    const auto errorLine = [&](const QString& error) {
-        failed = true;
-        runs = {unreachable(clinic.label, ranAt, error)};
-        return QList<QVariantList>{{clinic.label, QString(), QString(), QString(), error}};
+    return [&c, given, kept = QStringList()](const report::ReportDef& def, const QStringList& dates) mutable {
+        if (def.parameters.isEmpty() || given.isEmpty())
+            return history::followsRecords(def, dates, dates);
+        if (kept.isEmpty())
+            kept = report::fiscalYearSoFar(report::serverDate(c)).texts();
+        return history::followsRecords(def, dates, kept);
     };
+}
+
+// The runs of one clinic's counts, those that read their keys following them at `site`.
+QList<history::Run> runsOf(const QString& clinic, const QString& site, const QDateTime& ranAt,
+                           const QList<report::CheckCount>& counts)
+{
+    QList<history::Run> runs = history::runsOf(clinic, ranAt, counts);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const report::CheckCount& c = counts[i];
+        history::Run& r = runs[i];
+        r.site = site;
+        if (c.failed() || !c.keysRead)
+            continue;
+        r.follows = true;
+        r.blankKeys = c.blankKeys;
+        r.listed.reserve(c.keys.size());
+        for (const QString& key : c.keys)
+            r.listed << history::Listed{key, {}};
+    }
+    return runs;
+}
+
+// The counts of one clinic as runs (one with no check and the reason when it could not be
+// counted); never throws.
+QList<history::Run> clinicRuns(const Clinic& clinic, const QList<report::ReportDef>& reports, const QStringList& dates,
+                               int readTimeout, const QDateTime& ranAt)
+{
     if (!clinic.problem.isEmpty())
-        return errorLine(clinic.problem);
+        return {unreachable(clinic.label, ranAt, clinic.problem)};
     db::Connection c;
     try {
         c.setServer(clinic.server);
@@ -126,25 +152,36 @@ QList<QVariantList> clinicLines(const Clinic& clinic, const QList<report::Report
             c.setReadTimeout(readTimeout);
         c.open();
     } catch (const db::DbError& e) {
-        return errorLine(e.message());
+        return {unreachable(clinic.label, ranAt, e.message())};
     } catch (const std::exception& e) {
-        return errorLine(QString::fromUtf8(e.what()));
+        return {unreachable(clinic.label, ranAt, QString::fromUtf8(e.what()))};
     }
-    QList<QVariantList> lines;
-    const QList<report::CheckCount> counts = report::countAll(c, reports, dates);
-    for (const report::CheckCount& r : counts) {
-        failed = failed || r.failed();
-        lines << QVariantList{clinic.label, r.cliName, r.title, countText(r), r.error};
-    }
-    runs = history::runsOf(clinic.label, ranAt, counts);
-    return lines;
+    // followed where the clinic is, whatever its section is called
+    return runsOf(clinic.label, history::clinicName(c), ranAt,
+                  report::countAll(c, reports, dates, followedOn(c, dates)));
 }
+
+// rows, error, and the open work of a run that follows records (empty otherwise)
+QVariantList countCells(const history::Run& r, bool withError)
+{
+    const auto number = [](int n) { return n >= 0 ? QString::number(n) : QString(); };
+    QVariantList cells{r.failed() ? QString() : QString::number(r.rows)};
+    if (withError)
+        cells << r.error;
+    const bool followed = r.follows && !r.failed() && r.open >= 0;
+    for (const int n : {r.open, r.fresh, r.resolved, r.accepted})
+        cells << (followed ? number(n) : QString());
+    return cells;
+}
+
+const QStringList WorkColumns{QStringLiteral("open"), QStringLiteral("new"), QStringLiteral("resolved"),
+                              QStringLiteral("accepted")};
 
 }   // namespace
 
 int runSummary(const Options& o, const QList<report::ReportDef>& reports,
                const std::function<void(db::Connection&)>& configure,
-               const std::function<void(const QList<history::Run>&)>& record,
+               const std::function<QList<history::Run>(const QList<history::Run>&)>& record,
                const std::function<void(const QStringList& clinics, const QList<history::Run>&)>& page)
 {
     const output::Format& format = o.format ? *o.format : *output::formatNamed(QStringLiteral("csv"));
@@ -166,10 +203,7 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
     // one time for the whole run, every clinic's included, so that a run reads as one
     const QDateTime ranAt = QDateTime::currentDateTime();
 
-    bool failed = false;
     QList<history::Run> runs;
-    QStringList header;
-    QList<QVariantList> lines;
     if (o.servers) {
         const ConnectionOptions& c = o.connection;
         const std::pair<const char*, bool> given[] = {{"server", c.server.has_value()},
@@ -190,31 +224,20 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
         const QList<Clinic> clinics = readClinics(*o.servers);
         for (const Clinic& k : clinics)
             clinicNames << k.label;
-        // each clinic on its own connection and thread; the lines keep the file's order
-        std::vector<QList<QVariantList>> perClinic(size_t(clinics.size()));
-        std::vector<QList<history::Run>> clinicRuns(size_t(clinics.size()));
-        std::vector<char> clinicFailed(size_t(clinics.size()), 0);
+        // each clinic on its own connection and thread; the runs keep the file's order
+        std::vector<QList<history::Run>> perClinic(size_t(clinics.size()));
         std::atomic<int> next{0};
         const auto work = [&] {
-            for (int i = next++; i < clinics.size(); i = next++) {
-                bool f = false;
-                perClinic[size_t(i)] =
-                    clinicLines(clinics[i], reports, dates, readTimeout, ranAt, clinicRuns[size_t(i)], f);
-                clinicFailed[size_t(i)] = f;
-            }
+            for (int i = next++; i < clinics.size(); i = next++)
+                perClinic[size_t(i)] = clinicRuns(clinics[i], reports, dates, readTimeout, ranAt);
         };
         std::vector<std::thread> threads;
         for (int t = 0; t < std::min<int>(jobs, int(clinics.size())); ++t)
             threads.emplace_back(work);
         for (auto& t : threads)
             t.join();
-        for (size_t i = 0; i < perClinic.size(); ++i) {
-            lines << perClinic[i];
-            runs << clinicRuns[i];
-            failed = failed || clinicFailed[i];
-        }
-        header = QStringList{QStringLiteral("clinic"), QStringLiteral("check"), QStringLiteral("title"),
-                             QStringLiteral("rows"), QStringLiteral("error")};
+        for (const QList<history::Run>& r : perClinic)
+            runs << r;
     } else {
         if (o.jobs)
             throw UsageError("--jobs goes with --servers FILE");
@@ -228,25 +251,34 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
             record({unreachable(clinic, ranAt, e.message())});
             throw;
         }
-        const QList<report::CheckCount> counts = report::countAll(c, reports, dates);
-        runs = history::runsOf(clinic, ranAt, counts);
-        for (const report::CheckCount& r : counts)
-            failed = failed || r.failed();
-        header = QStringList{QStringLiteral("check"), QStringLiteral("title"), QStringLiteral("rows")};
-        if (failed)
-            header << QStringLiteral("error");
-        for (const report::CheckCount& r : counts) {
-            QVariantList line{r.cliName, r.title, countText(r)};
-            if (failed)
-                line << r.error;
-            lines << line;
-        }
+        runs = runsOf(clinic, clinic, ranAt, report::countAll(c, reports, dates, followedOn(c, dates)));
     }
-    // kept first: a reader that stops early (| head) does not lose the run
-    record(runs);
+    // kept first: a reader that stops early (| head) does not lose the run; the store gives
+    // back each run's open work
+    runs = record(runs);
+    bool failed = false;
+    for (const history::Run& r : runs)
+        failed = failed || r.failed();
     if (html) {
         page(clinicNames, runs);
         return failed ? 1 : 0;
+    }
+    QStringList header;
+    QList<QVariantList> lines;
+    if (o.servers) {
+        header = QStringList{QStringLiteral("clinic"), QStringLiteral("check"), QStringLiteral("title"),
+                             QStringLiteral("rows"), QStringLiteral("error")}
+            + WorkColumns;
+        for (const history::Run& r : runs)
+            lines << QVariantList{r.clinic, r.check, r.title} + countCells(r, true);
+    } else {
+        // the error column only when a check failed, as the table has always been written
+        header = QStringList{QStringLiteral("check"), QStringLiteral("title"), QStringLiteral("rows")};
+        if (failed)
+            header << QStringLiteral("error");
+        header += WorkColumns;
+        for (const history::Run& r : runs)
+            lines << QVariantList{r.check, r.title} + countCells(r, failed);
     }
     // a byte-order mark whatever the separator, as the table has always been written
     files::writeStandardOutput(output::toDelimited(header, lines, sep, true));

@@ -3,10 +3,12 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/value_text.h"
 #include "report/fiscal_year.h"
 #include "report/report_open.h"
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <optional>
 
 namespace report {
@@ -61,16 +63,15 @@ std::optional<int> countOnServer(db::Connection& connection, const ReportDef& de
     return q.value(0, 0).toInt();
 }
 
-}   // namespace
-
-QString countingStatement(const QString& statement, const QString& keyField, int columns)
+// The end of the statement's last code, less the semicolons that end it; -1 when the text is
+// more than one statement (or a quote is left open).
+qsizetype statementEnd(const QString& statement)
 {
     const QList<db::SqlSpan> spans = db::sqlSpans(statement, true);
-    // the end of the last code, less the semicolons that end it
     qsizetype end = 0;
     for (const db::SqlSpan& s : spans) {
         if (s.kind == db::SqlSpan::Unclosed)
-            return {};
+            return -1;
         if (s.kind == db::SqlSpan::Comment)
             continue;
         qsizetype e = s.end;
@@ -83,10 +84,33 @@ QString countingStatement(const QString& statement, const QString& keyField, int
     for (const db::SqlSpan& s : spans)
         if (s.kind == db::SqlSpan::Code && s.begin < end
             && statement.mid(s.begin, std::min(s.end, end) - s.begin).contains(u';'))
-            return {};
+            return -1;
+    return end;
+}
+
+QString quotedName(const QString& name)
+{
+    return u'`' + QString(name).replace(u'`', QLatin1String("``")) + u'`';
+}
+
+}   // namespace
+
+QString keysStatement(const QString& statement, const QString& keyField)
+{
+    const qsizetype end = statementEnd(statement);
+    if (end < 0)
+        return {};
+    return QStringLiteral("SELECT counted.%1 FROM (\n%2\n) AS counted").arg(quotedName(keyField), statement.left(end));
+}
+
+QString countingStatement(const QString& statement, const QString& keyField, int columns)
+{
+    const qsizetype end = statementEnd(statement);
+    if (end < 0)
+        return {};
     QString key;
     if (!keyField.isEmpty())
-        key = QStringLiteral(", MIN(counted.`%1` IS NULL)").arg(QString(keyField).replace(u'`', QLatin1String("``")));
+        key = QStringLiteral(", MIN(counted.%1 IS NULL)").arg(quotedName(keyField));
     // the statement on lines of its own, so nothing of it can reach past them
     if (columns > 0) {
         QStringList names;
@@ -110,14 +134,62 @@ CheckCount failedCount(const ReportDef& def, const QString& error)
     return c;
 }
 
+// The rows' keys into `c`: the statement inside a derived table, so one column of each row
+// crosses the network; one that cannot stand there (two columns of one name, a key it does not
+// give) runs as its window runs it, and the key is read by name from its result.
+void readKeysInto(db::Connection& connection, const ReportDef& def, const QStringList& dates, CheckCount& c)
+{
+    db::Query q(&connection);
+    q.setReadOnly(def.readOnly());
+    int field = -1;
+    const QString keys = keysStatement(boundStatement(connection, def, dates), def.recordKey);
+    if (!keys.isEmpty()) {
+        try {
+            q.setSql(keys);
+            q.open();
+            field = 0;
+        } catch (const db::ConnectFailed&) {
+            throw;
+        } catch (const db::DbError& e) {
+            if (!worthAnotherWay(e))
+                throw def.readOnly() ? db::DbError(
+                    QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(def.checkFile), e.message()), e.code())
+                                     : e;
+        }
+    }
+    if (field < 0) {
+        openReport(q, def, dates);
+        field = q.fieldIndex(def.recordKey);
+        if (field < 0)
+            throw db::DbError(
+                QStringLiteral("the result has no column %1, the key that names each record").arg(def.recordKey));
+    }
+    const int rows = q.recordCount();
+    QSet<QString> seen;
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = q.value(r, field);
+        const QString key = v.isNull() ? QString() : db::valueText(v);
+        if (key.trimmed().isEmpty())
+            ++c.blankKeys;
+        else if (!seen.contains(key)) {
+            seen.insert(key);
+            c.keys << key;
+        }
+    }
+    c.keysRead = true;
+    c.rows = rows;
+}
+
 // The count of one check; a session that could not be made is thrown (db::ConnectFailed).
-CheckCount countOne(db::Connection& connection, const ReportDef& def, const QStringList& dates)
+CheckCount countOne(db::Connection& connection, const ReportDef& def, const QStringList& dates, bool withKeys)
 {
     CheckCount c = failedCount(def, QString());
     QElapsedTimer timer;
     timer.start();
     try {
-        if (const std::optional<int> counted = countOnServer(connection, def, dates)) {
+        if (withKeys && !def.recordKey.isEmpty()) {
+            readKeysInto(connection, def, dates, c);
+        } else if (const std::optional<int> counted = countOnServer(connection, def, dates)) {
             c.rows = *counted;
         } else {
             db::Query q(&connection);
@@ -139,10 +211,10 @@ CheckCount countOne(db::Connection& connection, const ReportDef& def, const QStr
 
 }   // namespace
 
-CheckCount countRows(db::Connection& connection, const ReportDef& def, const QStringList& dates)
+CheckCount countRows(db::Connection& connection, const ReportDef& def, const QStringList& dates, bool readKeys)
 {
     try {
-        return countOne(connection, def, dates);
+        return countOne(connection, def, dates, readKeys);
     } catch (const db::ConnectFailed& e) {
         return failedCount(def, e.message());
     }
@@ -157,7 +229,8 @@ QStringList DefaultDates::datesFor(db::Connection& connection, const ReportDef& 
     return dates_;
 }
 
-QList<CheckCount> countAll(db::Connection& connection, const QList<ReportDef>& reports, const QStringList& dates)
+QList<CheckCount> countAll(db::Connection& connection, const QList<ReportDef>& reports, const QStringList& dates,
+                           const KeysWanted& readKeys)
 {
     QList<CheckCount> out;
     DefaultDates range(dates);
@@ -169,7 +242,8 @@ QList<CheckCount> countAll(db::Connection& connection, const QList<ReportDef>& r
             continue;
         }
         try {
-            out << countOne(connection, def, range.datesFor(connection, def));
+            const QStringList defDates = range.datesFor(connection, def);
+            out << countOne(connection, def, defDates, readKeys && readKeys(def, defDates));
         } catch (const db::Cancelled&) {
             throw;
         } catch (const db::ConnectFailed& e) {

@@ -111,6 +111,21 @@ QVariant ReportRows::value(int column) const
     return d->cursor->value(col.field);
 }
 
+bool ReportRows::isRowNumber(int column) const
+{
+    return d->shown[size_t(column)].kind == Private::Kind::RowNumber;
+}
+
+int ReportRows::fieldIndex(const QString& name) const
+{
+    return d->main.fieldIndex(name);
+}
+
+QVariant ReportRows::field(int index) const
+{
+    return d->cursor->value(index);
+}
+
 QVariant ReportRows::lookupValue(int column) const
 {
     return d->columns.data(d->columns.index(d->row, column), table::ValueRole);

@@ -33,6 +33,12 @@ public:
     int size() const override;
     // The typed cell, as the grid holds it.
     QVariant value(int column) const override;
+    // Whether the column numbers the rows rather than shows a field.
+    bool isRowNumber(int column) const;
+    // The result's field of that name (case-insensitive, the first of two) in the row read,
+    // shown or not; -1 when the result has none.
+    int fieldIndex(const QString& name) const;
+    QVariant field(int index) const;
     // The row's cells in a delimited line: formula-like text behind an apostrophe, a number or
     // date the server wrote as the grid shows it written as it came.
     void writeCells(output::DelimitedWriter& out) const override;

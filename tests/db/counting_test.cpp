@@ -60,6 +60,12 @@ TEST(Counting, TheServerCountsWhatEveryWindowShowsWithoutSendingTheRows)
         EXPECT_EQ(counted.rows, shown) << counted.error.toStdString();
         // one row of the count, one of the status read before it
         EXPECT_LE(rowsSent(*c) - before, 2) << "the rows were sent to be counted (" << shown << ")";
+        if (check.report.listsFaults) {   // read by key, the same rows
+            const report::CheckCount keyed = report::countRows(*c, check.report, dates, true);
+            EXPECT_EQ(keyed.rows, shown) << keyed.error.toStdString();
+            EXPECT_TRUE(keyed.keysRead);
+            EXPECT_LE(keyed.keys.size() + keyed.blankKeys, shown);
+        }
     }
     EXPECT_GT(withRows, all.checks.size() / 2);   // a fixture where most checks find something
 }
@@ -155,4 +161,64 @@ TEST(Counting, AServerFoundGoneIsNotCalledAgainForEachCheck)
     for (int i = 3; i < counts.size(); ++i)
         EXPECT_EQ(counts[i].error, counts[2].error) << i;
     EXPECT_EQ(network.callsWhileFrozen(), 2) << "the KILL QUERY's call and one connect";
+}
+
+// A count that follows records reads each row's key: each key once, as text exactly as the
+// clinic holds it; NULL and blank keys only counted; a statement with two columns of one name
+// (invalid-cid's two cid) read whole; a key the result lacks is the check's error, named.
+TEST(Counting, ReadsTheKeysOfTheRecordsItLists)
+{
+    ASSERT_TRUE(testdb::serverAvailable());
+    testdb::ClinicDb clinic;
+    clinic.exec(
+        QStringLiteral("INSERT INTO person (person_id, cid, pname, fname, lname, sex, nationality) VALUES "
+                       "(7,'0123456789012','นาย','ก','ข','1','99'),(9,'0999999999999','นาง','ค','ง','1','99')"));
+    auto c = clinic.connection();
+    const auto check = [](const QString& key, const QString& sql) {
+        report::ReportDef d;
+        d.cliName = d.title = QStringLiteral("keys");
+        d.checkFile = QStringLiteral("/checks/keys.sql");
+        d.checkedStatement = sql;
+        d.recordKey = key;
+        return d;
+    };
+    const report::ReportDef mixed =
+        check(QStringLiteral("k"),
+              QStringLiteral("SELECT 'A1' AS k UNION ALL SELECT 'A1' UNION ALL SELECT NULL "
+                             "UNION ALL SELECT '  ' UNION ALL SELECT ' a1' UNION ALL SELECT ''"));
+    report::CheckCount r = report::countRows(*c, mixed, {}, true);
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_TRUE(r.keysRead);
+    EXPECT_EQ(r.rows, 6);
+    EXPECT_EQ(r.keys, (QStringList{QStringLiteral("A1"), QStringLiteral(" a1")}));
+    EXPECT_EQ(r.blankKeys, 3);
+
+    // not asked: counted only
+    r = report::countRows(*c, mixed, {});
+    EXPECT_EQ(r.rows, 6);
+    EXPECT_FALSE(r.keysRead);
+    EXPECT_TRUE(r.keys.isEmpty());
+
+    const report::ReportDef invalidCid = catalog::builtInReport(QStringLiteral("invalid-cid"));
+    r = report::countRows(*c, invalidCid, {}, true);
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    QStringList keys = r.keys;
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("7"), QStringLiteral("9")}));
+
+    r = report::countRows(*c, check(QStringLiteral("cid"), QStringLiteral("SELECT 1 AS k")), {}, true);
+    EXPECT_TRUE(r.failed());
+    EXPECT_FALSE(r.keysRead);
+    EXPECT_TRUE(r.error.contains(QLatin1String("cid"))) << r.error.toStdString();
+
+    // countAll reads the keys of the checks it is told to, and counts the others
+    const QList<report::CheckCount> all =
+        report::countAll(*c, {mixed, invalidCid}, {}, [](const report::ReportDef& d, const QStringList&) {
+            return d.cliName == QLatin1String("invalid-cid");
+        });
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_FALSE(all[0].keysRead);
+    EXPECT_EQ(all[0].rows, 6);
+    EXPECT_TRUE(all[1].keysRead);
+    EXPECT_EQ(all[1].keys.size(), 2);
 }

@@ -288,7 +288,12 @@ TEST(HistoryStoreFailure, LeavesEveryResultAndWarnsOnce)
         const Outcome r = h.run(args);
         writeFile(config.fileName(), kept, OwnerOnly);
         EXPECT_EQ(r.status, expected.status);
-        EXPECT_EQ(r.out, expected.out);
+        // every count as with a store; the open work, which only a store knows, left empty
+        QList<QStringList> counts = parseDelimited(expected.out);
+        for (qsizetype i = 1; i < counts.size(); ++i)
+            for (qsizetype k = counts[i].size() - 4; k < counts[i].size(); ++k)
+                counts[i][k].clear();
+        EXPECT_EQ(parseDelimited(r.out), counts);
         EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("midras: the history store ") + c.named)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QLatin1String("topsecret"))) << r.err.toStdString();

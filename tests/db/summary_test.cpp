@@ -90,12 +90,12 @@ TEST_F(Summary, AFailedCheckKeepsItsErrorAndTheOthersRun)
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     const QList<QStringList> lines = testsupport::parseDelimited(r.out);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0], (QStringList{"check", "title", "rows", "error"}));
+    EXPECT_EQ(lines[0], (QStringList{"check", "title", "rows", "error", "open", "new", "resolved", "accepted"}));
     const QStringList names = checkNames();
     ASSERT_EQ(lines.size(), names.size() + 1);
     for (int i = 0; i < names.size(); ++i) {
         const QStringList& l = lines[i + 1];
-        ASSERT_EQ(l.size(), 4) << l.join(u'|').toStdString();
+        ASSERT_EQ(l.size(), 8) << l.join(u'|').toStdString();
         EXPECT_EQ(l[0], names[i]);
         if (names[i].startsWith(QLatin1String("audit-"))) {
             EXPECT_TRUE(l[2].isEmpty());
@@ -124,7 +124,7 @@ TEST_F(Summary, CountsEqualTheRowsOfEachCheck)
         midras(QStringList{QStringLiteral("--summary"), QStringLiteral("--format"), QStringLiteral("tsv")} + dates);
     ASSERT_EQ(r.status, 0) << r.err.toStdString() << r.out.toStdString();
     const QList<QStringList> lines = testsupport::parseDelimited(r.out, QLatin1Char('\t'));
-    ASSERT_EQ(lines[0], (QStringList{"check", "title", "rows"}));
+    ASSERT_EQ(lines[0], (QStringList{"check", "title", "rows", "open", "new", "resolved", "accepted"}));
     const QStringList names = checkNames();
     ASSERT_EQ(lines.size(), names.size() + 1);
     const catalog::Catalog installed = catalog::installed(catalog::builtIn());
@@ -193,7 +193,8 @@ TEST_F(Summary, ManyClinicsEachOnItsOwnConnection)
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     const QList<QStringList> lines = testsupport::parseDelimited(r.out);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0], (QStringList{"clinic", "check", "title", "rows", "error"}));
+    EXPECT_EQ(lines[0],
+              (QStringList{"clinic", "check", "title", "rows", "error", "open", "new", "resolved", "accepted"}));
     const QStringList names = checkNames();
     ASSERT_EQ(lines.size(), 1 + 2 * names.size() + 3) << r.out.toStdString();
     // file order, whatever order the clinics finished in
@@ -279,10 +280,10 @@ TEST_F(Summary, AClinicListWithFaultsAndAServerThatDoesNotAnswer)
     EXPECT_LT(took, 60000);
     QHash<QString, QStringList> byClinicAndCheck;
     for (const QStringList& l : testsupport::parseDelimited(r.out).mid(1))
-        if (l.size() == 5)
+        if (l.size() == 9)
             byClinicAndCheck.insert(l[0] + u'|' + l[1], l);
     const QStringList thaiProviders = byClinicAndCheck.value(QStringLiteral("รพ.สต.บ้านหนึ่ง|providers"));
-    ASSERT_EQ(thaiProviders.size(), 5) << r.out.toStdString();
+    ASSERT_EQ(thaiProviders.size(), 9) << r.out.toStdString();
     EXPECT_TRUE(thaiProviders[4].contains(QStringLiteral("did not answer for 2 seconds")))
         << thaiProviders[4].toStdString();
     EXPECT_EQ(byClinicAndCheck.value(QStringLiteral("รพ.สต.บ้านหนึ่ง|invalid-cid")).value(3), QStringLiteral("2"));

@@ -253,8 +253,10 @@ TEST(Tls, EverySessionOfTheProgramIsEncrypted)
                   .arg(store)
                   .toUtf8());
     o = runProgram(home.path(), {QStringLiteral("--summary"), QStringLiteral("--password-file"), password});
-    // counted (the audit sheets fail: no sample was drawn), and kept without a warning
-    EXPECT_TRUE(QString::fromUtf8(o.out).contains(QRegularExpression(QStringLiteral("\nmonk-status,[^,]*,0,\r?\n"))))
+    // counted (the audit sheets fail: no sample was drawn), and kept without a warning: its open
+    // work came back from the store
+    EXPECT_TRUE(
+        QString::fromUtf8(o.out).contains(QRegularExpression(QStringLiteral("\nmonk-status,[^,]*,0,,0,0,0,0\r?\n"))))
         << o.out.toStdString();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
     o = runProgram(home.path(),
