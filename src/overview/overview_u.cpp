@@ -209,7 +209,9 @@ void Toverview_f::runChecks()
         try {
             range = dates.datesFor(connection_, def);
             overviewGrid_->item(i, TitleColumn)->setData(RangeRole, range);
-            r = report::countRows(connection_, def, range);
+            // a fault check over the worklist's range lists its keys for the store to follow
+            r = report::countRows(connection_, def, range,
+                                  store_ != nullptr && history::followsRecords(def, range, range));
         } catch (const db::Cancelled&) {
             for (int k = i; k < n; ++k)
                 overviewGrid_->item(k, ErrorColumn)->setText(QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
