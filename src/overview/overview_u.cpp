@@ -238,6 +238,7 @@ void Toverview_f::runChecks()
                                  : QStringLiteral("ตรวจครบ %1 รายการ").arg(n));
     recordAndCompare(done);
     fitColumns();
+    overviewGrid_->scrollToTop();   // the run followed the rows down; the whole table from its start
 }
 
 void Toverview_f::recordAndCompare(const QList<history::Run>& done)
