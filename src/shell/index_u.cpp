@@ -130,6 +130,9 @@ void Tindex_f::buildRibbon()
                               QString());
     ribbon_->addButton(group, QStringLiteral("dxBarLargeButton7"), QStringLiteral("ภาพรวมคุณภาพข้อมูล"), Size::Large,
                        [this] { openWindow(QString::fromLatin1(OverviewWindow)); });
+    // one person's problems across the checks: beside the overview, a group of its own
+    group =
+        ribbon_->addGroup(tabIndex.value(QString::fromLatin1(OverviewTab)), QStringLiteral("findPersonBar"), QString());
     ribbon_->addButton(group, QStringLiteral("findPersonButton"), QStringLiteral("ค้นหาบุคคล"), Size::Large,
                        [this] { openWindow(QString::fromLatin1(PersonWindow)); });
     ribbon_->setCurrentTab(tabIndex.value(QString::fromLatin1(StartTab), 0));
