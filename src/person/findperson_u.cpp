@@ -208,8 +208,12 @@ void Tfindperson_f::showFound(const history::PersonSearch& found, const QString&
             QStringLiteral("ไม่พบบุคคลที่มีเลขบัตรประจำตัว HN หรือชื่อตรงกับ \"%1\" ในทะเบียนของหน่วยบริการ").arg(typed));
         return;
     }
-    for (const history::PersonFound& p : found.persons)
+    // a short name may match many: the first few, and how many more
+    constexpr int Shown = 5;
+    for (const history::PersonFound& p : found.persons.mid(0, Shown))
         lines << personText(p);
+    if (found.persons.size() > Shown)
+        lines << QStringLiteral("และอีก %1 คน (พิมพ์ชื่อและสกุลให้ครบ หรือใช้เลขบัตรประจำตัว)").arg(found.persons.size() - Shown);
     personLabel_->setText(QStringLiteral("บุคคลที่พบ: ") + lines.join(QStringLiteral("\n")));
     personLabel_->show();
 
