@@ -1,10 +1,17 @@
 #include "panes/record_finder.h"
+#include "panes/report_pane.h"
+#include <QWidget>
 
 namespace panes {
 
-bool showRecord(QWidget&, const QString&, const QString&)
+bool showRecord(QWidget& window, const QString& check, const QString& key)
 {
-    return false;   // placeholder until the sheets follow records
+    for (ReportPane* pane : window.findChildren<ReportPane*>())
+        if (pane->def().cliName.compare(check, Qt::CaseInsensitive) == 0) {
+            pane->showRecord(key);
+            return true;
+        }
+    return false;
 }
 
 }   // namespace panes

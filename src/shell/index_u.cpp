@@ -3,6 +3,7 @@
 #include "overview/overview_u.h"
 #include "overview/trend_u.h"
 #include "panes/record_finder.h"
+#include "panes/worklist.h"
 #include "person/findperson_u.h"
 #include "platform/db/connection.h"
 #include "platform/grid/held_service.h"
@@ -150,6 +151,7 @@ Tindex_f::~Tindex_f()
 void Tindex_f::setHistoryStore(std::unique_ptr<history::Store> store)
 {
     history_ = std::move(store);
+    panes::provideStore(*this, history_.get());   // every check window inside finds it
 }
 
 void Tindex_f::frontToOpenWindow()

@@ -158,6 +158,7 @@ void DataGrid::setColumns(const ColumnDefs& columns)
 {
     d->userSort.clear();
     d->groupCols.clear();
+    d->hiddenCols.clear();
     d->groupOrder.clear();
     d->sorted->clearFilters();
     d->groups->setGroupColumns({}, [this] { d->sorted->setSortKeys({}); });

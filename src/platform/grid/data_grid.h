@@ -17,7 +17,8 @@ namespace grid {
 
 // The data grid of every report window: declared columns over a source model
 // (normally a db::Query), with row numbers, lookups, in-grid edits, sorting,
-// filtering and grouping.
+// filtering and grouping. A source row whose first column has a Qt::ForegroundRole is drawn
+// in that colour.
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +72,20 @@ public:
 
     QTreeView* view() const;
 
+    // Rows as the source model numbers them (the model given to setSource).
+    // The source rows of the selected data rows, in shown order.
+    QList<int> selectedSourceRows() const;
+    // Selects that row alone and scrolls to it, opening its groups; a row a filter hides clears
+    // the filters first. False when the source has no such row.
+    bool showSourceRow(int sourceRow);
+    // A column's value as the grid shows it (lookup name, edit), by source row.
+    QVariant sourceValue(int sourceRow, int column) const;
+    // A column kept in the model (filters, sorting) but out of sight and out of exports, until
+    // shown again. setColumns shows every column.
+    void setColumnHidden(int column, bool hidden);
+    // A bar above the group-by panel: what a window adds about the rows (the grid takes it).
+    void addBar(QWidget* bar);
+
 protected:
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -88,6 +103,12 @@ private:
 // need layers above the grid: a grid takes the filler that the nearest widget around it holds
 // (provide(window, filler), held_service.h); with none a right click shows no menu.
 struct MenuFiller {
+    std::function<void(DataGrid& grid, QMenu& menu)> fill;
+};
+
+// Commands about the grid's own rows, which the one that fills the grid holds on the grid
+// itself (provide(grid, commands)); they follow the menu filler's items.
+struct RowCommands {
     std::function<void(DataGrid& grid, QMenu& menu)> fill;
 };
 

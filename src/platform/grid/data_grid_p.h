@@ -201,6 +201,7 @@ struct DataGrid::Impl {
 
     SortFilterModel::SortKeys userSort;   // columns not grouped
     QList<int> groupCols;
+    QList<int> hiddenCols;   // out of sight whether grouped or not
     QHash<int, Qt::SortOrder> groupOrder;
     QStringList expanded;   // group paths kept across resets
 
@@ -236,7 +237,7 @@ struct DataGrid::Impl {
     {
         const int n = int(columns->columns().size());
         for (int c = 0; c < n; ++c)
-            view->setColumnHidden(c, groupCols.contains(c));
+            view->setColumnHidden(c, groupCols.contains(c) || hiddenCols.contains(c));
         view->setRootIsDecorated(!groupCols.isEmpty());
         updateTreePosition();
     }
@@ -258,7 +259,7 @@ struct DataGrid::Impl {
         QList<int> out;
         for (int v = 0; v < header->count(); ++v) {
             const int l = header->logicalIndex(v);
-            if (!header->isSectionHidden(l) || groupCols.contains(l))
+            if ((!header->isSectionHidden(l) || groupCols.contains(l)) && !hiddenCols.contains(l))
                 out.append(l);
         }
         return out;
@@ -343,6 +344,8 @@ struct DataGrid::Impl {
     }
     void openFilter(int col);
     void openCustomFilter(int col);
+    // The source row of a view index; -1 for a group row.
+    int sourceRowOf(const QModelIndex& viewIndex) const;
 
     double widthScale() const;
     int cellPadding() const;

@@ -26,6 +26,17 @@ void GridView::paintEvent(QPaintEvent* e)
 void GridView::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!index.data(IsGroupRole).toBool()) {
+        // a row the source colours as a whole (one set aside, say)
+        const QAbstractItemModel* source = grid_->source();
+        const int row = grid_->d->sourceRowOf(index);
+        const QVariant colour = source && row >= 0 ? source->index(row, 0).data(Qt::ForegroundRole) : QVariant();
+        if (colour.canConvert<QColor>() && colour.value<QColor>().isValid()) {
+            QStyleOptionViewItem shaded = option;
+            shaded.palette.setColor(QPalette::Text, colour.value<QColor>());
+            shaded.palette.setColor(QPalette::HighlightedText, colour.value<QColor>().lighter(160));
+            QTreeView::drawRow(p, shaded, index);
+            return;
+        }
         QTreeView::drawRow(p, option, index);
         return;
     }
@@ -68,6 +79,8 @@ void GridView::contextMenuEvent(QContextMenuEvent* e)
     QMenu menu(this);
     if (const MenuFiller* filler = provided<MenuFiller>(grid_); filler && filler->fill)
         filler->fill(*grid_, menu);
+    if (const RowCommands* rows = provided<RowCommands>(grid_); rows && rows->fill)
+        rows->fill(*grid_, menu);
     if (!menu.isEmpty())
         menu.exec(e->globalPos());
     e->accept();
