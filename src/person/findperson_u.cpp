@@ -1,9 +1,9 @@
 #include "person/findperson_u.h"
 #include "history/history.h"
+#include "panes/worklist_model.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/grid/data_grid.h"
-#include "platform/text/thai_calendar.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/working_note.h"
 #include "report/fiscal_year.h"
@@ -47,7 +47,7 @@ QString personText(const history::PersonFound& p)
 
 }   // namespace
 
-// The problems as the grid's source: the first day shown in the Thai calendar, sorted as a day.
+// The problems as the grid's source.
 class ProblemModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -79,10 +79,7 @@ public:
         case StatusField:
             return p.status;
         case FirstSeenField:
-            if (!p.firstSeen.isValid())
-                return {};
-            return role == Qt::DisplayRole ? QVariant(text::thaiDate(p.firstSeen.date(), true))
-                                           : QVariant(p.firstSeen.date());
+            return panes::worklistDay(p.firstSeen);   // as the check windows show it
         case DetailField:
             return detailOf(p.row);
         default:
