@@ -1,7 +1,9 @@
 #include "overview/overview_u.h"
 #include "history/history.h"
+#include "history/worklist.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/text/thai_calendar.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/plain_text.h"
 #include "platform/widgets/trend_chart.h"
@@ -23,6 +25,10 @@ enum Column {
     ButtonColumn,
     TitleColumn,
     RowsColumn,
+    OpenColumn,   // listed and not set aside: the work left
+    FreshColumn,
+    ResolvedColumn,
+    AcceptedColumn,
     PreviousColumn,
     ChangeColumn,
     TrendColumn,
@@ -32,6 +38,44 @@ enum Column {
     ExplanationColumn,
     Columns
 };
+
+// Why the counts of a run differ: the header's tooltips.
+const char* const OpenTip = "รายการที่ยังพบในการตรวจครั้งนี้และยังไม่ได้ยืนยันว่าถูกต้อง";
+const char* const FreshTip = "รายการที่พบครั้งแรกในการตรวจครั้งนี้";
+const char* const ResolvedTip = "รายการที่พบในการตรวจครั้งก่อน แต่ครั้งนี้ไม่พบแล้ว";
+const char* const AcceptedTip = "รายการที่ยังพบ แต่ยืนยันแล้วว่าถูกต้อง (ไม่นับเป็นงานค้าง)";
+
+// The colours of a change in open work: fewer is the clinic's progress.
+const QColor Fewer(0x1a, 0x7f, 0x37);
+const QColor More(0xc0, 0x10, 0x10);
+
+// What the store keeps of one check's count: the keys of a fault check counted over the range
+// its worklist is kept for, so the store can tell new from waiting from gone.
+history::Run runOf(const report::ReportDef& def, const report::CheckCount& count, const QDateTime& began,
+                   const QStringList& range)
+{
+    history::Run r;
+    r.ranAt = began;
+    r.check = def.cliName;
+    r.title = def.title;
+    r.rows = count.rows;
+    r.error = count.error;
+    r.seconds = double(count.elapsedMs) / 1000.0;
+    // the overview counts over the worklist's own range (or no dates at all)
+    r.follows = !count.failed() && count.keysRead && history::followsRecords(def, range, range);
+    if (r.follows) {
+        r.listed.reserve(count.keys.size());
+        for (const QString& key : count.keys)
+            r.listed << history::Listed{key, {}};
+        r.blankKeys = count.blankKeys;
+    }
+    return r;
+}
+
+QString countText(int n)
+{
+    return n >= 0 ? QString::number(n) : QString();
+}
 
 }   // namespace
 
@@ -59,12 +103,17 @@ Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QS
     overviewGrid_->setObjectName(QStringLiteral("overviewGrid"));
     overviewGrid_->setHorizontalHeaderLabels(
         {QStringLiteral("แถบเมนู"), QStringLiteral("ปุ่ม"), QStringLiteral("รายการตรวจ"), QStringLiteral("จำนวนแถว"),
+         QStringLiteral("ค้างแก้ไข"), QStringLiteral("ใหม่"), QStringLiteral("แก้แล้ว"), QStringLiteral("ยืนยันแล้ว"),
          QStringLiteral("ครั้งก่อน"), QStringLiteral("เปลี่ยนแปลง"), QStringLiteral("แนวโน้ม"),
          QStringLiteral("เวลาที่ใช้ (วินาที)"), QStringLiteral("เวลาที่ตรวจ"), QStringLiteral("ข้อผิดพลาด"),
          QStringLiteral("คำอธิบาย")});
+    const QList<QPair<int, const char*>> tips{
+        {OpenColumn, OpenTip}, {FreshColumn, FreshTip}, {ResolvedColumn, ResolvedTip}, {AcceptedColumn, AcceptedTip}};
+    for (const auto& [column, tip] : tips)
+        overviewGrid_->horizontalHeaderItem(column)->setToolTip(QString::fromUtf8(tip));
     overviewGrid_->setItemDelegateForColumn(TrendColumn, new widgets::SparkLineDelegate(overviewGrid_));
     // without a store there is no earlier run to compare with
-    for (int c : {PreviousColumn, ChangeColumn, TrendColumn})
+    for (int c = OpenColumn; c <= TrendColumn; ++c)
         overviewGrid_->setColumnHidden(c, store_ == nullptr);
     overviewGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     overviewGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -113,15 +162,17 @@ void Toverview_f::runChecks()
     for (int i = 0; i < n; ++i) {
         const OverviewRow& row = rows_[i];
         const QStringList texts{row.tabCaption, row.buttonCaption.simplified(), row.report.title};
-        for (int c = 0; c < texts.size(); ++c)
+        for (int c = 0; c < texts.size(); ++c) {
             overviewGrid_->setItem(i, c, new QTableWidgetItem(texts[c]));
+            overviewGrid_->item(i, c)->setToolTip(widgets::plainToolTip(texts[c]));
+        }
         for (int c = RowsColumn; c < Columns; ++c)
             overviewGrid_->setItem(i, c, new QTableWidgetItem);
         overviewGrid_->item(i, TitleColumn)->setData(Qt::UserRole, row.windowClass);
         overviewGrid_->item(i, TitleColumn)->setToolTip(widgets::plainToolTip(row.explanation));
         overviewGrid_->item(i, ExplanationColumn)->setText(row.explanation);
         overviewGrid_->item(i, ExplanationColumn)->setToolTip(widgets::plainToolTip(row.explanation));
-        for (int c : {RowsColumn, PreviousColumn, ChangeColumn, TimeColumn})
+        for (int c = RowsColumn; c <= TimeColumn; ++c)
             overviewGrid_->item(i, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (store_)
             overviewGrid_->item(i, TrendColumn)->setToolTip(QStringLiteral("ดับเบิลคลิกเพื่อดูกราฟ"));
@@ -130,6 +181,11 @@ void Toverview_f::runChecks()
     const auto fitColumns = [this] {
         for (int c = 0; c < ExplanationColumn; ++c)
             overviewGrid_->resizeColumnToContents(c);
+        // a long button caption or title is cut (its tooltip has it whole), so that the counts
+        // stay in sight on a small screen
+        const int em = overviewGrid_->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+        for (const auto& [column, widest] : {std::pair{ButtonColumn, 12 * em}, std::pair{TitleColumn, 20 * em}})
+            overviewGrid_->setColumnWidth(column, std::min(overviewGrid_->columnWidth(column), widest));
     };
     fitColumns();
     runButton_->setEnabled(false);
@@ -144,25 +200,18 @@ void Toverview_f::runChecks()
     // what the store keeps: every check that ran, under the time the run began
     const QDateTime began = QDateTime::currentDateTime();
     QList<history::Run> done;
-    const auto keep = [&](const report::ReportDef& def, const report::CheckCount& r) {
-        history::Run run;
-        run.ranAt = began;
-        run.check = def.cliName;
-        run.title = def.title;
-        run.rows = r.rows;
-        run.error = r.error;
-        run.seconds = double(r.elapsedMs) / 1000.0;
-        done << run;
-    };
     for (int i = 0; i < n; ++i) {
         const report::ReportDef& def = rows_[i].report;
         statusLabel_->setText(QStringLiteral("กำลังตรวจ %1 จาก %2: %3").arg(i + 1).arg(n).arg(def.title));
         overviewGrid_->scrollToItem(overviewGrid_->item(i, 0));
         report::CheckCount r;
+        QStringList range;
         try {
-            const QStringList range = dates.datesFor(connection_, def);
+            range = dates.datesFor(connection_, def);
             overviewGrid_->item(i, TitleColumn)->setData(RangeRole, range);
-            r = report::countRows(connection_, def, range);
+            // a fault check over the worklist's range lists its keys for the store to follow
+            r = report::countRows(connection_, def, range,
+                                  store_ != nullptr && history::followsRecords(def, range, range));
         } catch (const db::Cancelled&) {
             for (int k = i; k < n; ++k)
                 overviewGrid_->item(k, ErrorColumn)->setText(QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
@@ -176,7 +225,7 @@ void Toverview_f::runChecks()
         }
         if (r.failed())
             ++failed;
-        keep(def, r);
+        done << runOf(def, r, began, range);
         overviewGrid_->item(i, RowsColumn)->setText(r.failed() ? QString() : QString::number(r.rows));
         overviewGrid_->item(i, TimeColumn)->setText(QString::number(double(r.elapsedMs) / 1000.0, 'f', 1));
         overviewGrid_->item(i, RanColumn)->setText(r.ranAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
@@ -189,30 +238,34 @@ void Toverview_f::runChecks()
                                  : QStringLiteral("ตรวจครบ %1 รายการ").arg(n));
     recordAndCompare(done);
     fitColumns();
+    overviewGrid_->scrollToTop();   // the run followed the rows down; the whole table from its start
 }
 
 void Toverview_f::recordAndCompare(const QList<history::Run>& done)
 {
     if (!store_ || done.isEmpty())
         return;
-    // named as the command line names it: one clinic, one name in the store
+    // named as the command line names it: one clinic, one name in the store, and the records
+    // followed under the same name from every window
     const QString clinic = history::clinicName(connection_);
     QList<history::Run> earlier;
     QString warning;
     try {
         history::Filter f;
         f.clinic = clinic;
-        earlier = store_->read(f);
+        earlier = store_->latest(f, TrendRuns);
     } catch (const history::StoreError& e) {
         warning = e.message();
     }
     QList<history::Run> runs = done;
     for (history::Run& r : runs)
-        r.clinic = clinic;
+        r.clinic = r.site = clinic;
     try {
-        store_->record(runs);
+        runs = store_->recordRuns(runs);
     } catch (const history::StoreError& e) {
         warning = e.message();
+        for (history::Run& r : runs)   // not kept: no worklist moved
+            r.open = r.fresh = r.resolved = r.accepted = -1;
     }
     if (!warning.isEmpty()) {
         // the counts stand; only their memory is missing
@@ -223,37 +276,65 @@ void Toverview_f::recordAndCompare(const QList<history::Run>& done)
     QHash<QString, QList<history::Run>> byCheck;   // oldest first
     for (const history::Run& r : std::as_const(earlier))
         byCheck[r.check] << r;
+    int open = 0, fresh = 0, resolved = 0;
     for (int i = 0; i < rows_.size(); ++i) {
-        const QString check = rows_[i].report.cliName;
+        const report::ReportDef& def = rows_[i].report;
         const auto now =
-            std::find_if(runs.begin(), runs.end(), [&](const history::Run& r) { return r.check == check; });
+            std::find_if(runs.begin(), runs.end(), [&](const history::Run& r) { return r.check == def.cliName; });
         if (now == runs.end())
             continue;
-        const QList<history::Run> before = byCheck.value(check);
+        showWork(i, *now);
+        if (now->open >= 0) {
+            open += now->open;
+            fresh += now->fresh;
+            resolved += now->resolved;
+        }
+        const QList<history::Run> before = byCheck.value(def.cliName);
         QTableWidgetItem* previous = overviewGrid_->item(i, PreviousColumn);
         QTableWidgetItem* change = overviewGrid_->item(i, ChangeColumn);
         if (!before.isEmpty()) {
             const history::Run& last = before.last();
-            previous->setText(last.failed() ? QStringLiteral("ผิดพลาด") : QString::number(last.rows));
+            previous->setText(last.failed() ? QStringLiteral("ผิดพลาด") : QString::number(last.openCount()));
             previous->setToolTip(last.ranAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
             if (!last.failed() && !now->failed()) {
-                const int d = now->rows - last.rows;
+                const int d = now->openCount() - last.openCount();
                 change->setText(d > 0 ? QStringLiteral("+%1").arg(d) : QString::number(d));
-                // fewer rows is the clinic's progress
-                if (d != 0)
-                    change->setForeground(d < 0 ? QColor(0x1a, 0x7f, 0x37) : QColor(0xc0, 0x10, 0x10));
+                // only faults are work that grows or shrinks; a list's size is neither
+                if (d != 0 && def.listsFaults)
+                    change->setForeground(d < 0 ? Fewer : More);
             }
         }
         QVariantList trend;
         for (const history::Run& r : before)
             if (!r.failed())
-                trend << r.rows;
+                trend << r.openCount();
         if (!now->failed())
-            trend << now->rows;
+            trend << now->openCount();
         while (trend.size() > TrendRuns)
             trend.removeFirst();
         overviewGrid_->item(i, TrendColumn)->setData(widgets::SparkLineDelegate::SparkRole, trend);
     }
+    if (warning.isEmpty() && std::any_of(runs.begin(), runs.end(), [](const history::Run& r) { return r.open >= 0; }))
+        statusLabel_->setText(
+            statusLabel_->text()
+            + QStringLiteral("  ค้างแก้ไข %1 รายการ (ใหม่ %2, แก้แล้ว %3)").arg(open).arg(fresh).arg(resolved));
+}
+
+void Toverview_f::showWork(int row, const history::Run& run)
+{
+    if (run.open < 0)   // a list, a failure, or a count the store could not keep
+        return;
+    overviewGrid_->item(row, OpenColumn)->setText(countText(run.open));
+    overviewGrid_->item(row, FreshColumn)->setText(countText(run.fresh));
+    overviewGrid_->item(row, ResolvedColumn)->setText(countText(run.resolved));
+    overviewGrid_->item(row, AcceptedColumn)->setText(countText(run.accepted));
+    if (run.oldestOpen.isValid())
+        overviewGrid_->item(row, OpenColumn)
+            ->setToolTip(QStringLiteral("รายการที่รอนานที่สุดพบครั้งแรกเมื่อ %1").arg(text::thaiDate(run.oldestOpen.date())));
+    if (run.blankKeys > 0)
+        overviewGrid_->item(row, OpenColumn)
+            ->setToolTip(overviewGrid_->item(row, OpenColumn)->toolTip()
+                         + QStringLiteral("\nนับรวม %1 แถวที่ไม่มีรหัสรายการ (ติดตามไม่ได้)").arg(run.blankKeys));
 }
 
 void Toverview_f::openRow(int row)

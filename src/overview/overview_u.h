@@ -25,7 +25,9 @@ struct OverviewRow {
 };
 
 // The whole clinic at a glance: every check in turn, with the ribbon place of its window, the
-// rows it found, the time it took and when it ran. Double-clicking a row asks for that window.
+// rows it found and, for a check that lists faults, the open work (open, new since the run
+// before, resolved since then, set aside as right), the time it took and when it ran. The
+// change and the trend follow the open work. Double-clicking a row asks for that window.
 class Toverview_f : public widgets::Form {
     Q_OBJECT
 public:
@@ -53,6 +55,8 @@ private:
     void openRow(int row);
     // Keeps this run in the store and shows each row's change against the run before it.
     void recordAndCompare(const QList<history::Run>& done);
+    // The open work of a row: open, new, resolved and set aside (blank for a check that lists).
+    void showWork(int row, const history::Run& run);
 
     db::Connection& connection_;
     QList<OverviewRow> rows_;

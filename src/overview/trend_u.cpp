@@ -16,7 +16,7 @@ Ttrend_f::Ttrend_f(const QString& title, const QString& clinic, const QList<hist
         if (r.failed())
             ++failed;   // a failed run has no count to draw
         else
-            points << widgets::TrendPoint{r.ranAt, r.rows};
+            points << widgets::TrendPoint{r.ranAt, r.openCount()};   // the work left, where followed
     }
     QString about = QStringLiteral("%1  หน่วยบริการ %2  ตรวจ %3 ครั้ง").arg(title, clinic).arg(runs.size());
     if (failed)

@@ -6,8 +6,9 @@ namespace widgets {
 class TrendChart;
 }
 
-// One check's counts at one clinic over time, from the runs the store kept: a line from the
-// first run to the last, the days in the Thai calendar.
+// One check's open work at one clinic over time (its rows, for runs that did not follow records),
+// from the runs the store kept: a line from the first run to the last, the days in the Thai
+// calendar.
 class Ttrend_f : public widgets::Form {
     Q_OBJECT
 public:

@@ -2,8 +2,12 @@
 #include "history/history.h"
 #include "overview/overview_u.h"
 #include "overview/trend_u.h"
+#include "panes/record_finder.h"
 #include "panes/worklist.h"
+#include "person/findperson_u.h"
 #include "platform/db/connection.h"
+#include "platform/grid/held_service.h"
+#include "platform/gridtools/grid_menu.h"
 #include "platform/settings/folders.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
@@ -33,6 +37,7 @@ const char* const StartTab = "dxRibbon1Tab5";
 const char* const StartWindow = "Topdaudit_f";
 const char* const OverviewWindow = "Toverview_f";
 const char* const TrendWindow = "Ttrend_f:";
+const char* const PersonWindow = "Tfindperson_f";
 
 QIcon blankIcon()
 {
@@ -79,6 +84,13 @@ Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, const QList<windo
     layout->addWidget(mdi_, 1);
     setCentralWidget(central);
     buildRibbon();
+    // every grid's menu finds the person of its row by identity number or HN
+    grid::provide(
+        *this,
+        gridtools::RowValueCommand{QStringLiteral("ค้นหาบุคคล"),
+                                   QStringLiteral("findPersonOfRow"),
+                                   {QStringLiteral("cid"), QStringLiteral("hn"), QStringLiteral("patient_hn")},
+                                   [this](const QString& value) { findPerson(value); }});
 
     // counts from the creation of the window: the dialog comes half a second after start-up
     startTimer_ = new QTimer(this);
@@ -119,6 +131,11 @@ void Tindex_f::buildRibbon()
                               QString());
     ribbon_->addButton(group, QStringLiteral("dxBarLargeButton7"), QStringLiteral("ภาพรวมคุณภาพข้อมูล"), Size::Large,
                        [this] { openWindow(QString::fromLatin1(OverviewWindow)); });
+    // one person's problems across the checks: beside the overview, a group of its own
+    group =
+        ribbon_->addGroup(tabIndex.value(QString::fromLatin1(OverviewTab)), QStringLiteral("findPersonBar"), QString());
+    ribbon_->addButton(group, QStringLiteral("findPersonButton"), QStringLiteral("ค้นหาบุคคล"), Size::Large,
+                       [this] { openWindow(QString::fromLatin1(PersonWindow)); });
     ribbon_->setCurrentTab(tabIndex.value(QString::fromLatin1(StartTab), 0));
 }
 
@@ -196,6 +213,8 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
         }
         return new Ttrend_f(c ? c->report.title : check, f.clinic, runs);
     }
+    if (className == QLatin1String(PersonWindow))
+        return makePersonWindow();
     if (className == QLatin1String(OverviewWindow)) {
         QList<OverviewRow> rows;
         for (const catalog::Check& c : catalog_.checks) {
@@ -220,6 +239,39 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
         return overview;
     }
     throw std::runtime_error(QStringLiteral("Class %1 not found").arg(className).toStdString());
+}
+
+widgets::Form* Tindex_f::makePersonWindow()
+{
+    QList<report::ReportDef> faults;   // what can be a person's problem: checks that list faults
+    for (const catalog::Check& c : catalog_.checks)
+        if (c.report.listsFaults && !c.report.recordKey.isEmpty())
+            faults << c.report;
+    auto* person = new Tfindperson_f(*connection_, faults, history_.get());
+    connect(person, &Tfindperson_f::openRequested, this,
+            [this](const QString& check, const QString& key, const QStringList& dates) {
+                widgets::guarded([&] { openAtRecord(check, key, dates); }, this);
+            });
+    return person;
+}
+
+void Tindex_f::findPerson(const QString& typed)
+{
+    auto* person = qobject_cast<Tfindperson_f*>(openWindow(QString::fromLatin1(PersonWindow)));
+    if (person)
+        person->searchFor(typed);
+}
+
+void Tindex_f::openAtRecord(const QString& check, const QString& key, const QStringList& dates)
+{
+    const window_table::Binding* w = windows_.windowOf(check);
+    if (!w)
+        return;
+    widgets::Form* form = openWindow(w->className);
+    // the days the problem was found over, so that its row is among those shown
+    if (dates.size() == 2)
+        form->showRange(QDate::fromString(dates[0], Qt::ISODate), QDate::fromString(dates[1], Qt::ISODate));
+    panes::showRecord(*form, check, key);
 }
 
 widgets::Form* Tindex_f::openWindow(const QString& className, const QString& caption, bool restore)

@@ -44,6 +44,10 @@ public:
     void setHistoryStore(std::unique_ptr<history::Store> store);
     history::Store* historyStore() const { return history_.get(); }
 
+    // One person's problems: opens ค้นหาบุคคล with `typed` (an identity number, an HN or a
+    // name) filled in and searched. A grid row's menu offers it by the row's cid or HN.
+    void findPerson(const QString& typed);
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -54,6 +58,9 @@ private:
     void connectAtStart();
     void showConnectionDialog();
     widgets::Form* makeWindow(const QString& className);
+    widgets::Form* makePersonWindow();
+    // The window of a check at one of its records (a problem the person window lists).
+    void openAtRecord(const QString& check, const QString& key, const QStringList& dates);
     QSize normalFrameSize(widgets::Form* form, QMdiSubWindow* sub) const;
     void keepInside(QMdiSubWindow* sub) const;
     // After a window closed or was minimised: the front to the last window still open.

@@ -3,6 +3,7 @@
 // and a name for the command line. Files that cannot be used are listed, not run.
 #include "catalog/check_files.h"
 #include "overview/overview_u.h"
+#include "overview_columns.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/ribbon.h"
@@ -175,7 +176,8 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
     auto* t = child<QTableWidget>(overview, "overviewGrid");
     QStringList rows;
     for (int r = 0; r < t->rowCount(); ++r)
-        rows << QStringList{t->item(r, 0)->text(), t->item(r, 2)->text(), t->item(r, 3)->text(), t->item(r, 9)->text()}
+        rows << QStringList{t->item(r, 0)->text(), t->item(r, 2)->text(), t->item(r, 3)->text(),
+                            t->item(r, overview_columns::Error)->text()}
                     .join(QLatin1Char('|'));
     EXPECT_TRUE(rows.contains(QStringLiteral("ตรวจเพิ่มเติม|เด็กชายในทะเบียน|2|"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("ข้อมูลพื้นฐาน|การมารับบริการ|2|"))) << rows.join('\n').toStdString();
@@ -279,12 +281,12 @@ TEST_F(CheckFileWindows, TextFromTheFileAndTheServerShowsAsWritten)
         if (t->item(r, 2)->text() == title) {
             seen = true;
             EXPECT_EQ(shownToolTip(t->item(r, 2)->toolTip()), explain);
-            EXPECT_EQ(shownToolTip(t->item(r, 10)->toolTip()), explain);
+            EXPECT_EQ(shownToolTip(t->item(r, overview_columns::Explanation)->toolTip()), explain);
         }
         if (t->item(r, 2)->text() == QStringLiteral("ไม่มีตาราง")) {
             failed = true;
-            EXPECT_TRUE(t->item(r, 9)->text().contains(QStringLiteral("<b>nosuch</b>")))
-                << t->item(r, 9)->text().toStdString();
+            EXPECT_TRUE(t->item(r, overview_columns::Error)->text().contains(QStringLiteral("<b>nosuch</b>")))
+                << t->item(r, overview_columns::Error)->text().toStdString();
         }
     }
     EXPECT_TRUE(seen && failed);

@@ -3,6 +3,7 @@
 #include "history/sqlite_store.h"
 #include "overview/overview_u.h"
 #include "overview/trend_u.h"
+#include "overview_columns.h"
 #include "platform/widgets/trend_chart.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 
 using testsupport::child;
 
-enum { Title = 2, Rows = 3, Previous = 4, Change = 5, Trend = 6 };
+using namespace overview_columns;
 
 class OverviewHistory : public testsupport::MainWindowTest {
 protected:

@@ -2,6 +2,7 @@
 #include "catalog/catalog.h"
 #include "checks/servicedeath_u.h"
 #include "overview/overview_u.h"
+#include "overview_columns.h"
 #include "platform/db/connection.h"
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/date_edit.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace overview_columns;
 
 class Overview : public testsupport::MainWindowTest {
 protected:
@@ -44,7 +47,7 @@ protected:
     int rowOf(const QTableWidget* t, const QString& title) const
     {
         for (int i = 0; i < t->rowCount(); ++i)
-            if (t->item(i, 2)->text() == title)
+            if (t->item(i, Title)->text() == title)
                 return i;
         return -1;
     }
@@ -72,25 +75,25 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     ASSERT_EQ(t->rowCount(), reports.size());
     for (int i = 0; i < reports.size(); ++i) {
         SCOPED_TRACE(reports[i].cliName.toStdString());
-        EXPECT_EQ(t->item(i, 2)->text(), reports[i].title);
-        EXPECT_FALSE(t->item(i, 0)->text().isEmpty());
-        EXPECT_FALSE(t->item(i, 1)->text().isEmpty());
-        EXPECT_FALSE(t->item(i, 7)->text().isEmpty());
-        EXPECT_FALSE(t->item(i, 8)->text().isEmpty());
+        EXPECT_EQ(t->item(i, Title)->text(), reports[i].title);
+        EXPECT_FALSE(t->item(i, Tab)->text().isEmpty());
+        EXPECT_FALSE(t->item(i, Button)->text().isEmpty());
+        EXPECT_FALSE(t->item(i, Time)->text().isEmpty());
+        EXPECT_FALSE(t->item(i, Ran)->text().isEmpty());
         const bool audit = reports[i].cliName.startsWith(QLatin1String("audit-"));
-        EXPECT_EQ(t->item(i, 3)->text().isEmpty(), audit);
-        EXPECT_EQ(t->item(i, 9)->text().isEmpty(), !audit) << t->item(i, 9)->text().toStdString();
+        EXPECT_EQ(t->item(i, Rows)->text().isEmpty(), audit);
+        EXPECT_EQ(t->item(i, Error)->text().isEmpty(), !audit) << t->item(i, Error)->text().toStdString();
     }
     const int invalid = rowOf(t, QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
     ASSERT_GE(invalid, 0);
-    EXPECT_EQ(t->item(invalid, 0)->text(), QStringLiteral("ข้อมูลพื้นฐาน"));
-    EXPECT_EQ(t->item(invalid, 1)->text(), QStringLiteral("ข้อมูลประชากร"));
-    EXPECT_EQ(t->item(invalid, 3)->text(), QStringLiteral("2"));
+    EXPECT_EQ(t->item(invalid, Tab)->text(), QStringLiteral("ข้อมูลพื้นฐาน"));
+    EXPECT_EQ(t->item(invalid, Button)->text(), QStringLiteral("ข้อมูลประชากร"));
+    EXPECT_EQ(t->item(invalid, Rows)->text(), QStringLiteral("2"));
     const int afterDeath = rowOf(t, QStringLiteral("ให้บริการคนตาย"));
-    EXPECT_EQ(t->item(afterDeath, 3)->text(), QStringLiteral("1"));
+    EXPECT_EQ(t->item(afterDeath, Rows)->text(), QStringLiteral("1"));
     const int dental = rowOf(t, QStringLiteral("การให้บริการทันตกรรม กลุ่มอายุ 0-2 ปี"));
-    EXPECT_EQ(t->item(dental, 0)->text(), QStringLiteral("งานทันตกรรม"));
-    EXPECT_EQ(t->item(dental, 1)->text(), QStringLiteral("0-2 ปี"));
+    EXPECT_EQ(t->item(dental, Tab)->text(), QStringLiteral("งานทันตกรรม"));
+    EXPECT_EQ(t->item(dental, Button)->text(), QStringLiteral("0-2 ปี"));
     EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().contains(QStringLiteral("ไม่สำเร็จ 2")));
 
     // one per class: the button again brings the same window; closing minimises it
@@ -103,8 +106,8 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     EXPECT_FALSE(f->subWindow()->isMinimized());
 
     // a double click opens the check's window through the opener
-    t->scrollToItem(t->item(afterDeath, 2));
-    const QPoint at = t->visualItemRect(t->item(afterDeath, 2)).center();
+    t->scrollToItem(t->item(afterDeath, Title));
+    const QPoint at = t->visualItemRect(t->item(afterDeath, Title)).center();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
     auto* opened = window<Tservicedeath_f>();
@@ -143,13 +146,13 @@ TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
     ASSERT_GT(t->rowCount(), 0);
     // the population check reads the held table first of all
     for (int i = 0; i < t->rowCount(); ++i) {
-        EXPECT_TRUE(t->item(i, 3)->text().isEmpty());
-        EXPECT_EQ(t->item(i, 9)->text(), QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
+        EXPECT_TRUE(t->item(i, Rows)->text().isEmpty());
+        EXPECT_EQ(t->item(i, Error)->text(), QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
     }
 
     holder->execute(QStringLiteral("UNLOCK TABLES"));
     QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("runButton")), Qt::LeftButton);
     EXPECT_TRUE(watcher.boxes().isEmpty());
-    EXPECT_EQ(t->item(1, 3)->text(), QStringLiteral("2"));
+    EXPECT_EQ(t->item(1, Rows)->text(), QStringLiteral("2"));
     EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().startsWith(QStringLiteral("ตรวจครบ")));
 }

@@ -61,6 +61,22 @@ void exportAsked(const QPointer<grid::DataGrid>& grid, const output::Format& for
         widgets::guarded([&] { exportTo(*grid, path); }, view);
 }
 
+// The first value of `fields` the current data row holds; empty on a group row or without one.
+QString rowValue(const grid::DataGrid& grid, const QStringList& fields)
+{
+    const QModelIndex at = grid.view()->currentIndex();
+    if (!at.isValid() || grid.view()->model()->hasChildren(at.siblingAtColumn(0)))
+        return {};
+    for (const QString& field : fields)
+        for (int c = 0; c < grid.columns().size(); ++c)
+            if (grid.columns()[c].field.compare(field, Qt::CaseInsensitive) == 0) {
+                const QString value = at.siblingAtColumn(c).data().toString().trimmed();
+                if (!value.isEmpty())
+                    return value;
+            }
+    return {};
+}
+
 void fillMenu(grid::DataGrid& grid, QMenu& menu)
 {
     const QPointer<grid::DataGrid> g(&grid);
@@ -86,6 +102,16 @@ void fillMenu(grid::DataGrid& grid, QMenu& menu)
     toPrinter->setObjectName(QStringLiteral("printGrid"));
     QObject::connect(toPrinter, &QAction::triggered, &grid,
                      [g] { widgets::guarded([g] { preview::previewGrid(g, g->view()); }, g->view()); });
+    if (const RowValueCommand* command = grid::provided<RowValueCommand>(&grid); command && command->run) {
+        const QString value = rowValue(grid, command->fields);
+        if (!value.isEmpty()) {
+            menu.addSeparator();
+            QAction* item = menu.addAction(command->text);
+            item->setObjectName(command->objectName);
+            QObject::connect(item, &QAction::triggered, &grid,
+                             [g, run = command->run, value] { widgets::guarded([&] { run(value); }, g->view()); });
+        }
+    }
 }
 
 }   // namespace
