@@ -66,17 +66,9 @@ double median(std::vector<double> v)
 // The runs of one round as the store keeps them: following records or not.
 QList<history::Run> runsOf(const QString& site, const QDateTime& ranAt, const QList<report::CheckCount>& counts)
 {
-    QList<history::Run> runs = history::runsOf(site, ranAt, counts);
-    for (qsizetype i = 0; i < runs.size(); ++i) {
-        const report::CheckCount& c = counts[i];
-        if (c.failed() || !c.keysRead)
-            continue;
-        runs[i].follows = true;
-        runs[i].site = site;
-        runs[i].blankKeys = c.blankKeys;
-        for (const QString& key : c.keys)
-            runs[i].listed << history::Listed{key, {}};
-    }
+    QList<history::Run> runs;
+    for (const report::CheckCount& c : counts)
+        runs << history::runOfCount(site, site, ranAt, c);
     return runs;
 }
 

@@ -117,19 +117,10 @@ report::KeysWanted followedOn(db::Connection& c, const QStringList& given)
 QList<history::Run> runsOf(const QString& clinic, const QString& site, const QDateTime& ranAt,
                            const QList<report::CheckCount>& counts)
 {
-    QList<history::Run> runs = history::runsOf(clinic, ranAt, counts);
-    for (qsizetype i = 0; i < runs.size(); ++i) {
-        const report::CheckCount& c = counts[i];
-        history::Run& r = runs[i];
-        r.site = site;
-        if (c.failed() || !c.keysRead)
-            continue;
-        r.follows = true;
-        r.blankKeys = c.blankKeys;
-        r.listed.reserve(c.keys.size());
-        for (const QString& key : c.keys)
-            r.listed << history::Listed{key, {}};
-    }
+    QList<history::Run> runs;
+    runs.reserve(counts.size());
+    for (const report::CheckCount& c : counts)
+        runs << history::runOfCount(clinic, site, ranAt, c);
     return runs;
 }
 

@@ -18,17 +18,6 @@
 
 namespace app {
 
-QString worklistDay(const QDateTime& at)
-{
-    if (!at.isValid())
-        return {};
-    const QDate d = at.date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(text::buddhistYear(d.year()), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
-}
-
 namespace {
 
 void printErr(const QString& text)
@@ -62,7 +51,7 @@ QString siteOf(const Configure& configure)
 
 QString markText(const history::Mark& m)
 {
-    return QStringLiteral("%1 (%2, %3)").arg(m.reason, m.user, worklistDay(m.at));
+    return QStringLiteral("%1 (%2, %3)").arg(m.reason, m.user, history::worklistDay(m.at));
 }
 
 QHash<QString, history::Mark> marksByKey(history::Store& store, const QString& site, const QString& check)
@@ -177,7 +166,7 @@ int checkWithStatus(const catalog::Check& check, const QStringList& dates, const
         } else {
             const QDateTime first = firstSeen.value(k);
             const auto mark = marks.constFind(k);
-            front << history::statusOf(first, now) << worklistDay(first)
+            front << history::statusOf(first, now) << history::worklistDay(first)
                   << (mark == marks.cend() ? QString() : markText(*mark));
         }
         writer->write(row);
@@ -227,7 +216,7 @@ int personProblems(const Options& o, const catalog::Catalog& checks, const Confi
         QStringList cells;
         for (const auto& [caption, value] : p.row)
             cells << caption + u'=' + value;
-        lines << QVariantList{p.check, p.title, p.key, p.status, worklistDay(p.firstSeen), cells.join(u"; ")};
+        lines << QVariantList{p.check, p.title, p.key, p.status, history::worklistDay(p.firstSeen), cells.join(u"; ")};
     }
     const QStringList header{QStringLiteral("check"), QStringLiteral("title"),    QStringLiteral("key"),
                              QStringLiteral("สถานะ"), QStringLiteral("พบครั้งแรก"), QStringLiteral("ข้อมูล")};

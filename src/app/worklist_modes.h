@@ -24,10 +24,6 @@ namespace app {
 // Sets up a connection as --check does (config.ini, then the options).
 using Configure = std::function<void(db::Connection&)>;
 
-// The day a record was first listed, as the check windows' พบครั้งแรก column shows it: the
-// Buddhist-era year, month and day (2567-11-15); empty when it was never followed.
-QString worklistDay(const QDateTime& at);
-
 // --accept NAME KEY... --reason TEXT and --unaccept NAME KEY...: the marks of the records at the
 // clinic the connection options name (no connection is made), one line per key on standard
 // output. Throws UsageError for a check that is not a known fault check or a blank key, and

@@ -1,4 +1,5 @@
 #include "history/worklist.h"
+#include "platform/text/thai_calendar.h"
 #include <QtGlobal>
 #include <pwd.h>
 #include <unistd.h>
@@ -15,6 +16,31 @@ bool followsRecords(const report::ReportDef& def, const QStringList& dates, cons
 QString statusOf(const QDateTime& firstSeen, const QDateTime& ranAt)
 {
     return !firstSeen.isValid() || firstSeen >= ranAt ? NewStatus : WaitingStatus;
+}
+
+QString worklistDay(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    const QDate d = at.date();
+    return QStringLiteral("%1-%2-%3")
+        .arg(text::buddhistYear(d.year()), 4, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+Run runOfCount(const QString& clinic, const QString& site, const QDateTime& ranAt, const report::CheckCount& count)
+{
+    Run r = runsOf(clinic, ranAt, {count}).constFirst();
+    r.site = site;
+    if (count.failed() || !count.keysRead)
+        return r;
+    r.follows = true;
+    r.blankKeys = count.blankKeys;
+    r.listed.reserve(count.keys.size());
+    for (const QString& key : count.keys)
+        r.listed << Listed{key, {}};
+    return r;
 }
 
 QString operatingSystemUser()

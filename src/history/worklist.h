@@ -1,5 +1,6 @@
 #pragma once
 #include "history/history.h"
+#include "report/counting.h"
 #include "report/report_def.h"
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,13 @@ inline const QString WaitingStatus = QStringLiteral("ค้าง");   // listed
 // The status of a listed key: new when the store first saw it at `ranAt` (the run being shown)
 // or does not follow it, waiting when an earlier run listed it.
 QString statusOf(const QDateTime& firstSeen, const QDateTime& ranAt);
+
+// A day of the worklist as every output shows it: the Thai calendar's year with month and day,
+// "2567-11-15", so that it sorts, groups and filters as the day does; empty for none.
+QString worklistDay(const QDateTime& at);
+
+// The run of a check's count at `site`: one that read its keys follows them.
+Run runOfCount(const QString& clinic, const QString& site, const QDateTime& ranAt, const report::CheckCount& count);
 
 // The operating-system user a mark is kept under.
 QString operatingSystemUser();

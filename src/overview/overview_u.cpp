@@ -49,26 +49,13 @@ const char* const AcceptedTip = "รายการที่ยังพบ แ�
 const QColor Fewer(0x1a, 0x7f, 0x37);
 const QColor More(0xc0, 0x10, 0x10);
 
-// What the store keeps of one check's count: the keys of a fault check counted over the range
-// its worklist is kept for, so the store can tell new from waiting from gone.
-history::Run runOf(const report::ReportDef& def, const report::CheckCount& count, const QDateTime& began,
-                   const QStringList& range)
+// What the store keeps of one check's count: the keys of a fault check, read only over the
+// range its worklist is kept for, so the store can tell new from waiting from gone.
+history::Run runOf(const report::ReportDef& def, const report::CheckCount& count, const QDateTime& began)
 {
-    history::Run r;
-    r.ranAt = began;
+    history::Run r = history::runOfCount(QString(), QString(), began, count);
     r.check = def.cliName;
     r.title = def.title;
-    r.rows = count.rows;
-    r.error = count.error;
-    r.seconds = double(count.elapsedMs) / 1000.0;
-    // the overview counts over the worklist's own range (or no dates at all)
-    r.follows = !count.failed() && count.keysRead && history::followsRecords(def, range, range);
-    if (r.follows) {
-        r.listed.reserve(count.keys.size());
-        for (const QString& key : count.keys)
-            r.listed << history::Listed{key, {}};
-        r.blankKeys = count.blankKeys;
-    }
     return r;
 }
 
@@ -225,7 +212,7 @@ void Toverview_f::runChecks()
         }
         if (r.failed())
             ++failed;
-        done << runOf(def, r, began, range);
+        done << runOf(def, r, began);
         overviewGrid_->item(i, RowsColumn)->setText(r.failed() ? QString() : QString::number(r.rows));
         overviewGrid_->item(i, TimeColumn)->setText(QString::number(double(r.elapsedMs) / 1000.0, 'f', 1));
         overviewGrid_->item(i, RanColumn)->setText(r.ranAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));

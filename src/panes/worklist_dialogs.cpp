@@ -1,4 +1,5 @@
 #include "panes/worklist_dialogs.h"
+#include "history/worklist.h"
 #include "panes/worklist_model.h"
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -71,7 +72,7 @@ void showResolvedRecords(QWidget* parent, const QString& title, const QString& k
             for (const auto& [caption, text] : r.row)
                 table->setItem(i, int(captions.indexOf(caption)) + 1, new QTableWidgetItem(text));
             table->setItem(i, int(captions.size()) + 1,
-                           new QTableWidgetItem(worklistDay(r.resolvedAt) + QLatin1Char(' ')
+                           new QTableWidgetItem(history::worklistDay(r.resolvedAt) + QLatin1Char(' ')
                                                 + r.resolvedAt.time().toString(QStringLiteral("HH:mm"))));
         }
         table->resizeColumnsToContents();

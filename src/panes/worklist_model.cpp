@@ -14,17 +14,6 @@ namespace {
 enum Extra { Status, FirstSeen, Reason, ExtraCount };
 }
 
-QString worklistDay(const QDateTime& at)
-{
-    if (!at.isValid())
-        return QString();
-    const QDate d = at.date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(text::buddhistYear(d.year()), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
-}
-
 WorklistModel::WorklistModel(db::Query* query, QString keyField, QObject* parent)
     : QAbstractTableModel(parent), query_(query), keyField_(std::move(keyField))
 {
@@ -206,7 +195,7 @@ QVariant WorklistModel::data(const QModelIndex& index, int role) const
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
     case FirstSeen: {
-        const QString day = worklistDay(firstSeen_.value(key));
+        const QString day = history::worklistDay(firstSeen_.value(key));
         return day.isEmpty() ? QVariant() : QVariant(day);
     }
     case Reason:

@@ -70,8 +70,4 @@ private:
     bool resetting_ = false;
 };
 
-// A day as the worklist shows it: the Thai calendar's year with month and day, "2560-11-15", so
-// that it sorts, groups and filters as the day does.
-QString worklistDay(const QDateTime& at);
-
 }   // namespace panes

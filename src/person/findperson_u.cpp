@@ -1,5 +1,6 @@
 #include "person/findperson_u.h"
 #include "history/history.h"
+#include "history/worklist.h"
 #include "panes/worklist_model.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -79,7 +80,7 @@ public:
         case StatusField:
             return p.status;
         case FirstSeenField:
-            return panes::worklistDay(p.firstSeen);   // as the check windows show it
+            return history::worklistDay(p.firstSeen);   // as the check windows show it
         case DetailField:
             return detailOf(p.row);
         default:
