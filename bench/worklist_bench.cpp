@@ -96,6 +96,9 @@ void print(const Row& r, const QString& storeName)
 
 int main(int argc, char** argv)
 {
+    // the sheets are never shown: no display needed
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser p;
     p.addHelpOption();
@@ -149,14 +152,33 @@ int main(int argc, char** argv)
     const QString storeName =
         storeText.startsWith(QStringLiteral("mysql://")) ? QStringLiteral("MariaDB") : QStringLiteral("SQLite");
 
+    // a fault check of 10,000 persons: the run lists that many keys, and it is the window's sheet
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("window-10000.sql"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(WindowCheck) < 0)
+            return 1;
+    }
+    const catalog::ReadCheck read = catalog::readCheck(file, catalog::Origin::Clinic);
+    if (!read.problem.isEmpty()) {
+        std::fprintf(stderr, "worklist_bench: %s\n", qPrintable(read.problem));
+        return 1;
+    }
+    const report::ReportDef def = read.check.report;
     const catalog::Catalog all = catalog::withCheckFiles(catalog::builtIn(), {p.value(checks)});
-    const QList<report::ReportDef> reports = all.reports();
+    const QList<report::ReportDef> reports = all.reports() << def;
     const QStringList kept = report::fiscalYearSoFar(report::serverDate(clinic)).texts();
     const QString site = history::clinicName(clinic);
     const int n = std::max(2, p.value(rounds).toInt());
 
     // the run of every check, as --summary makes it
-    Row summary{QStringLiteral("every check counted and kept (%1 checks)").arg(reports.size()), {}, {}, {}, {}, {}};
+    Row summary{QStringLiteral("every check counted and kept (%1 checks, one of 10,000 rows)").arg(reports.size()),
+                {},
+                {},
+                {},
+                {},
+                {}};
     qsizetype listed = 0;
     for (int i = 0; i < n; ++i) {
         const Timing plain = timed([&] {
@@ -165,8 +187,8 @@ int main(int argc, char** argv)
         });
         const Timing list = timed([&] {
             const QList<report::CheckCount> counts =
-                report::countAll(clinic, reports, {}, [&](const report::ReportDef& def, const QStringList& dates) {
-                    return history::followsRecords(def, dates, kept);
+                report::countAll(clinic, reports, {}, [&](const report::ReportDef& check, const QStringList& dates) {
+                    return history::followsRecords(check, dates, kept);
                 });
             listed = 0;
             for (const report::CheckCount& c : counts)
@@ -184,19 +206,6 @@ int main(int argc, char** argv)
     }
 
     // a window's sheet of 10,000 rows, read with and without a store
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("window-10000.sql"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(WindowCheck) < 0)
-            return 1;
-    }
-    const catalog::ReadCheck read = catalog::readCheck(file, catalog::Origin::Clinic);
-    if (!read.problem.isEmpty()) {
-        std::fprintf(stderr, "worklist_bench: %s\n", qPrintable(read.problem));
-        return 1;
-    }
-    const report::ReportDef def = read.check.report;
     QWidget plainOwner, listOwner;
     panes::provideStore(listOwner, store.get());
     panes::ReportPane plainPane(def, QStringLiteral("plainGrid"), clinic, &plainOwner);

@@ -118,7 +118,7 @@ public:
     virtual QList<Run> recordRuns(const QList<Run>& runs) = 0;
 
     // The open records of a check at a site (every check when `check` is empty), set aside or
-    // not, oldest first.
+    // not, oldest first; their rows are not read (a window has them).
     virtual QList<Record> openRecords(const QString& site, const QString& check = {}) = 0;
     // The records the last run that followed the check at the site found gone, by key.
     virtual QList<Record> resolvedByLastRun(const QString& site, const QString& check) = 0;

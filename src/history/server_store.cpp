@@ -109,11 +109,12 @@ Run runAt(const db::Query& q, int i, TimeReader& time)
     return r;
 }
 
-QString recordSelectList()
+// `withRow` false: the open records, whose rows are the window's, read for their statuses only.
+QString recordSelectList(bool withRow = true)
 {
-    return QStringLiteral("site, check_name, record_key, %1, %2, %3, row_text")
+    return QStringLiteral("site, check_name, record_key, %1, %2, %3, %4")
         .arg(timeColumn(QStringLiteral("first_seen")), timeColumn(QStringLiteral("last_seen")),
-             timeColumn(QStringLiteral("resolved_at")));
+             timeColumn(QStringLiteral("resolved_at")), withRow ? QStringLiteral("row_text") : QStringLiteral("NULL"));
 }
 
 QList<Record> recordsOf(const db::Query& q)
@@ -527,7 +528,7 @@ QList<Record> ServerStore::openRecords(const QString& site, const QString& check
     if (!select(q,
                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND resolved_at IS NULL "
                                "ORDER BY first_seen, check_name, record_key")
-                    .arg(recordSelectList(), recordsTable().name, where)))
+                    .arg(recordSelectList(false), recordsTable().name, where)))
         return {};
     return recordsOf(q);
 }

@@ -79,6 +79,9 @@ Run runAt(const Statement& st, TimeReader& time)
 
 const QString RecordColumns =
     QStringLiteral("site, check_name, record_key, first_seen, last_seen, resolved_at, row_text");
+// The open records' rows are not read: they serve the statuses, and the rows are the window's.
+const QString OpenRecordColumns =
+    QStringLiteral("site, check_name, record_key, first_seen, last_seen, resolved_at, NULL");
 
 Record recordAt(const Statement& st, TimeReader& time)
 {
@@ -343,7 +346,7 @@ QList<Record> SqliteStore::openRecords(const QString& site, const QString& check
     where.raw(QStringLiteral("resolved_at IS NULL"));
     Statement select(*reading.db,
                      QStringLiteral("SELECT %1 FROM %2%3 ORDER BY first_seen, check_name, record_key")
-                         .arg(RecordColumns, recordsTable().name, where.text()),
+                         .arg(OpenRecordColumns, recordsTable().name, where.text()),
                      false);
     where.bind(select);
     QList<Record> out;

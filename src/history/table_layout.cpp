@@ -187,12 +187,59 @@ QString runColumnsAt(int version)
     return names.join(QStringLiteral(", "));
 }
 
+namespace {
+
+// A JSON string: every run of a window writes one per column of each row it lists, so it is
+// written directly rather than through a document.
+void appendJsonString(QString& out, const QString& text)
+{
+    out += QLatin1Char('"');
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        switch (u) {
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (u < 0x20)
+                out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+            else
+                out += ch;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+}   // namespace
+
 QString rowToText(const RowText& row)
 {
-    QJsonArray pairs;
-    for (const auto& [caption, text] : row)
-        pairs.append(QJsonArray{caption, text});
-    return QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact));
+    QString out;
+    out.reserve(16 * row.size() + 2);
+    out += QLatin1Char('[');
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += QLatin1Char('[');
+        appendJsonString(out, row[i].first);
+        out += QLatin1Char(',');
+        appendJsonString(out, row[i].second);
+        out += QLatin1Char(']');
+    }
+    out += QLatin1Char(']');
+    return out;
 }
 
 RowText rowFromText(const QString& text)
