@@ -206,14 +206,25 @@ TEST_P(HistoryRecords, KeepsTheRowLastSeen)
     ASSERT_TRUE(testdb::serverAvailable());
     TestStore where(GetParam());
     auto store = where.open();
-    history::Run first = listing(day(1), {"A"});
+    history::Run first = listing(day(1), {"A", "B"});
     first.listed[0].row = {{QStringLiteral("ชื่อ"), QStringLiteral("สมชาย \"ใจดี\"\n")}, {QStringLiteral("hn"), {}}};
+    first.listed[1].row = {{QStringLiteral("ชื่อ"), QStringLiteral("old B")}};
     store->recordRuns({first});
-    store->recordRuns({listing(day(2), {"A"}, true)});
-    EXPECT_EQ(store->openRecords(Site, Check).value(0).row, first.listed[0].row);
-    EXPECT_EQ(store->openRecords(Site, Check).value(0).lastSeen, day(2));
-    store->recordRuns({listing(day(3), {"A"})});
-    EXPECT_EQ(store->openRecords(Site, Check).value(0).row.value(1).second, QStringLiteral("row of A"));
+    // a count reads keys only: the rows stay as the window last read them
+    store->recordRuns({listing(day(2), {"A", "B"}, true)});
+    // the open records are read for their statuses, without their rows
+    EXPECT_TRUE(store->openRecords(Site, Check).value(0).row.isEmpty());
+    // A goes; B's row is read anew
+    store->recordRuns({listing(day(3), {"B"})});
+    const QList<history::Record> a = store->resolvedByLastRun(Site, Check);
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_EQ(a[0].row, first.listed[0].row);
+    EXPECT_EQ(a[0].lastSeen, day(2));
+    store->recordRuns({listing(day(4), {})});
+    const QList<history::Record> b = store->resolvedByLastRun(Site, Check);
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].row.value(1).second, QStringLiteral("row of B"));
+    EXPECT_EQ(b[0].lastSeen, day(3));
 }
 
 // The last runs of each clinic and check, in the order read() gives, whatever the order kept.
