@@ -3,6 +3,7 @@
 #include "checks/marry_person_u.h"
 #include "checks/person_u.h"
 #include "checks/personpname_u.h"
+#include "db/history_stores.h"
 #include "history/sqlite_store.h"
 #include "panes/record_finder.h"
 #include "platform/grid/data_grid.h"
@@ -46,13 +47,20 @@ protected:
         quietAudit();
     }
 
-    // The main window as the program starts it, with its store in the test's folder.
+    // The main window as the program starts it, with its store in the test's folder (or
+    // `kept`, the store a parametrized test chose: a file or a database on the test server).
     void start(const QString& storeFile = {})
     {
         startMain();
+        if (kept && storeFile.isEmpty()) {
+            w->setHistoryStore(kept->open());
+            return;
+        }
         w->setHistoryStore(std::make_unique<history::SqliteStore>(
             storeFile.isEmpty() ? folder.filePath(QStringLiteral("history.sqlite")) : storeFile));
     }
+
+    std::unique_ptr<historytest::TestStore> kept;
 
     void addMonks(const QList<int>& ids)
     {
@@ -143,8 +151,12 @@ protected:
 
 // The records followed from search to search in the monk-status window, one set aside and taken
 // back through the grid's menu, across a restart of the program.
-TEST_F(WorklistWindow, FollowsRecordsSetsOneAsideAndTakesItBack)
+// The same scenario whichever kind of store the program keeps its records in.
+class WorklistWindowStores : public WorklistWindow, public ::testing::WithParamInterface<historytest::StoreKind> { };
+
+TEST_P(WorklistWindowStores, FollowsRecordsSetsOneAsideAndTakesItBack)
 {
+    kept = std::make_unique<historytest::TestStore>(GetParam());
     addMonks({1, 2, 3, 4});
     start();
     testsupport::ModalWatcher watcher;
@@ -241,6 +253,10 @@ TEST_F(WorklistWindow, FollowsRecordsSetsOneAsideAndTakesItBack)
     EXPECT_EQ(statuses(g), (QStringList{"ภิกษุ3=" + Waiting, "ภิกษุ4=" + Waiting, "ภิกษุ5=" + Waiting}));
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, WorklistWindowStores,
+                         ::testing::Values(historytest::StoreKind::Sqlite, historytest::StoreKind::Server),
+                         historytest::kindName);
 
 // The status columns are the grid's own: filtered, sorted, grouped and exported like any other.
 TEST_F(WorklistWindow, StatusColumnsFilterSortGroupAndExport)
