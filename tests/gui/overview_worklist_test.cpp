@@ -2,6 +2,7 @@
 // aside, those new since the run before, those gone since then and those set aside; the change
 // and the trend follow the open count. Lists are counted, not followed.
 #include "catalog/catalog.h"
+#include "db/history_stores.h"
 #include "history/history.h"
 #include "history/sqlite_store.h"
 #include "overview/overview_u.h"
@@ -80,11 +81,16 @@ protected:
 // First run: three new. Two fixed and one broken: one new, two resolved, two open, one fewer in
 // green. One set aside: it leaves the open count. The trend and the chart follow the open count;
 // the population list shows its rows with no open work and no colour.
-TEST_F(OverviewWorklist, OpenWorkFollowsTheRecordsFromRunToRun)
+// The same runs whichever kind of store the program keeps its records in.
+class OverviewWorklistStores : public OverviewWorklist,
+                               public ::testing::WithParamInterface<historytest::StoreKind> { };
+
+TEST_P(OverviewWorklistStores, OpenWorkFollowsTheRecordsFromRunToRun)
 {
+    const historytest::TestStore kept(GetParam());
     testsupport::ModalWatcher watcher;
     startMain();
-    w->setHistoryStore(std::make_unique<history::SqliteStore>(storeFile()));
+    w->setHistoryStore(kept.open());
     QTableWidget* t = openOverview();
     ASSERT_NE(t, nullptr);
     const int invalid = rowOf(t, InvalidCid);
@@ -127,6 +133,10 @@ TEST_F(OverviewWorklist, OpenWorkFollowsTheRecordsFromRunToRun)
     EXPECT_EQ(values, (QList<int>{3, 2, 1}));
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, OverviewWorklistStores,
+                         ::testing::Values(historytest::StoreKind::Sqlite, historytest::StoreKind::Server),
+                         historytest::kindName);
 
 // A store kept by the previous program (runs only, no records) is brought up to date in place:
 // its runs stay, their row counts stand for the open count in the previous column and the trend.
