@@ -68,7 +68,7 @@ struct Record {
     QString check;
     QString key;
     QDateTime firstSeen;   // the run that first listed it
-    QDateTime lastSeen;   // the last run that listed it
+    QDateTime lastSeen;   // the last run that listed it, once it went (while open: every run that follows)
     QDateTime resolvedAt;   // the first run that no longer listed it; null while it is open
     RowText row;   // the columns last seen; empty when only counting runs listed it
 };

@@ -246,17 +246,19 @@ void ServerStore::followRecords(Run& r)
         l.key.truncate(KeyWidth);
     const Following f = follow(cut, open, marked);
 
+    // An open record was listed by every run that followed the check since it was first listed,
+    // so what a run closes was last seen by the run before it: its last_seen is written then,
+    // not rewritten on every open record at every run.
+    const QString before = QStringLiteral("GREATEST(last_seen, COALESCE((SELECT MAX(ran_at) FROM %1 WHERE %2 AND "
+                                          "open_count IS NOT NULL AND ran_at < %3), last_seen))")
+                               .arg(runsTable().name, ofCheck, at);
     for (qsizetype from = 0; from < f.closed.size(); from += RowsPerStatement) {
         QStringList ids;
         for (qint64 id : f.closed.mid(from, RowsPerStatement))
             ids << QString::number(id);
-        c.execute(QStringLiteral("UPDATE %1 SET resolved_at = %2 WHERE id IN (%3)")
-                      .arg(recordsTable().name, at, ids.join(QStringLiteral(", "))));
+        c.execute(QStringLiteral("UPDATE %1 SET resolved_at = %2, last_seen = %3 WHERE id IN (%4)")
+                      .arg(recordsTable().name, at, before, ids.join(QStringLiteral(", "))));
     }
-    // what is still open is what the run listed again
-    if (!f.seen.isEmpty())
-        c.execute(QStringLiteral("UPDATE %1 SET last_seen = %2 WHERE %3 AND resolved_at IS NULL")
-                      .arg(recordsTable().name, at, ofCheck));
     for (qsizetype from = 0; from < f.rowChanges.size(); from += RowsPerStatement) {
         QString cases;
         QStringList ids;

@@ -124,23 +124,35 @@ void followRecords(Database& db, Run& r)
     }
     const Following f = follow(r, open, marked);
 
-    Statement close(db, QStringLiteral("UPDATE %1 SET resolved_at = ?1 WHERE id = ?2").arg(recordsTable().name), true);
+    // An open record was listed by every run that followed the check since it was first listed,
+    // so what a run closes was last seen by the run before it: its last_seen is written then,
+    // not rewritten on every open record at every run.
+    QString before;
+    if (!f.closed.isEmpty()) {
+        Statement st(db,
+                     QStringLiteral("SELECT MAX(ran_at) FROM %1 WHERE site = ?1 AND check_name = ?2 "
+                                    "AND open_count IS NOT NULL AND ran_at < ?3")
+                         .arg(runsTable().name),
+                     true);
+        st.bind(1, r.site);
+        st.bind(2, r.check);
+        st.bind(3, at);
+        if (st.step() && !st.isNull(0))
+            before = st.text(0);
+    }
+    Statement close(
+        db,
+        QStringLiteral(
+            "UPDATE %1 SET resolved_at = ?1, last_seen = MAX(last_seen, COALESCE(?3, last_seen)) WHERE id = ?2")
+            .arg(recordsTable().name),
+        true);
     for (qint64 id : f.closed) {
         close.bind(1, at);
         close.bind(2, id);
+        bindText(close, 3, before);
         close.step();
         close.reset();
     }
-    // what is still open is what the run listed again
-    Statement seen(
-        db,
-        QStringLiteral("UPDATE %1 SET last_seen = ?3 WHERE site = ?1 AND check_name = ?2 AND resolved_at IS NULL")
-            .arg(recordsTable().name),
-        true);
-    seen.bind(1, r.site);
-    seen.bind(2, r.check);
-    seen.bind(3, at);
-    seen.step();
     Statement row(db, QStringLiteral("UPDATE %1 SET row_text = ?1 WHERE id = ?2").arg(recordsTable().name), true);
     for (const auto& [id, text] : f.rowChanges) {
         row.bind(1, text);

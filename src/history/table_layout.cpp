@@ -194,8 +194,14 @@ namespace {
 void appendJsonString(QString& out, const QString& text)
 {
     out += QLatin1Char('"');
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
+    // the plain stretches go in whole: most texts need no escape at all
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\')
+            continue;
+        out += QStringView(text).sliced(plain, i - plain);
+        plain = i + 1;
         switch (u) {
         case u'"':
             out += QLatin1String("\\\"");
@@ -213,12 +219,10 @@ void appendJsonString(QString& out, const QString& text)
             out += QLatin1String("\\t");
             break;
         default:
-            if (u < 0x20)
-                out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
-            else
-                out += ch;
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
         }
     }
+    out += QStringView(text).sliced(plain);
     out += QLatin1Char('"');
 }
 
