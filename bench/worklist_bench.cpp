@@ -63,15 +63,6 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The runs of one round as the store keeps them: following records or not.
-QList<history::Run> runsOf(const QString& site, const QDateTime& ranAt, const QList<report::CheckCount>& counts)
-{
-    QList<history::Run> runs;
-    for (const report::CheckCount& c : counts)
-        runs << history::runOfCount(site, site, ranAt, c);
-    return runs;
-}
-
 // A sheet of 10,000 persons: a fault check's own kind of result, keyed by person_id.
 const char* const WindowCheck = "-- title: ทดสอบหน้าต่าง 10,000 แถว\n"
                                 "-- key: person_id\n"
@@ -183,7 +174,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < n; ++i) {
         const Timing plain = timed([&] {
             const QList<report::CheckCount> counts = report::countAll(clinic, reports, {});
-            store->recordRuns(runsOf(site, QDateTime::currentDateTime(), counts));
+            store->recordRuns(history::runsOf(site, site, QDateTime::currentDateTime(), counts));
         });
         const Timing list = timed([&] {
             const QList<report::CheckCount> counts =
@@ -193,7 +184,7 @@ int main(int argc, char** argv)
             listed = 0;
             for (const report::CheckCount& c : counts)
                 listed += c.keys.size();
-            store->recordRuns(runsOf(site, QDateTime::currentDateTime(), counts));
+            store->recordRuns(history::runsOf(site, site, QDateTime::currentDateTime(), counts));
         });
         summary.plainWall.push_back(plain.wall);
         summary.plainCpu.push_back(plain.cpu);

@@ -113,17 +113,6 @@ report::KeysWanted followedOn(db::Connection& c, const QStringList& given)
     };
 }
 
-// The runs of one clinic's counts, those that read their keys following them at `site`.
-QList<history::Run> runsOf(const QString& clinic, const QString& site, const QDateTime& ranAt,
-                           const QList<report::CheckCount>& counts)
-{
-    QList<history::Run> runs;
-    runs.reserve(counts.size());
-    for (const report::CheckCount& c : counts)
-        runs << history::runOfCount(clinic, site, ranAt, c);
-    return runs;
-}
-
 // The counts of one clinic as runs (one with no check and the reason when it could not be
 // counted); never throws.
 QList<history::Run> clinicRuns(const Clinic& clinic, const QList<report::ReportDef>& reports, const QStringList& dates,
@@ -148,8 +137,8 @@ QList<history::Run> clinicRuns(const Clinic& clinic, const QList<report::ReportD
         return {unreachable(clinic.label, ranAt, QString::fromUtf8(e.what()))};
     }
     // followed where the clinic is, whatever its section is called
-    return runsOf(clinic.label, history::clinicName(c), ranAt,
-                  report::countAll(c, reports, dates, followedOn(c, dates)));
+    return history::runsOf(clinic.label, history::clinicName(c), ranAt,
+                           report::countAll(c, reports, dates, followedOn(c, dates)));
 }
 
 // rows, error, and the open work of a run that follows records (empty otherwise)
@@ -242,7 +231,7 @@ int runSummary(const Options& o, const QList<report::ReportDef>& reports,
             record({unreachable(clinic, ranAt, e.message())});
             throw;
         }
-        runs = runsOf(clinic, clinic, ranAt, report::countAll(c, reports, dates, followedOn(c, dates)));
+        runs = history::runsOf(clinic, clinic, ranAt, report::countAll(c, reports, dates, followedOn(c, dates)));
     }
     // kept first: a reader that stops early (| head) does not lose the run; the store gives
     // back each run's open work

@@ -5,12 +5,12 @@
 #include "history/worklist.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
-#include "platform/db/value_text.h"
 #include "platform/export/formats.h"
 #include "platform/export/row_writer.h"
 #include "platform/export/text_export.h"
 #include "platform/files/safe_file.h"
 #include "platform/text/thai_calendar.h"
+#include "report/counting.h"
 #include "report/fiscal_year.h"
 #include "report/stream_export.h"
 #include <QHash>
@@ -158,10 +158,9 @@ int checkWithStatus(const catalog::Check& check, const QStringList& dates, const
     const StatusRow row(rows, front);
     for (int r = 0; r < rows.rowCount(); ++r) {
         rows.read(r);
-        const QVariant key = rows.field(keyField);
-        const QString k = key.isNull() ? QString() : db::valueText(key);
+        const QString k = report::recordKeyOf(rows.field(keyField));
         front.clear();
-        if (k.trimmed().isEmpty()) {
+        if (k.isEmpty()) {
             front << QString() << QString() << QString();   // open, but not to be followed
         } else {
             const QDateTime first = firstSeen.value(k);

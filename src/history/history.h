@@ -10,9 +10,6 @@
 namespace db {
 class Connection;
 }
-namespace report {
-struct CheckCount;
-}
 
 namespace history {
 
@@ -137,8 +134,5 @@ public:
 // The name one clinic is recorded under when no --servers section names it: "server/database",
 // the server as the connection reaches it, with ":port" when the port is not 3306.
 QString clinicName(const db::Connection& clinic);
-
-// One run of one clinic: every count with the run's clinic and ranAt.
-QList<Run> runsOf(const QString& clinic, const QDateTime& ranAt, const QList<report::CheckCount>& counts);
 
 }   // namespace history

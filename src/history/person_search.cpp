@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/value_text.h"
+#include "report/counting.h"
 #include "report/stream_export.h"
 #include <QHash>
 #include <QRegularExpression>
@@ -185,14 +186,14 @@ void problemsIn(db::Connection& c, const report::ReportDef& def, const QStringLi
         PersonProblem p;
         p.check = def.cliName;
         p.title = def.title;
-        p.key = keyField >= 0 && !rows.field(keyField).isNull() ? db::valueText(rows.field(keyField)) : QString();
-        if (!p.key.trimmed().isEmpty() && marked.contains(p.key))
+        p.key = keyField >= 0 ? report::recordKeyOf(rows.field(keyField)) : QString();
+        if (!p.key.isEmpty() && marked.contains(p.key))
             continue;   // set aside as right
         for (int col = 0; col < rows.size(); ++col)
             if (!rows.isRowNumber(col))
                 p.row << qMakePair(rows.captions()[col], db::valueText(rows.value(col)));
         p.firstSeen = firstSeen.value(p.key);
-        if (!p.key.trimmed().isEmpty())   // a blank key is open work no store follows
+        if (!p.key.isEmpty())   // a blank key is open work no store follows
             p.status = statusOf(p.firstSeen, now);
         problems << p;
     }
@@ -214,25 +215,27 @@ PersonSearch findPerson(db::Connection& clinic, const QList<report::ReportDef>& 
     for (const PersonFound& p : out.persons)
         ids.add(p);
 
+    // what the store knows of every check at the site, read once
+    QHash<QString, QSet<QString>> marked;   // by check
+    QHash<QString, QHash<QString, QDateTime>> firstSeen;   // by check, then key
+    if (store) {
+        try {
+            for (const Mark& m : store->marks(site))
+                marked[m.check].insert(m.key);
+            for (const Record& r : store->openRecords(site))
+                firstSeen[r.check].insert(r.key, r.firstSeen);
+        } catch (const StoreError& e) {
+            // without the store every row shows, none of them followed: say why
+            marked.clear();
+            firstSeen.clear();
+            out.failures << e.message();
+        }
+    }
     for (const report::ReportDef& def : checks) {
         if (!def.listsFaults)
             continue;
-        QSet<QString> marked;
-        QHash<QString, QDateTime> firstSeen;
-        if (store) {
-            try {
-                for (const Mark& m : store->marks(site, def.cliName))
-                    marked.insert(m.key);
-                for (const Record& r : store->openRecords(site, def.cliName))
-                    firstSeen.insert(r.key, r.firstSeen);
-            } catch (const StoreError& e) {
-                // without the store every row shows, none of them followed: say why
-                if (out.failures.isEmpty() || out.failures.last() != e.message())
-                    out.failures << e.message();
-            }
-        }
         try {
-            problemsIn(clinic, def, dates, ids, marked, firstSeen, out.problems);
+            problemsIn(clinic, def, dates, ids, marked.value(def.cliName), firstSeen.value(def.cliName), out.problems);
         } catch (const db::Cancelled&) {
             throw;
         } catch (const db::ConnectFailed&) {

@@ -520,12 +520,18 @@ QList<Run> ServerStore::latest(const Filter& filter, int perCheck)
     return out;
 }
 
-QList<Record> ServerStore::openRecords(const QString& site, const QString& check)
+QString ServerStore::ofSite(const QString& site, const QString& check)
 {
-    db::Connection& c = connection(false);
     QString where = QStringLiteral("site = %1").arg(quoted(site, ClinicWidth));
     if (!check.isEmpty())
         where += QStringLiteral(" AND check_name = %1").arg(quoted(check, CheckWidth));
+    return where;
+}
+
+QList<Record> ServerStore::openRecords(const QString& site, const QString& check)
+{
+    db::Connection& c = connection(false);
+    const QString where = ofSite(site, check);
     db::Query q(&c);
     if (!select(q,
                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND resolved_at IS NULL "
@@ -538,8 +544,7 @@ QList<Record> ServerStore::openRecords(const QString& site, const QString& check
 QList<Record> ServerStore::resolvedByLastRun(const QString& site, const QString& check)
 {
     db::Connection& c = connection(false);
-    const QString ofCheck =
-        QStringLiteral("site = %1 AND check_name = %2").arg(quoted(site, ClinicWidth), quoted(check, CheckWidth));
+    const QString ofCheck = ofSite(site, check);
     db::Query q(&c);
     if (!select(q,
                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND resolved_at = "
@@ -552,9 +557,7 @@ QList<Record> ServerStore::resolvedByLastRun(const QString& site, const QString&
 QList<Mark> ServerStore::marks(const QString& site, const QString& check)
 {
     db::Connection& c = connection(false);
-    QString where = QStringLiteral("site = %1").arg(quoted(site, ClinicWidth));
-    if (!check.isEmpty())
-        where += QStringLiteral(" AND check_name = %1").arg(quoted(check, CheckWidth));
+    const QString where = ofSite(site, check);
     db::Query q(&c);
     if (!select(q,
                 QStringLiteral("SELECT site, check_name, record_key, reason, user_name, %1 FROM %2 WHERE %3 "

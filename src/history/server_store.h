@@ -46,6 +46,8 @@ private:
     // Runs a SELECT; on a store that has no tables yet, returns false.
     bool select(db::Query& q, const QString& sql);
     QString quoted(const QString& text, int width = 0);
+    // The condition on the rows of a site, of one check or of all (`check` empty).
+    QString ofSite(const QString& site, const QString& check);
     // The layout the store's database holds: its mark, else what an unmarked one holds.
     static Version storeVersion(db::Connection& c);
     // Makes the steps of the layout the store still lacks, and its mark; the version it has then.

@@ -347,19 +347,18 @@ QList<Run> SqliteStore::latest(const Filter& filter, int perCheck)
     return out;
 }
 
-QList<Record> SqliteStore::openRecords(const QString& site, const QString& check)
+namespace {
+
+// The records of a file of the version that keeps them, `columns` of those `where` picks.
+QList<Record> readRecords(const QString& path, const QString& columns, const Where& where, const QString& order)
 {
-    Reading reading = openToRead(path_);
+    Reading reading = openToRead(path);
     if (reading.version < 2)
         return {};
-    Where where;
-    where.add(QStringLiteral("site"), site);
-    where.add(QStringLiteral("check_name"), check);
-    where.raw(QStringLiteral("resolved_at IS NULL"));
-    Statement select(*reading.db,
-                     QStringLiteral("SELECT %1 FROM %2%3 ORDER BY first_seen, check_name, record_key")
-                         .arg(OpenRecordColumns, recordsTable().name, where.text()),
-                     false);
+    Statement select(
+        *reading.db,
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, recordsTable().name, where.text(), order),
+        false);
     where.bind(select);
     QList<Record> out;
     TimeReader time;
@@ -368,24 +367,25 @@ QList<Record> SqliteStore::openRecords(const QString& site, const QString& check
     return out;
 }
 
+}   // namespace
+
+QList<Record> SqliteStore::openRecords(const QString& site, const QString& check)
+{
+    Where where;
+    where.add(QStringLiteral("site"), site);
+    where.add(QStringLiteral("check_name"), check);
+    where.raw(QStringLiteral("resolved_at IS NULL"));
+    return readRecords(path_, OpenRecordColumns, where, QStringLiteral("first_seen, check_name, record_key"));
+}
+
 QList<Record> SqliteStore::resolvedByLastRun(const QString& site, const QString& check)
 {
-    Reading reading = openToRead(path_);
-    if (reading.version < 2)
-        return {};
-    Statement select(*reading.db,
-                     QStringLiteral("SELECT %1 FROM %2 WHERE site = ?1 AND check_name = ?2 AND resolved_at = "
-                                    "(SELECT MAX(ran_at) FROM %3 WHERE site = ?1 AND check_name = ?2) "
-                                    "ORDER BY record_key")
-                         .arg(RecordColumns, recordsTable().name, runsTable().name),
-                     false);
-    select.bind(1, site);
-    select.bind(2, check);
-    QList<Record> out;
-    TimeReader time;
-    while (select.step())
-        out << recordAt(select, time);
-    return out;
+    Where where;
+    where.add(QStringLiteral("site"), site);
+    where.add(QStringLiteral("check_name"), check);
+    where.raw(QStringLiteral("resolved_at = (SELECT MAX(ran_at) FROM %1 WHERE site = ?1 AND check_name = ?2)")
+                  .arg(runsTable().name));
+    return readRecords(path_, RecordColumns, where, QStringLiteral("record_key"));
 }
 
 QList<Mark> SqliteStore::marks(const QString& site, const QString& check)

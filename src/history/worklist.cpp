@@ -31,8 +31,15 @@ QString worklistDay(const QDateTime& at)
 
 Run runOfCount(const QString& clinic, const QString& site, const QDateTime& ranAt, const report::CheckCount& count)
 {
-    Run r = runsOf(clinic, ranAt, {count}).constFirst();
+    Run r;
+    r.clinic = clinic;
     r.site = site;
+    r.ranAt = ranAt;
+    r.check = count.cliName;
+    r.title = count.title;
+    r.rows = count.rows;
+    r.error = count.error;
+    r.seconds = double(count.elapsedMs) / 1000.0;
     if (count.failed() || !count.keysRead)
         return r;
     r.follows = true;
@@ -41,6 +48,16 @@ Run runOfCount(const QString& clinic, const QString& site, const QDateTime& ranA
     for (const QString& key : count.keys)
         r.listed << Listed{key, {}};
     return r;
+}
+
+QList<Run> runsOf(const QString& clinic, const QString& site, const QDateTime& ranAt,
+                  const QList<report::CheckCount>& counts)
+{
+    QList<Run> out;
+    out.reserve(counts.size());
+    for (const report::CheckCount& c : counts)
+        out << runOfCount(clinic, site, ranAt, c);
+    return out;
 }
 
 QString operatingSystemUser()

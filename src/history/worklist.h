@@ -27,6 +27,9 @@ QString worklistDay(const QDateTime& at);
 
 // The run of a check's count at `site`: one that read its keys follows them.
 Run runOfCount(const QString& clinic, const QString& site, const QDateTime& ranAt, const report::CheckCount& count);
+// One run of one clinic: every count with the run's clinic, site and ranAt.
+QList<Run> runsOf(const QString& clinic, const QString& site, const QDateTime& ranAt,
+                  const QList<report::CheckCount>& counts);
 
 // The operating-system user a mark is kept under.
 QString operatingSystemUser();

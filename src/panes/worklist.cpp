@@ -7,13 +7,13 @@
 #include "platform/grid/data_grid.h"
 #include "platform/grid/held_service.h"
 #include "platform/widgets/error_box.h"
+#include "report/counting.h"
 #include "report/fiscal_year.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSet>
 
 namespace panes {
 
@@ -129,16 +129,11 @@ void Worklist::follow(const QStringList& values, double seconds, const std::func
             run.rows = query_->recordCount();
             run.seconds = seconds;
             run.follows = true;
-            QSet<QString> seen;
-            const QStringList& keys = model_->queryKeys();
-            for (int r = 0; r < keys.size(); ++r) {
-                if (keys[r].isEmpty())
-                    ++run.blankKeys;
-                else if (!seen.contains(keys[r])) {
-                    seen.insert(keys[r]);
-                    run.listed.append({keys[r], rowText(r)});
-                }
-            }
+            const report::DistinctKeys listed = report::distinctKeys(model_->queryKeys());
+            run.blankKeys = listed.blank;
+            run.listed.reserve(listed.keys.size());
+            for (qsizetype i = 0; i < listed.keys.size(); ++i)
+                run.listed.append({listed.keys[i], rowText(listed.firstRows[i])});
             const QList<history::Run> kept = store->recordRuns({run});
             if (!kept.isEmpty() && kept.first().ranAt.isValid())
                 ranAt = kept.first().ranAt;

@@ -2,6 +2,7 @@
 #include "history/worklist.h"
 #include "platform/db/query.h"
 #include "platform/text/thai_calendar.h"
+#include "report/counting.h"
 #include <QColor>
 
 namespace panes {
@@ -52,12 +53,8 @@ void WorklistModel::readKeys()
     const int column = query_->fieldIndex(keyField_);
     const int n = query_->recordCount();
     keys_.reserve(n);
-    for (int r = 0; r < n; ++r) {
-        // the key exactly as the server gave it; one of blanks only cannot be followed
-        const QString key =
-            column >= 0 ? query_->data(query_->index(r, column), Qt::DisplayRole).toString() : QString();
-        keys_.append(key.trimmed().isEmpty() ? QString() : key);
-    }
+    for (int r = 0; r < n; ++r)
+        keys_.append(column >= 0 ? report::recordKeyOf(query_->value(r, column)) : QString());
 }
 
 void WorklistModel::placeRows()

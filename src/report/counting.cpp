@@ -29,6 +29,14 @@ bool worthAnotherWay(const db::DbError& e)
         && code != 3024;   // max_execution_time (MySQL)
 }
 
+// A check file's error names the file, as its window names it.
+db::DbError namedAsItsWindow(const ReportDef& def, const db::DbError& e)
+{
+    if (!def.readOnly())
+        return e;
+    return db::DbError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(def.checkFile), e.message()), e.code());
+}
+
 // The row count the server gives for the report's statement; nullopt when it cannot count
 // that statement that way.
 std::optional<int> countOnServer(db::Connection& connection, const ReportDef& def, const QStringList& dates)
@@ -55,10 +63,7 @@ std::optional<int> countOnServer(db::Connection& connection, const ReportDef& de
     } catch (const db::DbError& e) {
         if (worthAnotherWay(e))
             return std::nullopt;
-        if (def.readOnly())   // named as its window names it
-            throw db::DbError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(def.checkFile), e.message()),
-                              e.code());
-        throw;
+        throw namedAsItsWindow(def, e);
     }
     return q.value(0, 0).toInt();
 }
@@ -94,6 +99,29 @@ QString quotedName(const QString& name)
 }
 
 }   // namespace
+
+QString recordKeyOf(const QVariant& value)
+{
+    const QString key = db::valueText(value);
+    return key.trimmed().isEmpty() ? QString() : key;
+}
+
+DistinctKeys distinctKeys(const QStringList& keyOfRow)
+{
+    DistinctKeys out;
+    QSet<QString> seen;
+    for (int r = 0; r < keyOfRow.size(); ++r) {
+        const QString& key = keyOfRow[r];
+        if (key.isEmpty()) {
+            ++out.blank;
+        } else if (!seen.contains(key)) {
+            seen.insert(key);
+            out.keys << key;
+            out.firstRows << r;
+        }
+    }
+    return out;
+}
 
 QString keysStatement(const QString& statement, const QString& keyField)
 {
@@ -152,9 +180,7 @@ void readKeysInto(db::Connection& connection, const ReportDef& def, const QStrin
             throw;
         } catch (const db::DbError& e) {
             if (!worthAnotherWay(e))
-                throw def.readOnly() ? db::DbError(
-                    QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(def.checkFile), e.message()), e.code())
-                                     : e;
+                throw namedAsItsWindow(def, e);
         }
     }
     if (field < 0) {
@@ -165,17 +191,13 @@ void readKeysInto(db::Connection& connection, const ReportDef& def, const QStrin
                 QStringLiteral("the result has no column %1, the key that names each record").arg(def.recordKey));
     }
     const int rows = q.recordCount();
-    QSet<QString> seen;
-    for (int r = 0; r < rows; ++r) {
-        const QVariant v = q.value(r, field);
-        const QString key = v.isNull() ? QString() : db::valueText(v);
-        if (key.trimmed().isEmpty())
-            ++c.blankKeys;
-        else if (!seen.contains(key)) {
-            seen.insert(key);
-            c.keys << key;
-        }
-    }
+    QStringList keyOfRow;
+    keyOfRow.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        keyOfRow << recordKeyOf(q.value(r, field));
+    DistinctKeys distinct = distinctKeys(keyOfRow);
+    c.keys = std::move(distinct.keys);
+    c.blankKeys = distinct.blank;
     c.keysRead = true;
     c.rows = rows;
 }

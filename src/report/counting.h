@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 namespace db {
@@ -27,6 +28,20 @@ struct CheckCount {
     int blankKeys = 0;
     bool failed() const { return rows < 0; }
 };
+
+// The record key of a row's key value: its text exactly, empty when it is NULL or blanks only (a
+// row no worklist can follow). Every reader takes keys this way, so that a window, a count and
+// the command line name a record alike.
+QString recordKeyOf(const QVariant& value);
+
+// The keys of rows (recordKeyOf each), each key once, in the order of the first row that lists
+// it, and how many rows have none.
+struct DistinctKeys {
+    QStringList keys;
+    QList<int> firstRows;
+    int blank = 0;
+};
+DistinctKeys distinctKeys(const QStringList& keyOfRow);
 
 // Counts the rows the report's window would show. The server counts them (the statement
 // inside SELECT COUNT(*)), so no row crosses the network; a statement the server cannot
