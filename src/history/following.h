@@ -11,8 +11,25 @@ namespace history {
 struct OpenRecord {
     qint64 id = 0;
     QDateTime firstSeen;
-    QString rowText;   // as row_text keeps it
+    quint64 rowHash = 0;   // as row_hash keeps it; 0 when it holds none
 };
+
+// A hash of a row's values that stays the same from machine to machine and release to release
+// (stores are shared), never 0.
+quint64 stableHash(QByteArrayView bytes);
+// The hash of a listed record's row: the window's, else that of its row's text; 0 with no row.
+quint64 rowHashOf(const Listed& l);
+// The row text a store keeps for a listed record; empty when the run read no rows.
+QString storedRowText(const Run& run, const Listed& l);
+// A hash as the stores' integer column holds it, and back.
+inline qint64 hashColumn(quint64 h)
+{
+    return qint64(h);
+}
+inline quint64 hashOfColumn(qint64 v)
+{
+    return quint64(v);
+}
 
 // What a run that follows records changes in the store, worked out the same way for both
 // stores from the records open before it and the keys set aside: the stretches it closes, those
@@ -20,7 +37,8 @@ struct OpenRecord {
 struct Following {
     QList<qint64> closed;   // ids of open records the run no longer lists: resolved at its time
     QList<const Listed*> started;   // keys not open: a new stretch each
-    QList<QPair<qint64, QString>> rowChanges;   // open records whose row the run read anew
+    QList<QPair<qint64, const Listed*>> rowChanges;   // open records whose row changed
+    QList<QDateTime> firstSeen;   // for each of the run's listed records: when its stretch began
     QList<qint64> seen;   // open records the run lists again (all of them but `closed`)
     int open = 0;
     int fresh = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/text/failure.h"
 #include <QDateTime>
+#include <functional>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -19,8 +20,17 @@ using RowText = QList<QPair<QString, QString>>;
 // One record a run listed: the value of the check's key column, and its row when the run read
 // whole rows (a window's search); a run that only counted reads the keys alone.
 struct Listed {
+    Listed() = default;
+    Listed(QString k, RowText r = {}) : key(std::move(k)), row(std::move(r)) { }
+
     QString key;
     RowText row;
+    // A window's run gives, instead of the row, where it is (Run::rowOf makes it) and a hash of
+    // its values (rowHashOf): the row is made only for a record the store does not hold yet or
+    // whose values changed, not for all of them at every search.
+    int sourceRow = -1;
+    quint64 rowHash = 0;   // 0: none
+    QDateTime firstSeen;   // filled by the store: when the record's stretch began
 };
 
 // One check's result in one run at one clinic, as the store keeps it.
@@ -38,6 +48,7 @@ struct Run {
     // which were listed before and which went. Other runs leave the worklist as it is.
     bool follows = false;
     QList<Listed> listed;   // one per key (blank keys left out: they cannot be followed)
+    std::function<RowText(int sourceRow)> rowOf;   // for Listed::sourceRow
     int blankKeys = 0;   // rows whose key is blank: open work the store cannot follow
     // Where the records are followed: the clinic as its connection names it ("server/database"),
     // the same whether the run came from a window or a --servers section of another name, so a

@@ -208,7 +208,7 @@ void ServerStore::insert(const QList<Run>& runs, int version)
     batch.flush();
 }
 
-void ServerStore::followRecords(Run& r)
+void ServerStore::followRecords(Run& r, int version)
 {
     db::Connection& c = *connection_;
     r.site = r.followedAt();
@@ -216,6 +216,8 @@ void ServerStore::followRecords(Run& r)
     const QString check = quoted(r.check, CheckWidth);
     const QString at = timeText(r.ranAt);
     const QString ofCheck = QStringLiteral("site = %1 AND check_name = %2").arg(site, check);
+    // without the hashes a row cannot be told changed: it keeps the row it was first listed with
+    const bool hashes = version >= 3;
 
     // the open records, locked until the run is kept: another program following the same
     // check at the same site waits, and then finds what this one left
@@ -223,14 +225,16 @@ void ServerStore::followRecords(Run& r)
     {
         db::Query q(&c);
         q.setSql(
-            QStringLiteral("SELECT id, record_key, %1, row_text FROM %2 WHERE %3 AND resolved_at IS NULL FOR UPDATE")
-                .arg(timeColumn(QStringLiteral("first_seen")), recordsTable().name, ofCheck));
+            QStringLiteral("SELECT id, record_key, %1, %2 FROM %3 WHERE %4 AND resolved_at IS NULL FOR UPDATE")
+                .arg(timeColumn(QStringLiteral("first_seen")), hashes ? QStringLiteral("row_hash") : QStringLiteral("NULL"),
+                     recordsTable().name, ofCheck));
         q.open();
         TimeReader time;
         open.reserve(q.recordCount());
         for (int i = 0; i < q.recordCount(); ++i)
             open.insert(q.value(i, 1).toString(),
-                        {q.value(i, 0).toLongLong(), time(q.value(i, 2).toString()), q.value(i, 3).toString()});
+                        {q.value(i, 0).toLongLong(), time(q.value(i, 2).toString()),
+                         q.value(i, 3).isValid() ? hashOfColumn(q.value(i, 3).toLongLong()) : 0});
     }
     QSet<QString> marked;
     {
@@ -259,25 +263,36 @@ void ServerStore::followRecords(Run& r)
         c.execute(QStringLiteral("UPDATE %1 SET resolved_at = %2, last_seen = %3 WHERE id IN (%4)")
                       .arg(recordsTable().name, at, before, ids.join(QStringLiteral(", "))));
     }
-    for (qsizetype from = 0; from < f.rowChanges.size(); from += RowsPerStatement) {
-        QString cases;
+    for (qsizetype from = 0; hashes && from < f.rowChanges.size(); from += RowsPerStatement) {
+        QString texts;
+        QString rowHashes;
         QStringList ids;
-        for (const auto& [id, text] : f.rowChanges.mid(from, RowsPerStatement)) {
-            cases += QStringLiteral(" WHEN %1 THEN %2").arg(id).arg(quoted(text));
+        for (const auto& [id, l] : f.rowChanges.mid(from, RowsPerStatement)) {
+            texts += QStringLiteral(" WHEN %1 THEN %2").arg(id).arg(quoted(storedRowText(cut, *l)));
+            rowHashes += QStringLiteral(" WHEN %1 THEN %2").arg(id).arg(hashColumn(rowHashOf(*l)));
             ids << QString::number(id);
         }
-        c.execute(QStringLiteral("UPDATE %1 SET row_text = CASE id%2 END WHERE id IN (%3)")
-                      .arg(recordsTable().name, cases, ids.join(QStringLiteral(", "))));
+        c.execute(QStringLiteral("UPDATE %1 SET row_text = CASE id%2 END, row_hash = CASE id%3 END WHERE id IN (%4)")
+                      .arg(recordsTable().name, texts, rowHashes, ids.join(QStringLiteral(", "))));
     }
     Batch start(c,
-                QStringLiteral("INSERT INTO %1 (site, check_name, record_key, first_seen, last_seen, row_text) VALUES ")
-                    .arg(recordsTable().name));
-    for (const Listed* l : f.started)
-        start.add(QStringLiteral("(%1, %2, %3, %4, %4, %5)")
+                QStringLiteral("INSERT INTO %1 (site, check_name, record_key, first_seen, last_seen, row_text%2) "
+                               "VALUES ")
+                    .arg(recordsTable().name, hashes ? QStringLiteral(", row_hash") : QString()));
+    for (const Listed* l : f.started) {
+        const QString text = storedRowText(cut, *l);
+        const quint64 h = rowHashOf(*l);
+        start.add(QStringLiteral("(%1, %2, %3, %4, %4, %5%6)")
                       .arg(site, check, quoted(l->key, KeyWidth), at,
-                           l->row.isEmpty() ? QStringLiteral("NULL") : quoted(rowToText(l->row))));
+                           text.isEmpty() ? QStringLiteral("NULL") : quoted(text),
+                           !hashes ? QString()
+                           : h     ? QStringLiteral(", ") + QString::number(hashColumn(h))
+                                   : QStringLiteral(", NULL")));
+    }
     start.flush();
 
+    for (qsizetype i = 0; i < r.listed.size(); ++i)
+        r.listed[i].firstSeen = f.firstSeen[i];
     r.open = f.open;
     r.fresh = f.fresh;
     r.resolved = f.resolved;
@@ -387,7 +402,7 @@ QList<Run> ServerStore::recordRuns(const QList<Run>& runs)
         c.execute(QStringLiteral("START TRANSACTION"));
         for (Run& r : kept) {
             if (version >= 2 && movesWorklist(r)) {
-                followRecords(r);
+                followRecords(r, version);
             } else {
                 r.site.clear();
                 r.open = r.fresh = r.resolved = r.accepted = -1;

@@ -42,7 +42,8 @@ private:
     // The layout's version the store holds for reading: 0 when it has no tables yet.
     int readableVersion(db::Connection& c);
     void insert(const QList<Run>& runs, int version);
-    void followRecords(Run& r);
+    // `version`: the store's layout (a store an account may not alter keeps an earlier one)
+    void followRecords(Run& r, int version);
     // Runs a SELECT; on a store that has no tables yet, returns false.
     bool select(db::Query& q, const QString& sql);
     QString quoted(const QString& text, int width = 0);

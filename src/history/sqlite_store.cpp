@@ -103,14 +103,15 @@ void followRecords(Database& db, Run& r)
     TimeReader time;
     {
         Statement st(db,
-                     QStringLiteral("SELECT id, record_key, first_seen, row_text FROM %1 "
+                     QStringLiteral("SELECT id, record_key, first_seen, row_hash FROM %1 "
                                     "WHERE site = ?1 AND check_name = ?2 AND resolved_at IS NULL")
                          .arg(recordsTable().name),
                      true);
         st.bind(1, r.site);
         st.bind(2, r.check);
         while (st.step())
-            open.insert(st.text(1), {st.integer(0), time(st.text(2)), st.text(3)});
+            open.insert(st.text(1),
+                        {st.integer(0), time(st.text(2)), st.isNull(3) ? 0 : hashOfColumn(st.integer(3))});
     }
     QSet<QString> marked;
     {
@@ -153,16 +154,18 @@ void followRecords(Database& db, Run& r)
         close.step();
         close.reset();
     }
-    Statement row(db, QStringLiteral("UPDATE %1 SET row_text = ?1 WHERE id = ?2").arg(recordsTable().name), true);
-    for (const auto& [id, text] : f.rowChanges) {
-        row.bind(1, text);
+    Statement row(db, QStringLiteral("UPDATE %1 SET row_text = ?1, row_hash = ?3 WHERE id = ?2").arg(recordsTable().name),
+                  true);
+    for (const auto& [id, l] : f.rowChanges) {
+        row.bind(1, storedRowText(r, *l));
         row.bind(2, id);
+        row.bind(3, hashColumn(rowHashOf(*l)));
         row.step();
         row.reset();
     }
     Statement start(db,
-                    QStringLiteral("INSERT INTO %1 (site, check_name, record_key, first_seen, last_seen, row_text) "
-                                   "VALUES (?1, ?2, ?3, ?4, ?4, ?5)")
+                    QStringLiteral("INSERT INTO %1 (site, check_name, record_key, first_seen, last_seen, row_text, "
+                                   "row_hash) VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6)")
                         .arg(recordsTable().name),
                     true);
     for (const Listed* l : f.started) {
@@ -170,10 +173,16 @@ void followRecords(Database& db, Run& r)
         start.bind(2, r.check);
         start.bind(3, l->key);
         start.bind(4, at);
-        bindText(start, 5, l->row.isEmpty() ? QString() : rowToText(l->row));
+        bindText(start, 5, storedRowText(r, *l));
+        if (const quint64 h = rowHashOf(*l))
+            start.bind(6, hashColumn(h));
+        else
+            start.bindNull(6);
         start.step();
         start.reset();
     }
+    for (qsizetype i = 0; i < r.listed.size(); ++i)
+        r.listed[i].firstSeen = f.firstSeen[i];
     r.open = f.open;
     r.fresh = f.fresh;
     r.resolved = f.resolved;

@@ -20,6 +20,9 @@ const QList<Step>& steps()
         [](Dialect d) { return runsTable().addedIn(1, d); },
         // 1 -> 2: the records each run listed, the marks, and each run's open work
         [](Dialect d) { return runsTable().addedIn(2, d) + recordsTable().addedIn(2, d) + marksTable().addedIn(2, d); },
+        // 2 -> 3: a hash of each record's row, so that a search tells a changed row without
+        // reading every row back
+        [](Dialect d) { return recordsTable().addedIn(3, d); },
     };
     return all;
 }
@@ -47,21 +50,24 @@ QString serverKey(const QString& table, const Index& i)
 
 }   // namespace
 
-QStringList Table::createStatements(Dialect dialect) const
+QStringList Table::createStatements(Dialect dialect, int version) const
 {
     QStringList definitions;
     for (const Column& c : columns)
-        definitions << columnDefinition(c, dialect);
+        if (c.since <= version)
+            definitions << columnDefinition(c, dialect);
     if (dialect == Dialect::Server) {
         for (const Index& i : indexes)
-            definitions << serverKey(name, i);
+            if (i.since <= version)
+                definitions << serverKey(name, i);
         return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_bin")
                     .arg(name, definitions.join(QStringLiteral(", ")))};
     }
     QStringList out{
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(name, definitions.join(QStringLiteral(", ")))};
     for (const Index& i : indexes)
-        out << createIndex(name, i);
+        if (i.since <= version)
+            out << createIndex(name, i);
     return out;
 }
 
@@ -69,7 +75,7 @@ QStringList Table::addedIn(int version, Dialect dialect) const
 {
     // a table whose first column came with this version is made whole; else what was added
     if (!columns.isEmpty() && columns.first().since == version)
-        return createStatements(dialect);
+        return createStatements(dialect, version);
     QStringList out;
     for (const Column& c : columns)
         if (c.since == version)
@@ -136,6 +142,7 @@ const Table& recordsTable()
             {QStringLiteral("last_seen"), QStringLiteral("TEXT NOT NULL"), QStringLiteral("DATETIME(3) NOT NULL"), 2},
             {QStringLiteral("resolved_at"), QStringLiteral("TEXT"), QStringLiteral("DATETIME(3) NULL"), 2},
             {QStringLiteral("row_text"), QStringLiteral("TEXT"), QStringLiteral("MEDIUMTEXT NULL"), 2},
+            {QStringLiteral("row_hash"), QStringLiteral("INTEGER"), QStringLiteral("BIGINT NULL"), 3},
         },
         {
             // the open records of a check at a site (resolved_at NULL), and those one run found gone

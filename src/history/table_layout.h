@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <limits>
 
 namespace history {
 
@@ -32,7 +33,9 @@ struct Table {
     QList<Index> indexes;
     // CREATE ... IF NOT EXISTS for the table and its indexes, one statement each. On a server
     // the text is utf8mb4_bin, so that names sort by code point and match exactly, as in SQLite.
-    QStringList createStatements(Dialect dialect) const;
+    // Only what the layout's `version` has, when given (the step that adds the table makes it
+    // as that version had it; later steps add the rest).
+    QStringList createStatements(Dialect dialect, int version = std::numeric_limits<int>::max()) const;
     // What brings the table of version `from` to `from + 1`: its columns and indexes of that
     // version, one statement each.
     QStringList addedIn(int version, Dialect dialect) const;

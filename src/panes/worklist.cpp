@@ -1,4 +1,5 @@
 #include "panes/worklist.h"
+#include "history/following.h"
 #include "history/worklist.h"
 #include "panes/worklist_dialogs.h"
 #include "panes/worklist_model.h"
@@ -120,6 +121,8 @@ void Worklist::follow(const QStringList& values, double seconds, const std::func
         if (!def_.parameters.isEmpty())
             keptRange = report::fiscalYearSoFar(report::serverDate(connection_)).texts();
         QDateTime ranAt = nextRanAt();
+        QHash<QString, QDateTime> firstSeen;
+        bool recorded = false;
         if (history::followsRecords(def_, values, keptRange)) {
             history::Run run;
             run.clinic = run.site = site_;
@@ -132,13 +135,28 @@ void Worklist::follow(const QStringList& values, double seconds, const std::func
             const report::DistinctKeys listed = report::distinctKeys(model_->queryKeys());
             run.blankKeys = listed.blank;
             run.listed.reserve(listed.keys.size());
-            for (qsizetype i = 0; i < listed.keys.size(); ++i)
-                run.listed.append({listed.keys[i], rowText(listed.firstRows[i])});
+            // the store makes a row's text only for a record it does not hold or whose values
+            // changed; the rest are told apart by the hash of the values as read
+            for (qsizetype i = 0; i < listed.keys.size(); ++i) {
+                history::Listed& l = run.listed.emplace_back(listed.keys[i]);
+                l.sourceRow = listed.firstRows[i];
+                l.rowHash = history::stableHash(query_->rowBytes(l.sourceRow));
+            }
+            run.rowOf = rowText;
             const QList<history::Run> kept = store->recordRuns({run});
-            if (!kept.isEmpty() && kept.first().ranAt.isValid())
+            if (!kept.isEmpty() && kept.first().ranAt.isValid()) {
                 ranAt = kept.first().ranAt;
+                // after the run the open records are the ones it listed
+                for (const history::Listed& l : kept.first().listed)
+                    if (l.firstSeen.isValid())
+                        firstSeen.insert(l.key, l.firstSeen);
+                recorded = true;
+            }
         }
-        model_->setState(ranAt, store->openRecords(site_, def_.cliName), store->marks(site_, def_.cliName));
+        if (!recorded)
+            for (const history::Record& r : store->openRecords(site_, def_.cliName))
+                firstSeen.insert(r.key, r.firstSeen);
+        model_->setState(ranAt, std::move(firstSeen), store->marks(site_, def_.cliName));
         resolved_ = int(store->resolvedByLastRun(site_, def_.cliName).size());
         setProblem(QString());
     } catch (const history::StoreError& e) {

@@ -66,15 +66,13 @@ void WorklistModel::placeRows()
             rows_.push_back(r);
 }
 
-void WorklistModel::setState(const QDateTime& ranAt, const QList<history::Record>& open,
+void WorklistModel::setState(const QDateTime& ranAt, QHash<QString, QDateTime> firstSeen,
                              const QList<history::Mark>& marks)
 {
     beginResetModel();
     hasState_ = true;
     ranAt_ = ranAt;
-    firstSeen_.clear();
-    for (const history::Record& r : open)
-        firstSeen_.insert(r.key, r.firstSeen);
+    firstSeen_ = std::move(firstSeen);
     marks_.clear();
     for (const history::Mark& m : marks)
         marks_.insert(m.key, m);

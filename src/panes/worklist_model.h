@@ -29,7 +29,8 @@ public:
     // What the store said after a search: the open records' first listing (the run shown
     // began at `ranAt`) and the marks. Without it (no store, or one that failed) no row has a
     // status and none is set aside.
-    void setState(const QDateTime& ranAt, const QList<history::Record>& open, const QList<history::Mark>& marks);
+    // `firstSeen`: the open records by key, when each was first listed.
+    void setState(const QDateTime& ranAt, QHash<QString, QDateTime> firstSeen, const QList<history::Mark>& marks);
     void setMarks(const QList<history::Mark>& marks);
     void clearState();
 

@@ -41,13 +41,15 @@ QList<history::Run> unmarkedRuns()
 }
 
 // A store left as `before` made it: an empty one, one kept before versions were marked, one of
-// version 1 (runs alone), one that a later program upgraded (a version this program does not
-// know and a table of its own, over this program's tables).
+// version 1 (runs alone), one of version 2 (records without their rows' hashes), one that a later
+// program upgraded (a version this program does not know and a table of its own, over this
+// program's tables).
+enum class Upgraded { No, ToVersion2, ByALaterProgram };
 struct Before {
     const char* name;
     bool unmarkedTables;
     const char* mark;   // run after, in either dialect; nullptr: none
-    bool laterProgram;
+    Upgraded upgraded;
     QStringList versionsAfter;
 };
 
@@ -57,23 +59,42 @@ void PrintTo(const Before& b, std::ostream* os)
 }
 
 const Before befores[] = {
-    {"Empty", false, nullptr, false, {"2"}},
-    {"KeptBeforeVersions", true, nullptr, false, {"2"}},
+    {"Empty", false, nullptr, Upgraded::No, {"3"}},
+    {"KeptBeforeVersions", true, nullptr, Upgraded::No, {"3"}},
     {"Version1",
      true,
      "CREATE TABLE midras_store_version (version INTEGER NOT NULL PRIMARY KEY);"
      " INSERT INTO midras_store_version (version) VALUES (1);",
-     false,
-     {"1", "2"}},
-    {"UpgradedByALaterProgram", true, nullptr, true, {"2", "3"}},
+     Upgraded::No,
+     {"1", "3"}},
+    {"Version2",
+     true,
+     "CREATE TABLE midras_store_version (version INTEGER NOT NULL PRIMARY KEY);"
+     " INSERT INTO midras_store_version (version) VALUES (1);",
+     Upgraded::ToVersion2,
+     {"1", "2", "3"}},
+    {"UpgradedByALaterProgram", true, nullptr, Upgraded::ByALaterProgram, {"3", "4"}},
 };
+
+// The version-2 program's step over a version-1 store: records and marks, rows not hashed, and
+// one open record.
+QString version2Program(history::Dialect dialect)
+{
+    using namespace history;
+    return (runsTable().addedIn(2, dialect) + recordsTable().addedIn(2, dialect) + marksTable().addedIn(2, dialect))
+               .join(QStringLiteral(";\n"))
+        + QStringLiteral("; INSERT INTO midras_store_version (version) VALUES (2);"
+                         " INSERT INTO midras_records (site, check_name, record_key, first_seen, last_seen, row_text)"
+                         " VALUES ('A', 'invalid-cid', '1234', '2026-01-01 09:00:00.000', '2026-01-01 09:00:00.000',"
+                         " '[[\"cid\",\"1234\"]]');");
+}
 
 // What a later program made of a version-1 store: this program's steps, its own version and
 // table.
 QString laterProgram(history::Dialect dialect)
 {
     return history::upgradeStatements({1, false}, dialect).join(QStringLiteral(";\n"))
-        + QStringLiteral("; INSERT INTO midras_store_version (version) VALUES (3);"
+        + QStringLiteral("; INSERT INTO midras_store_version (version) VALUES (4);"
                          " CREATE TABLE midras_worklist (id INTEGER NOT NULL PRIMARY KEY);");
 }
 
@@ -97,8 +118,11 @@ TEST_P(HistoryStoreLayout, AddsTheRunToWhatTheStoreHadAndMarksItsVersion)
         : QString();
     if (before.mark)
         setup += QString::fromUtf8(before.mark);
-    if (before.laterProgram)
-        setup += laterProgram(kind == StoreKind::Sqlite ? history::Dialect::Sqlite : history::Dialect::Server);
+    const history::Dialect dialect = kind == StoreKind::Sqlite ? history::Dialect::Sqlite : history::Dialect::Server;
+    if (before.upgraded == Upgraded::ByALaterProgram)
+        setup += laterProgram(dialect);
+    if (before.upgraded == Upgraded::ToVersion2)
+        setup += version2Program(dialect);
     std::unique_ptr<history::Store> store;
     if (kind == StoreKind::Sqlite) {
         if (!setup.isEmpty())
@@ -114,7 +138,8 @@ TEST_P(HistoryStoreLayout, AddsTheRunToWhatTheStoreHadAndMarksItsVersion)
     const QList<history::Run> kept = before.unmarkedTables ? unmarkedRuns() : QList<history::Run>{};
     EXPECT_EQ(describe(store->read()), describe(kept));
     EXPECT_EQ(describe(store->latest({})), describe(kept));
-    EXPECT_TRUE(store->openRecords(QStringLiteral("A")).isEmpty());
+    const int openBefore = before.upgraded == Upgraded::ToVersion2 ? 1 : 0;
+    EXPECT_EQ(store->openRecords(QStringLiteral("A")).size(), openBefore);
 
     const history::Run added =
         run(QStringLiteral("A"), QDateTime(QDate(2026, 1, 5), QTime(9, 0)), QStringLiteral("invalid-cid"), 1, {}, 0.25);
@@ -126,9 +151,19 @@ TEST_P(HistoryStoreLayout, AddsTheRunToWhatTheStoreHadAndMarksItsVersion)
     history::Run following = added;
     following.ranAt = added.ranAt.addDays(1);
     following.follows = true;
-    following.listed = {{QStringLiteral("1234"), {}}};
-    EXPECT_EQ(store->recordRuns({following}).value(0).fresh, 1);
+    following.listed = {{QStringLiteral("1234"), {{QStringLiteral("cid"), QStringLiteral("1234")}}}};
+    EXPECT_EQ(store->recordRuns({following}).value(0).fresh, 1 - openBefore);
     EXPECT_EQ(store->openRecords(QStringLiteral("A")).size(), 1);
+    // the row the run read is kept, and a changed one replaces it
+    following.ranAt = following.ranAt.addDays(1);
+    following.listed = {{QStringLiteral("1234"), {{QStringLiteral("cid"), QStringLiteral("1234 ")}}}};
+    EXPECT_EQ(store->recordRuns({following}).value(0).fresh, 0);
+    following.ranAt = following.ranAt.addDays(1);
+    following.listed.clear();
+    ASSERT_NO_THROW(store->record({following}));
+    const QList<history::Record> gone = store->resolvedByLastRun(QStringLiteral("A"), QStringLiteral("invalid-cid"));
+    ASSERT_EQ(gone.size(), 1);
+    EXPECT_EQ(gone[0].row, (history::RowText{{QStringLiteral("cid"), QStringLiteral("1234 ")}}));
     const QString versions = QStringLiteral("SELECT version FROM midras_store_version ORDER BY version");
     EXPECT_EQ(kind == StoreKind::Sqlite ? sqliteRun(file, {}, versions) : database->column(versions),
               before.versionsAfter);
@@ -177,8 +212,36 @@ TEST(HistoryServerStoreLayout, AnAccountThatMayNotCreateTablesKeepsRecordingInto
     database.exec(QStringLiteral("GRANT CREATE ON %1.* TO '%1'@'%'").arg(database.name()));
     history::ServerStore store(history::parseStoreAddress(database.address(), QString()), testdb::ClinicDb::password());
     EXPECT_EQ(store.recordRuns({added}).value(0).fresh, 1);
-    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"2"});
+    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"3"});
     EXPECT_EQ(store.read().size(), 4);
+}
+
+// A version-2 district store written by an account that may not alter its tables: records are
+// still followed, rows kept as first listed, and the store stays at its version.
+TEST(HistoryServerStoreLayout, AnAccountThatMayNotAlterTablesFollowsRecordsInAVersion2Store)
+{
+    ASSERT_TRUE(testdb::serverAvailable());
+    StoreDatabase database;
+    database.exec(UnmarkedServerTable + UnmarkedRuns
+                  + QStringLiteral("CREATE TABLE midras_store_version (version INT NOT NULL PRIMARY KEY);"
+                                   " INSERT INTO midras_store_version (version) VALUES (1);")
+                  + version2Program(history::Dialect::Server));
+    database.exec(QStringLiteral("REVOKE CREATE, ALTER ON %1.* FROM '%1'@'%'").arg(database.name()));
+    history::Run added =
+        run(QStringLiteral("A"), QDateTime(QDate(2026, 1, 5), QTime(9, 0)), QStringLiteral("invalid-cid"), 2);
+    added.follows = true;
+    added.listed = {{QStringLiteral("1234"), {{QStringLiteral("cid"), QStringLiteral("1234 ")}}},
+                    {QStringLiteral("5678"), {{QStringLiteral("cid"), QStringLiteral("5678")}}}};
+    history::ServerStore store(history::parseStoreAddress(database.address(), QString()), testdb::ClinicDb::password());
+    QList<history::Run> kept;
+    ASSERT_NO_THROW(kept = store.recordRuns({added}));
+    EXPECT_EQ(kept.value(0).open, 2);
+    EXPECT_EQ(kept.value(0).fresh, 1);
+    EXPECT_EQ(kept.value(0).listed.value(0).firstSeen, QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version ORDER BY version")),
+              (QStringList{"1", "2"}));
+    EXPECT_EQ(database.column(QStringLiteral("SELECT row_text FROM midras_records ORDER BY record_key")),
+              (QStringList{"[[\"cid\",\"1234\"]]", "[[\"cid\",\"5678\"]]"}));
 }
 
 // Two programs that write their first runs into a new district store at the same moment: one
@@ -206,5 +269,5 @@ TEST(HistoryServerStoreLayout, TwoProgramsStartingANewStoreAtOnceBothKeepTheirRu
     EXPECT_EQ(errors[1], QString());
     EXPECT_EQ(database.column(QStringLiteral("SELECT clinic FROM midras_history ORDER BY clinic")),
               (QStringList{"clinic0", "clinic1"}));
-    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"2"});
+    EXPECT_EQ(database.column(QStringLiteral("SELECT version FROM midras_store_version")), QStringList{"3"});
 }

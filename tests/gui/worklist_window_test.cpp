@@ -175,6 +175,11 @@ TEST_P(WorklistWindowStores, FollowsRecordsSetsOneAsideAndTakesItBack)
     const QString today = QString::number(QDate::currentDate().year() + 543);
     EXPECT_TRUE(g->snapshot().rows.value(0).values.value(1).toString().startsWith(today));
 
+    // a listed record's name changed: still the same record, its row kept as read last
+    clinic->exec(QStringLiteral("UPDATE person SET lname = 'สองแก้' WHERE person_id = 2"));
+    searchAgain(g);
+    EXPECT_EQ(statuses(g), (QStringList{"ภิกษุ1=" + Waiting, "ภิกษุ2=" + Waiting, "ภิกษุ3=" + Waiting, "ภิกษุ4=" + Waiting}));
+
     // two corrected, one more broken
     clinic->exec(QStringLiteral("UPDATE person SET marrystatus = '6' WHERE person_id IN (1, 2)"));
     addMonks({5});
@@ -185,14 +190,20 @@ TEST_P(WorklistWindowStores, FollowsRecordsSetsOneAsideAndTakesItBack)
     QStringList gone;
     onDialog = [&](QDialog* d) {
         auto* t = d->findChild<QTableWidget*>(QStringLiteral("resolvedTable"));
-        for (int r = 0; t && r < t->rowCount(); ++r)
-            gone << t->item(r, 0)->text();
+        for (int r = 0; t && r < t->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < t->columnCount(); ++c)
+                cells << (t->item(r, c) ? t->item(r, c)->text() : QString());
+            gone << cells.join('|');
+        }
         d->reject();
     };
     clickAsUser(resolved);
     ASSERT_TRUE(watcher.waitForDialogs(1));
     gone.sort();
-    EXPECT_EQ(gone, (QStringList{"1", "2"}));
+    ASSERT_EQ(gone.size(), 2);
+    EXPECT_TRUE(gone[0].startsWith("1|")) << gone[0].toStdString();
+    EXPECT_TRUE(gone[1].startsWith("2|") && gone[1].contains(QStringLiteral("สองแก้"))) << gone[1].toStdString();
 
     // set aside through the grid's menu: OK waits for a reason
     const QString reason = QStringLiteral("บวชชั่วคราว ตรวจกับญาติแล้ว");

@@ -287,6 +287,19 @@ bool Query::cell(int row, int column, const char** data, unsigned* length) const
     return *data != nullptr;
 }
 
+QByteArrayView Query::rowBytes(int row) const
+{
+    if (!open_ || row < firstKeptRow_ || row >= rowCount_)
+        return {};
+    const char* start = rows_[size_t(row)];
+    const char* p = start;
+    const char* data;
+    unsigned length;
+    for (size_t i = 0; i < fieldTypes_.size(); ++i)
+        p = unpackField(p, &data, &length);
+    return QByteArrayView(start, p - start);
+}
+
 void Query::execute()
 {
     if (!connection_)

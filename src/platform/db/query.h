@@ -52,6 +52,9 @@ public:
     FieldType fieldType(int column) const;
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& field) const;
+    // The row as kept, every field packed: the same bytes are the same values, so a reader can
+    // tell a changed row without making its text. Empty for a row given back.
+    QByteArrayView rowBytes(int row) const;
 
     // QAbstractItemModel: DisplayRole gives display text (dates yyyy-mm-dd, times hh:mm:ss,
     // NULL empty), EditRole the typed value; headerData gives the field names.
