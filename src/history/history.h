@@ -1,10 +1,10 @@
 #pragma once
 #include "platform/text/failure.h"
 #include <QDateTime>
-#include <functional>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 

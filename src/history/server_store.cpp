@@ -224,10 +224,9 @@ void ServerStore::followRecords(Run& r, int version)
     QHash<QString, OpenRecord> open;
     {
         db::Query q(&c);
-        q.setSql(
-            QStringLiteral("SELECT id, record_key, %1, %2 FROM %3 WHERE %4 AND resolved_at IS NULL FOR UPDATE")
-                .arg(timeColumn(QStringLiteral("first_seen")), hashes ? QStringLiteral("row_hash") : QStringLiteral("NULL"),
-                     recordsTable().name, ofCheck));
+        q.setSql(QStringLiteral("SELECT id, record_key, %1, %2 FROM %3 WHERE %4 AND resolved_at IS NULL FOR UPDATE")
+                     .arg(timeColumn(QStringLiteral("first_seen")),
+                          hashes ? QStringLiteral("row_hash") : QStringLiteral("NULL"), recordsTable().name, ofCheck));
         q.open();
         TimeReader time;
         open.reserve(q.recordCount());
@@ -286,7 +285,7 @@ void ServerStore::followRecords(Run& r, int version)
                       .arg(site, check, quoted(l->key, KeyWidth), at,
                            text.isEmpty() ? QStringLiteral("NULL") : quoted(text),
                            !hashes ? QString()
-                           : h     ? QStringLiteral(", ") + QString::number(hashColumn(h))
+                               : h ? QStringLiteral(", ") + QString::number(hashColumn(h))
                                    : QStringLiteral(", NULL")));
     }
     start.flush();

@@ -110,8 +110,7 @@ void followRecords(Database& db, Run& r)
         st.bind(1, r.site);
         st.bind(2, r.check);
         while (st.step())
-            open.insert(st.text(1),
-                        {st.integer(0), time(st.text(2)), st.isNull(3) ? 0 : hashOfColumn(st.integer(3))});
+            open.insert(st.text(1), {st.integer(0), time(st.text(2)), st.isNull(3) ? 0 : hashOfColumn(st.integer(3))});
     }
     QSet<QString> marked;
     {
@@ -154,8 +153,8 @@ void followRecords(Database& db, Run& r)
         close.step();
         close.reset();
     }
-    Statement row(db, QStringLiteral("UPDATE %1 SET row_text = ?1, row_hash = ?3 WHERE id = ?2").arg(recordsTable().name),
-                  true);
+    Statement row(
+        db, QStringLiteral("UPDATE %1 SET row_text = ?1, row_hash = ?3 WHERE id = ?2").arg(recordsTable().name), true);
     for (const auto& [id, l] : f.rowChanges) {
         row.bind(1, storedRowText(r, *l));
         row.bind(2, id);
