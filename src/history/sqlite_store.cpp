@@ -100,6 +100,7 @@ void followRecords(Database& db, Run& r)
     r.site = r.followedAt();
     const QString at = timeText(r.ranAt);
     QHash<QString, OpenRecord> open;
+    open.reserve(r.listed.size());   // most runs list again what was open
     TimeReader time;
     {
         Statement st(db,

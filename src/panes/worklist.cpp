@@ -147,6 +147,7 @@ void Worklist::follow(const QStringList& values, double seconds, const std::func
             if (!kept.isEmpty() && kept.first().ranAt.isValid()) {
                 ranAt = kept.first().ranAt;
                 // after the run the open records are the ones it listed
+                firstSeen.reserve(kept.first().listed.size());
                 for (const history::Listed& l : kept.first().listed)
                     if (l.firstSeen.isValid())
                         firstSeen.insert(l.key, l.firstSeen);

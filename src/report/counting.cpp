@@ -110,6 +110,9 @@ DistinctKeys distinctKeys(const QStringList& keyOfRow)
 {
     DistinctKeys out;
     QSet<QString> seen;
+    seen.reserve(keyOfRow.size());
+    out.keys.reserve(keyOfRow.size());
+    out.firstRows.reserve(keyOfRow.size());
     for (int r = 0; r < keyOfRow.size(); ++r) {
         const QString& key = keyOfRow[r];
         if (key.isEmpty()) {
