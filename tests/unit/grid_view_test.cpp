@@ -368,7 +368,10 @@ TEST_F(GridWidgetTest, ExportFromTheMenuStartsInTheExportFolderAndSaysWhereItWro
             seen.folder = dialog->directory().absolutePath();
             seen.suggested = dialog->selectedFiles().value(0);
             seen.accept = dialog->labelText(QFileDialog::Accept);
-            dialog->selectFile(answer);
+            // typed into the name box, as the user does
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(answer);
             d->accept();   // QFileDialog's own, through the dialog's public one
         });
         QTimer::singleShot(50, [&] {
@@ -380,7 +383,9 @@ TEST_F(GridWidgetTest, ExportFromTheMenuStartsInTheExportFolderAndSaysWhereItWro
             menu->setActiveAction(menu->actions()[command]);
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        const QPoint at(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
         EXPECT_TRUE(watcher.waitForDialogs(1));
         return seen;
     };
@@ -396,7 +401,7 @@ TEST_F(GridWidgetTest, ExportFromTheMenuStartsInTheExportFolderAndSaysWhereItWro
               QDir(kept).filePath(QStringLiteral("การให้บริการทันตกรรม นักเรียน ป.1 ")
                                   + QDate::currentDate().toString(Qt::ISODate) + ".csv"));
     EXPECT_EQ(first.accept, QStringLiteral("บันทึก"));
-    EXPECT_TRUE(QFile::exists(csv));
+    EXPECT_TRUE(QFile::exists(csv)) << line->text().toStdString();
 
     // the status line names the file; a click opens its folder, and a desktop with no program
     // for a folder says so
@@ -676,7 +681,7 @@ TEST_F(GridWidgetTest, CustomFilterDialogShowsTheFilterSetInTheGridsFont)
         dlg->reject();
     });
     grid->showCustomFilter(Fname);
-    EXPECT_EQ(shown, (QStringList{"equals", QStringLiteral("มาลี"), "", ""}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("เท่ากับ"), QStringLiteral("มาลี"), "", ""}));
     EXPECT_EQ(pixels, 17);
 }
 
@@ -728,7 +733,7 @@ TEST_F(GridWidgetTest, CustomFilterTakesWhatWasTyped)
         ASSERT_NE(dlg, nullptr);
         const QList<QComboBox*> combos = dlg->findChildren<QComboBox*>();
         ASSERT_EQ(combos.size(), 4);
-        combos[0]->setCurrentIndex(combos[0]->findText(QStringLiteral("contains")));
+        combos[0]->setCurrentIndex(combos[0]->findText(QStringLiteral("มีคำว่า")));
         dlg->activateWindow();
         combos[1]->lineEdit()->setFocus();
         // typed as a keyboard does (QTest's key helpers know ASCII only); มาลี is in the list
