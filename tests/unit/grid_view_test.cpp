@@ -408,13 +408,15 @@ TEST_F(GridWidgetTest, ExportFromTheMenuStartsInTheExportFolderAndSaysWhereItWro
     EXPECT_EQ(line->text(), gridtools::exportedText(csv));
     EXPECT_TRUE(line->text().contains(QDir::toNativeSeparators(csv)));
     ASSERT_TRUE(line->clickable());
-    testsupport::ModalWatcher boxes;
-    QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
-    EXPECT_EQ(opened, QStringList{QFileInfo(csv).absolutePath()});
-    ASSERT_TRUE(boxes.waitForBoxes(1));
-    EXPECT_TRUE(boxes.boxes()[0].text.contains(QDir::toNativeSeparators(chosen)))
-        << boxes.boxes()[0].text.toStdString();
-    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("ไม่พบโปรแกรม")));
+    {   // a watcher of its own, gone before the next dialog
+        testsupport::ModalWatcher boxes;
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        EXPECT_EQ(opened, QStringList{QFileInfo(csv).absolutePath()});
+        ASSERT_TRUE(boxes.waitForBoxes(1));
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(QDir::toNativeSeparators(chosen)))
+            << boxes.boxes()[0].text.toStdString();
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("ไม่พบโปรแกรม")));
+    }
 
     // the folder chosen is kept: the next dialog starts there
     EXPECT_EQ(settings::readSetting(settings::configFilePath(), QStringLiteral("export_folder")),

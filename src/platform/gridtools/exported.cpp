@@ -62,18 +62,36 @@ void openOnDesktop(const QString& path, std::function<void()> noProgram)
         noProgram();
 }
 
-void openFile(const QObject* from, const QString& path)
+namespace {
+
+void openWith(const FileOpener& opener, QPointer<QWidget> window, const QString& path)
 {
-    QPointer<QWidget> window;
-    for (const QObject* o = from; o && !window; o = o->parent())
-        if (o->isWidgetType())
-            window = const_cast<QWidget*>(static_cast<const QWidget*>(o));
     auto noProgram = [window, path] { widgets::showMessage(noProgramText(path), window.data()); };
-    const FileOpener* opener = grid::provided<FileOpener>(from);
-    if (opener && opener->open)
-        opener->open(path, noProgram);
+    if (opener.open)
+        opener.open(path, noProgram);
     else
         openOnDesktop(path, noProgram);
+}
+
+QPointer<QWidget> windowOf(const QObject* from)
+{
+    for (const QObject* o = from; o; o = o->parent())
+        if (o->isWidgetType())
+            return const_cast<QWidget*>(static_cast<const QWidget*>(o));
+    return nullptr;
+}
+
+FileOpener openerOf(const QObject* from)
+{
+    const FileOpener* opener = grid::provided<FileOpener>(from);
+    return opener ? *opener : FileOpener{};
+}
+
+}   // namespace
+
+void openFile(const QObject* from, const QString& path)
+{
+    openWith(openerOf(from), windowOf(from), path);
 }
 
 QString exportedText(const QString& path)
@@ -84,9 +102,10 @@ QString exportedText(const QString& path)
 void announceExport(const QObject* from, const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    // the notice outlives the window that wrote the file: the main window holds the opener too
-    const widgets::StatusLine* line = widgets::statusLineOf(from);
-    widgets::showStatus(from, exportedText(path), [line, folder] { openFile(line, folder); });
+    // the notice may outlive the window that wrote the file: its opener is taken now
+    const QPointer<QWidget> line = widgets::statusLineOf(from);
+    widgets::showStatus(from, exportedText(path),
+                        [opener = openerOf(from), line, folder] { openWith(opener, line, folder); });
 }
 
 void writeExport(const QString& path, const std::function<void()>& write)
