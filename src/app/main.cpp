@@ -1,17 +1,15 @@
 #include "app/cli.h"
-#include "audit/opd_audit.h"
 #include "catalog/catalog.h"
 #include "catalog/check_files.h"
 #include "history/configured_store.h"
 #include "platform/grid/held_service.h"
+#include "platform/gridtools/exported.h"
 #include "platform/gridtools/grid_menu.h"
 #include "platform/settings/core_dumps.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/working_note.h"
 #include "shell/index_u.h"
 #include <QApplication>
-#include <QDesktopServices>
-#include <QUrl>
 #include <csignal>
 
 int main(int argc, char** argv)
@@ -28,7 +26,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("midras"));
-    // no display name: the window manager would add it to every title
+    // no display name: the window manager would add it to every title; the message boxes have
+    // a Thai title of their own (widgets::boxTitle)
     widgets::installFontSubstitutions();
     // the windows wait for their statements under the working note, a store's on a server too
     const db::Waiter waiter = widgets::statementWaiter();
@@ -38,9 +37,7 @@ int main(int argc, char** argv)
     Tindex_f main(waiter, catalog::installed(catalog::builtIn()));
     // what the windows inside it use: the grids' menu, and the desktop to open an exported file
     gridtools::provideGridMenu(main);
-    grid::provide(main, opd_audit::FileOpener{[](const QString& path) {
-                      return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-                  }});
+    grid::provide(main, gridtools::FileOpener{gridtools::openOnDesktop});
     // every run of the overview is kept (history.sqlite beside config.ini, or [history])
     main.setHistoryStore(history::configuredStore({}, waiter));
     main.show();

@@ -6,7 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/export/formats.h"
 #include "platform/grid/data_grid.h"
-#include "platform/grid/held_service.h"
+#include "platform/gridtools/exported.h"
 #include "platform/preview/print_preview.h"
 #include "platform/settings/connection_settings.h"
 #include "platform/settings/folders.h"
@@ -14,13 +14,11 @@
 #include "platform/widgets/page_control.h"
 #include "report/fiscal_year.h"
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
@@ -51,7 +49,7 @@ void keepFiscalYear(int year, int currentYear)
 
 QString exportPath(const QString& fileName)
 {
-    return QDir::toNativeSeparators(QDir(settings::configFolder()).filePath(fileName));
+    return QDir::toNativeSeparators(QDir(settings::exportFolder()).filePath(fileName));
 }
 
 }   // namespace opd_audit
@@ -234,12 +232,20 @@ void Topdaudit_f::exportFormIcd()
 // Printing needs no sample: an empty sheet prints as a blank form with its captions.
 void Topdaudit_f::printFormA1()
 {
-    preview::previewGrid(formA1Pane_->grid(), this);
+    printSheet(formA1Pane_->grid());
 }
 
 void Topdaudit_f::printFormIcd()
 {
-    preview::previewGrid(formIcdPane_->grid(), this);
+    printSheet(formIcdPane_->grid());
+}
+
+void Topdaudit_f::printSheet(grid::DataGrid* grid)
+{
+    // printed to a PDF file, the file is announced as an export is
+    const QString written = preview::previewGrid(grid, this);
+    if (!written.isEmpty())
+        gridtools::announceExport(this, written);
 }
 
 void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName)
@@ -248,14 +254,10 @@ void Topdaudit_f::exportSheet(grid::DataGrid* grid, const QString& fileName, con
     // a failed write throws here, so nothing is opened
     output::Heading heading;
     heading.sheetName = sheetName;
-    output::exportSnapshot(grid->dataSnapshot(), path, *output::formatNamed(QStringLiteral("xls")), heading);
-    const opd_audit::FileOpener* opener = grid::provided<opd_audit::FileOpener>(this);
-    const bool opened =
-        opener && opener->open ? opener->open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    // with no program for .xls the file would otherwise seem lost
-    if (!opened)
-        widgets::showMessage(QStringLiteral("บันทึกไฟล์ %1 แล้วที่\n%2\n\nไม่พบโปรแกรมสำหรับเปิดไฟล์ .xls "
-                                            "กรุณาเปิดไฟล์จากโฟลเดอร์นี้")
-                                 .arg(sheetName, path),
-                             this);
+    gridtools::writeExport(path, [&] {
+        output::exportSnapshot(grid->dataSnapshot(), path, *output::formatNamed(QStringLiteral("xls")), heading);
+    });
+    gridtools::announceExport(this, path);
+    // with no program for .xls a message box says where the file is
+    gridtools::openFile(this, path);
 }

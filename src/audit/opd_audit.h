@@ -4,7 +4,6 @@
 #include "report/report_def.h"
 #include <QDate>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -33,15 +32,7 @@ void keepFiscalYear(int year, int currentYear);
 inline constexpr const char* formA1File = "export_menber_opd_card.xls";
 inline constexpr const char* formIcdFile = "export_ICD.xls";
 
-// Hands an exported file to the desktop's application for its type and tells whether one took
-// it. The window takes the opener the nearest widget around it holds (grid::provide): the
-// program's start gives the desktop's to the main window, tests a recorder so nothing is
-// launched. With none, QDesktopServices.
-struct FileOpener {
-    std::function<bool(const QString& path)> open;
-};
-
-// Where an export of `fileName` goes: the program's folder (config.ini's folder).
+// Where an export of `fileName` goes: the export folder (settings::exportFolder).
 QString exportPath(const QString& fileName);
 
 }   // namespace opd_audit
@@ -75,6 +66,7 @@ private:
     void setLastFiscalYear(int lastYear, int chosen);
     int chosenFiscalYear() const;
     void exportSheet(grid::DataGrid* grid, const QString& fileName, const QString& sheetName);
+    void printSheet(grid::DataGrid* grid);
 
     QComboBox* fiscalYearBox_;
     bool yearChosen_ = false;   // by the user (or kept from a draw of the user's choice)

@@ -3,8 +3,11 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/grid/data_grid.h"
+#include "platform/gridtools/exported.h"
 #include "platform/preview/print_preview.h"
+#include "platform/settings/connection_settings.h"
 #include "platform/widgets/page_control.h"
+#include "platform/widgets/status_line.h"
 #include "report/fiscal_year.h"
 #include "shell/index_u.h"
 #include "support/cancel_hand.h"
@@ -28,7 +31,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -528,6 +533,31 @@ TEST_F(AuditWindow, FiscalYearPicksTheVisitsAndIsKeptForTheNextWindow)
     EXPECT_EQ(q.value(0, 0).toString(), QStringLiteral("V1")) << "the last sample stays";
 }
 
+// The sheets go to the export folder config.ini keeps (the save dialogs' folder too); the status
+// line names the file and opens its folder.
+TEST_F(AuditWindow, SheetsGoToTheExportFolderAndTheStatusLineSaysWhere)
+{
+    addVisits();
+    Topdaudit_f* f = start();
+    ASSERT_NE(f, nullptr);
+    const AuditControls ui(f);
+    widgets::StatusLine line;
+    widgets::provideStatusLine(*w, &line);
+    press(ui.draw);
+    const QString folder = home.filePath(QStringLiteral("แบบตรวจ"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    settings::writeSetting(home.filePath(QStringLiteral("config.ini")), QStringLiteral("export_folder"), folder);
+
+    EXPECT_TRUE(press(ui.exportA1).isEmpty());
+    const QString a1 = QDir(folder).filePath(QString::fromLatin1(opd_audit::formA1File));
+    EXPECT_TRUE(QFileInfo::exists(a1));
+    EXPECT_EQ(opened, QStringList{a1});
+    EXPECT_EQ(line.text(), gridtools::exportedText(a1));
+    ASSERT_TRUE(line.clickable());
+    QTest::mouseClick(&line, Qt::LeftButton, {}, line.rect().center());
+    EXPECT_EQ(opened, (QStringList{a1, folder}));
+}
+
 // Each print button previews its own sheet under the window's caption, placed after the export
 // buttons; the grid's own menu offers the same preview.
 TEST_F(AuditWindow, PrintButtonsAndTheGridMenuOpenThePrintPreview)
@@ -551,15 +581,19 @@ TEST_F(AuditWindow, PrintButtonsAndTheGridMenuOpenThePrintPreview)
     int pages = 0;
     bool maximized = false;
     testsupport::ModalWatcher watcher;
+    QString document;
     watcher.setDialogAction("QPrintPreviewDialog", [&](QDialog* d) {
         auto* preview = d->findChild<QPrintPreviewWidget*>();
         pages = preview ? preview->pageCount() : -1;
         maximized = d->isMaximized();
+        document = static_cast<QPrintPreviewDialog*>(d)->printer()->docName();
         d->reject();
     });
     QTest::mouseClick(ui.printIcd, Qt::LeftButton);
     ASSERT_TRUE(watcher.waitForDialogs(1));
     EXPECT_EQ(pages, 1);
+    // printed to a file, the name offered is the caption without its trailing blank
+    EXPECT_EQ(document, QStringLiteral("OPD Card"));
     EXPECT_TRUE(maximized) << "the preview opens at the size of the screen";
     EXPECT_TRUE(watcher.boxes().isEmpty());
 

@@ -95,7 +95,7 @@ TEST_F(ShellConnectTest, FirstStartShowsInitialTextsAndAConnectWritesFourKeys)
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes()[0].text, Connected);
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
+    EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("ตรวจคุณภาพข้อมูล"));
     EXPECT_TRUE(main->connection().isOpen());
     EXPECT_EQ(main->connection().database(), clinicDb().name());
     EXPECT_FALSE(d->isVisible());
@@ -366,7 +366,7 @@ TEST_F(ShellConnectTest, BadInputShowsItsErrorAndTheProgramGoesOn)
         QTest::mouseClick(ui.connectButton, Qt::LeftButton);
         ASSERT_EQ(watcher.boxes().size(), 1);
         EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
+        EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("ตรวจคุณภาพข้อมูล"));
         EXPECT_TRUE(c.expected(watcher.boxes()[0].text)) << watcher.boxes()[0].text.toStdString();
         EXPECT_TRUE(d->isVisible());
         EXPECT_TRUE(ui.connectButton->isEnabled());

@@ -284,7 +284,7 @@ TEST_F(ShellErrorGuardTest, AFailingShowHandlerShowsTheErrorBoxAndTheWindowStays
     w->connection().setPort(1);   // refused at once
     w->openWindow(QStringLiteral("TBroken_f"), QString());
     ASSERT_EQ(watcher.boxes().size(), 1);
-    EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("midras"));
+    EXPECT_EQ(watcher.boxes()[0].title, QStringLiteral("ตรวจคุณภาพข้อมูล"));
     EXPECT_EQ(watcher.boxes()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(watcher.boxes()[0].text, QStringLiteral("boom."));
     EXPECT_EQ(activeClass(w), QStringLiteral("TBroken_f"));

@@ -142,6 +142,9 @@ TEST_P(FailingStatement, ShowsTheServersErrorAndLeavesTheWindowEmpty)
     EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("doesn't exist"))
                 && watcher.boxes()[0].text.contains(c.table))
         << watcher.boxes()[0].text.toStdString();
+    // the server's English follows a Thai sentence that says what is wrong
+    EXPECT_TRUE(watcher.boxes()[0].text.startsWith(QStringLiteral("ฐานข้อมูลนี้ไม่มีตารางที่การตรวจนี้อ่าน")))
+        << watcher.boxes()[0].text.toStdString();
     EXPECT_TRUE(form->isVisible());
     for (const grid::DataGrid* g : form->findChildren<grid::DataGrid*>())
         EXPECT_EQ(g->shownRowCount(), 0) << g->objectName().toStdString();

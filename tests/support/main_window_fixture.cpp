@@ -1,7 +1,7 @@
 #include "support/main_window_fixture.h"
-#include "audit/opd_audit.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/held_service.h"
+#include "platform/gridtools/exported.h"
 #include "platform/gridtools/grid_menu.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
@@ -116,7 +116,10 @@ Tindex_f* MainWindowTest::startMain(const QString& now, catalog::Catalog checks)
     // the services the program's start hands its main window
     gridtools::provideGridMenu(*w);
     if (fileOpener.open)
-        grid::provide(*w, opd_audit::FileOpener{[this](const QString& path) { return fileOpener.open(path); }});
+        grid::provide(*w, gridtools::FileOpener{[this](const QString& path, const std::function<void()>& noProgram) {
+            if (!fileOpener.open(path))
+                noProgram();
+        }});
     clinic->configure(w->connection(), now);
     showWithoutTimer(*w);
     QTest::qWait(0);

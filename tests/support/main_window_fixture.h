@@ -1,5 +1,4 @@
 #pragma once
-#include "audit/opd_audit.h"
 #include "checks/window_table.h"
 #include "platform/table/grid_snapshot.h"
 #include "platform/widgets/form.h"
@@ -78,8 +77,11 @@ protected:
 
     std::unique_ptr<testdb::ClinicDb> clinic;
     Tindex_f* w = nullptr;
-    // What the main window hands its windows to open an exported file with; empty: the desktop's.
-    opd_audit::FileOpener fileOpener;
+    // What the main window hands its windows to open an exported file or its folder with:
+    // false when no program took it; empty: the desktop's.
+    struct {
+        std::function<bool(const QString& path)> open;
+    } fileOpener;
 
     // the windows the main window opens (quietAudit changes the audit window's)
     QList<window_table::Binding> windows = window_table::builtIn();

@@ -289,26 +289,28 @@ TEST_F(GridDataTest, Filters)
     const Case cases[] = {
         {values(Pname, {QStringLiteral("นาย"), QStringLiteral("นาง")}),
          {1, 2, 3},
-         QStringLiteral("[คำนำหน้า] in ('นาย', 'นาง')")},
+         QStringLiteral("[คำนำหน้า] เป็นค่าใดค่าหนึ่งใน ('นาย', 'นาง')")},
         {values(Sex, {QStringLiteral("หญิง")}), {2, 5}, QStringLiteral("[เพศ] = 'หญิง'")},
-        {values(Age, {qlonglong(44), 2.0}), {1, 3}, QStringLiteral("[อายุ] in (44, 2)")},
-        {kind(Pname, K::Blanks), {4}, QStringLiteral("[คำนำหน้า] is blank")},
-        {kind(Birth, K::Blanks), {3}, QStringLiteral("[birth] is blank")},
-        {kind(Sex, K::NonBlanks), {1, 2, 3, 5}, QStringLiteral("[เพศ] is not blank")},
+        {values(Age, {qlonglong(44), 2.0}), {1, 3}, QStringLiteral("[อายุ] เป็นค่าใดค่าหนึ่งใน (44, 2)")},
+        {kind(Pname, K::Blanks), {4}, QStringLiteral("[คำนำหน้า] เป็นค่าว่าง")},
+        {kind(Birth, K::Blanks), {3}, QStringLiteral("[birth] เป็นค่าว่าง")},
+        {kind(Sex, K::NonBlanks), {1, 2, 3, 5}, QStringLiteral("[เพศ] ไม่ใช่ค่าว่าง")},
         {custom(Age, {FilterOp::Greater, "5"}, FilterCondition{FilterOp::Less, "50"}),
          {1, 2},
-         QStringLiteral("([อายุ] > '5' and [อายุ] < '50')")},
+         QStringLiteral("([อายุ] > '5' และ [อายุ] < '50')")},
         {custom(Age, {FilterOp::Less, "5"}, FilterCondition{FilterOp::Greater, "50"}, true),
          {3, 5},
-         QStringLiteral("([อายุ] < '5' or [อายุ] > '50')")},
+         QStringLiteral("([อายุ] < '5' หรือ [อายุ] > '50')")},
         {custom(Birth, {FilterOp::Less, "1985-01-01"}), {1, 4, 5}, QStringLiteral("[birth] < '1985-01-01'")},
-        {custom(Fname, {FilterOp::Contains, QStringLiteral("มา")}), {2}, QStringLiteral("[ชื่อ] like '%มา%'")},
-        {custom(Pname, {FilterOp::BeginsWith, QStringLiteral("นาง")}), {2, 5}, QStringLiteral("[คำนำหน้า] like 'นาง%'")},
+        {custom(Fname, {FilterOp::Contains, QStringLiteral("มา")}), {2}, QStringLiteral("[ชื่อ] มีคำว่า 'มา'")},
+        {custom(Pname, {FilterOp::BeginsWith, QStringLiteral("นาง")}),
+         {2, 5},
+         QStringLiteral("[คำนำหน้า] ขึ้นต้นด้วย 'นาง'")},
         {custom(Sex, {FilterOp::Equals, QStringLiteral("ชาย")}), {1, 3}, QStringLiteral("[เพศ] = 'ชาย'")},
         {custom(Age, {FilterOp::NotEquals, "44"}), {2, 3, 4, 5}, QStringLiteral("[อายุ] <> '44'")},
         {custom(Cid, {FilterOp::Equals, "3104"}, FilterCondition{FilterOp::Equals, "3100"}, true),
          {1, 5},
-         QStringLiteral("([เลขบัตรประจำตัว] = '3104' or [เลขบัตรประจำตัว] = '3100')")},
+         QStringLiteral("([เลขบัตรประจำตัว] = '3104' หรือ [เลขบัตรประจำตัว] = '3100')")},
     };
     for (const Case& c : cases) {
         grid->setFilter(c.filter.first, c.filter.second);
@@ -325,7 +327,7 @@ TEST_F(GridDataTest, FiltersCombineAndSurviveSourceReset)
     grid->setValueFilter(Sex, {QStringLiteral("ชาย"), QStringLiteral("หญิง")});
     grid->setCustomFilter(Age, {FilterOp::Greater, "5"});
     EXPECT_EQ(numbers(), (QList<qlonglong>{1, 2, 5}));
-    EXPECT_EQ(grid->filterText(), QStringLiteral("[เพศ] in ('ชาย', 'หญิง') and [อายุ] > '5'"));
+    EXPECT_EQ(grid->filterText(), QStringLiteral("[เพศ] เป็นค่าใดค่าหนึ่งใน ('ชาย', 'หญิง') และ [อายุ] > '5'"));
     person.setRows(personRows());
     EXPECT_EQ(numbers(), (QList<qlonglong>{1, 2, 5}));
     grid->clearFilter(Sex);

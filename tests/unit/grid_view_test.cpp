@@ -3,7 +3,14 @@
 #include "grid_test_model.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/grid_models.h"
+#include "platform/grid/held_service.h"
+#include "platform/gridtools/exported.h"
 #include "platform/gridtools/grid_menu.h"
+#include "platform/settings/connection_settings.h"
+#include "platform/settings/folders.h"
+#include "platform/widgets/status_line.h"
+#include "support/modal_watcher.h"
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -15,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -25,6 +33,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +42,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -307,44 +318,112 @@ TEST(GridWidths, TheWidestTextOfTheFirstRowsFits)
     }
 }
 
-// The right-click menu and its save dialog speak Thai and offer a name the user can find again.
-TEST_F(GridWidgetTest, ExportMenuOffersTheWindowCaptionAndDateInDocuments)
+// The right-click menu and its save dialog speak Thai; the dialog starts in the export folder that
+// config.ini keeps, offering the caption without its stray blanks and the date; the status line
+// then names the file and opens its folder, and the folder chosen is the next one offered.
+TEST_F(GridWidgetTest, ExportFromTheMenuStartsInTheExportFolderAndSaysWhereItWrote)
 {
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("MIDRAS_HOME");
+    qputenv("MIDRAS_HOME", home.path().toUtf8());
+    const QString kept = home.filePath(QStringLiteral("sheets"));
+    const QString chosen = home.filePath(QStringLiteral("chosen"));
+    ASSERT_TRUE(QDir().mkpath(kept) && QDir().mkpath(chosen));
+    settings::writeSetting(settings::configFilePath(), QStringLiteral("export_folder"), kept);
+
     QWidget window;
-    window.setWindowTitle(QStringLiteral("ข้อมูลประชากร"));
+    window.setWindowTitle(QStringLiteral(" การให้บริการทันตกรรม นักเรียน  ป.1 "));
     gridtools::provideGridMenu(window);   // as the program's start gives its main window
-    grid->setParent(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(grid.get());
+    auto* line = new widgets::StatusLine(&window);
+    layout->addWidget(line);
+    widgets::provideStatusLine(window, line);
+    QStringList opened;
+    grid::provide(window, gridtools::FileOpener{[&](const QString& path, const std::function<void()>& noProgram) {
+                      opened << path;
+                      noProgram();   // as on a desktop with no file manager
+                  }});
+    window.resize(700, 400);
     window.show();
-    QStringList items;
-    QString suggested, accept;
-    QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator())
-                items << a->text();
-        QTimer::singleShot(50, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            suggested = dialog->selectedFiles().value(0);
-            accept = dialog->labelText(QFileDialog::Accept);
-            dialog->reject();
-        });
-        menu->setActiveAction(menu->actions()[2]);
-        QTest::keyClick(menu, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto restore = qScopeGuard([&] {
+        grid->setParent(nullptr);   // the fixture owns it
+        if (savedHome.isNull())
+            qunsetenv("MIDRAS_HOME");
+        else
+            qputenv("MIDRAS_HOME", savedHome);
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), view->viewport()->mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(view->viewport(), &event);
-    grid->setParent(nullptr);
-    EXPECT_EQ(items,
+
+    // the menu's texts, then its n-th command, then the save dialog answered with `answer`
+    struct Seen {
+        QStringList items;
+        QString folder, suggested, accept;
+    };
+    auto exportThrough = [&](int command, const QString& answer) {
+        Seen seen;
+        testsupport::ModalWatcher watcher;
+        watcher.setDialogAction("QFileDialog", [&](QDialog* d) {
+            auto* dialog = static_cast<QFileDialog*>(d);
+            seen.folder = dialog->directory().absolutePath();
+            seen.suggested = dialog->selectedFiles().value(0);
+            seen.accept = dialog->labelText(QFileDialog::Accept);
+            // typed into the name box, as the user does
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(answer);
+            d->accept();   // QFileDialog's own, through the dialog's public one
+        });
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    seen.items << a->text();
+            menu->setActiveAction(menu->actions()[command]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        const QPoint at(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        EXPECT_TRUE(watcher.waitForDialogs(1));
+        return seen;
+    };
+
+    const QString csv = QDir(chosen).filePath(QStringLiteral("ประชากร.csv"));
+    const Seen first = exportThrough(3, csv);
+    EXPECT_EQ(first.items,
               (QStringList{QStringLiteral("คัดลอก"), QStringLiteral("ส่งออกเป็น Excel (.xls)..."),
                            QStringLiteral("ส่งออกเป็น CSV (.csv)..."), QStringLiteral("ส่งออกเป็น PDF (.pdf)..."),
                            QStringLiteral("พิมพ์...")}));
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    EXPECT_EQ(
-        suggested,
-        QDir(documents).filePath(QStringLiteral("ข้อมูลประชากร ") + QDate::currentDate().toString(Qt::ISODate) + ".xls"));
-    EXPECT_EQ(accept, QStringLiteral("บันทึก"));
+    EXPECT_EQ(first.folder, kept);
+    EXPECT_EQ(first.suggested,
+              QDir(kept).filePath(QStringLiteral("การให้บริการทันตกรรม นักเรียน ป.1 ")
+                                  + QDate::currentDate().toString(Qt::ISODate) + ".csv"));
+    EXPECT_EQ(first.accept, QStringLiteral("บันทึก"));
+    EXPECT_TRUE(QFile::exists(csv)) << line->text().toStdString();
+
+    // the status line names the file; a click opens its folder, and a desktop with no program
+    // for a folder says so
+    EXPECT_EQ(line->text(), gridtools::exportedText(csv));
+    EXPECT_TRUE(line->text().contains(QDir::toNativeSeparators(csv)));
+    ASSERT_TRUE(line->clickable());
+    {   // a watcher of its own, gone before the next dialog
+        testsupport::ModalWatcher boxes;
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        EXPECT_EQ(opened, QStringList{QFileInfo(csv).absolutePath()});
+        ASSERT_TRUE(boxes.waitForBoxes(1));
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(QDir::toNativeSeparators(chosen)))
+            << boxes.boxes()[0].text.toStdString();
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("ไม่พบโปรแกรม")));
+    }
+
+    // the folder chosen is kept: the next dialog starts there
+    EXPECT_EQ(settings::readSetting(settings::configFilePath(), QStringLiteral("export_folder")),
+              QDir::toNativeSeparators(chosen));
+    const Seen second = exportThrough(2, QDir(chosen).filePath(QStringLiteral("g.xls")));
+    EXPECT_EQ(second.folder, chosen);
+    EXPECT_EQ(line->text(), gridtools::exportedText(QDir(chosen).filePath(QStringLiteral("g.xls"))));
 }
 
 TEST_F(GridWidgetTest, EditorsFollowTheColumnKind)
@@ -488,7 +567,7 @@ TEST_F(GridWidgetTest, FilterPanelShowsTheFilterAndClearsIt)
     EXPECT_FALSE(panel->isVisible());
     grid->setBlanksFilter(Age, false);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(label->text(), "[age] is not blank");
+    EXPECT_EQ(label->text(), QStringLiteral("[age] ไม่ใช่ค่าว่าง"));
     EXPECT_EQ(grid->shownRowCount(), 2);
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_FALSE(panel->isVisible());
@@ -512,9 +591,9 @@ TEST_F(GridWidgetTest, FilterList)
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
         items << list->item(i)->text();
-    EXPECT_EQ(
-        items,
-        (QStringList{"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)", QStringLiteral("ชาย"), QStringLiteral("หญิง")}));
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("(ทั้งหมด)"), QStringLiteral("(กำหนดเอง...)"), QStringLiteral("(ค่าว่าง)"),
+                           QStringLiteral("(ไม่ใช่ค่าว่าง)"), QStringLiteral("ชาย"), QStringLiteral("หญิง")}));
     click(list, 5);   // check หญิง
     EXPECT_EQ(grid->filterText(), QStringLiteral("[เพศ] = 'หญิง'"));
     click(list, 4);   // and ชาย
@@ -526,7 +605,7 @@ TEST_F(GridWidgetTest, FilterList)
 
     list = openList(Age);
     click(list, 2);   // (Blanks) applies and closes
-    EXPECT_EQ(grid->filterText(), "[age] is blank");
+    EXPECT_EQ(grid->filterText(), QStringLiteral("[age] เป็นค่าว่าง"));
     EXPECT_EQ(grid->shownRowCount(), 1);
     list = openList(Age);
     click(list, 0);   // (All)
@@ -604,7 +683,7 @@ TEST_F(GridWidgetTest, CustomFilterDialogShowsTheFilterSetInTheGridsFont)
         dlg->reject();
     });
     grid->showCustomFilter(Fname);
-    EXPECT_EQ(shown, (QStringList{"equals", QStringLiteral("มาลี"), "", ""}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("เท่ากับ"), QStringLiteral("มาลี"), "", ""}));
     EXPECT_EQ(pixels, 17);
 }
 
@@ -656,7 +735,7 @@ TEST_F(GridWidgetTest, CustomFilterTakesWhatWasTyped)
         ASSERT_NE(dlg, nullptr);
         const QList<QComboBox*> combos = dlg->findChildren<QComboBox*>();
         ASSERT_EQ(combos.size(), 4);
-        combos[0]->setCurrentIndex(combos[0]->findText(QStringLiteral("contains")));
+        combos[0]->setCurrentIndex(combos[0]->findText(QStringLiteral("มีคำว่า")));
         dlg->activateWindow();
         combos[1]->lineEdit()->setFocus();
         // typed as a keyboard does (QTest's key helpers know ASCII only); มาลี is in the list
@@ -669,7 +748,7 @@ TEST_F(GridWidgetTest, CustomFilterTakesWhatWasTyped)
     });
     grid->showCustomFilter(Fname);
     EXPECT_EQ(grid->shownRowCount(), 2);   // สมชาย and มาลี
-    EXPECT_TRUE(grid->filterText().contains(QStringLiteral("'%ม%'"))) << grid->filterText().toStdString();
+    EXPECT_EQ(grid->filterText(), QStringLiteral("[ชื่อ] มีคำว่า 'ม'")) << grid->filterText().toStdString();
 }
 
 TEST_F(GridWidgetTest, CustomFilterDialog)
@@ -681,17 +760,28 @@ TEST_F(GridWidgetTest, CustomFilterDialog)
         seen = true;
         const QList<QComboBox*> combos = dlg->findChildren<QComboBox*>();
         ASSERT_EQ(combos.size(), 4);   // operator and value, twice
-        combos[0]->setCurrentText("is less than");
+        // every word the dialog says is Thai; only the column's caption is as the check names it
+        QStringList shown{dlg->windowTitle()};
+        for (const QLabel* l : dlg->findChildren<QLabel*>())
+            shown << l->text().remove(QStringLiteral("age"));
+        for (const QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+            shown << b->text();
+        for (int i = 0; i < combos[0]->count(); ++i)
+            shown << combos[0]->itemText(i);
+        static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+        for (const QString& text : std::as_const(shown))
+            EXPECT_FALSE(latinWord.match(text).hasMatch()) << text.toStdString();
+        combos[0]->setCurrentText(QStringLiteral("น้อยกว่า"));
         combos[1]->setCurrentText("5");
-        combos[2]->setCurrentText("is greater than");
+        combos[2]->setCurrentText(QStringLiteral("มากกว่า"));
         combos[3]->setCurrentText("40");
         for (QRadioButton* b : dlg->findChildren<QRadioButton*>())
-            if (b->text() == "Or")
+            if (b->text() == QStringLiteral("หรือ"))
                 b->setChecked(true);
         dlg->accept();
     });
     grid->showCustomFilter(Age);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(grid->filterText(), "([age] < '5' or [age] > '40')");
+    EXPECT_EQ(grid->filterText(), QStringLiteral("([age] < '5' หรือ [age] > '40')"));
     EXPECT_EQ(grid->shownRowCount(), 1);   // 44; the NULL age is neither
 }

@@ -112,7 +112,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(
     auto* clear = new QToolButton(d->filterPanel);
     clear->setObjectName(QStringLiteral("clearFilterButton"));
     clear->setText(QStringLiteral("\u2715"));
-    clear->setToolTip(QStringLiteral("Clear filter"));
+    clear->setToolTip(QStringLiteral("ล้างตัวกรอง"));
     clear->setAutoRaise(true);
     d->filterLabel = new QLabel(d->filterPanel);
     d->filterLabel->setObjectName(QStringLiteral("filterText"));
@@ -451,7 +451,7 @@ QString DataGrid::filterText() const
     for (int c : cols)
         if (d->validColumn(c))
             parts.append(filters.value(c).describe(d->caption(c)));
-    return parts.join(QLatin1String(" and "));
+    return parts.join(QStringLiteral(" และ "));
 }
 
 std::optional<ColumnFilter> DataGrid::filter(int column) const

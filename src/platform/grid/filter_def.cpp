@@ -60,9 +60,9 @@ QString describeCondition(const FilterCondition& c, const QString& col)
     case FilterOp::Greater:
         return col + QLatin1String(" > ") + operandText(c.value);
     case FilterOp::Contains:
-        return col + QLatin1String(" like '%") + valueText(c.value) + QLatin1String("%'");
+        return col + QStringLiteral(" มีคำว่า ") + operandText(valueText(c.value));
     case FilterOp::BeginsWith:
-        return col + QLatin1String(" like '") + valueText(c.value) + QLatin1String("%'");
+        return col + QStringLiteral(" ขึ้นต้นด้วย ") + operandText(valueText(c.value));
     }
     return QString();
 }
@@ -114,17 +114,17 @@ QString ColumnFilter::describe(const QString& caption) const
             parts << operandText(v);
         if (parts.size() == 1)
             return col + QLatin1String(" = ") + parts.first();
-        return col + QLatin1String(" in (") + parts.join(QLatin1String(", ")) + QLatin1Char(')');
+        return col + QStringLiteral(" เป็นค่าใดค่าหนึ่งใน (") + parts.join(QLatin1String(", ")) + QLatin1Char(')');
     }
     case Kind::Blanks:
-        return col + QLatin1String(" is blank");
+        return col + QStringLiteral(" เป็นค่าว่าง");
     case Kind::NonBlanks:
-        return col + QLatin1String(" is not blank");
+        return col + QStringLiteral(" ไม่ใช่ค่าว่าง");
     case Kind::Custom:
         if (!second)
             return describeCondition(first, col);
         return QLatin1Char('(') + describeCondition(first, col)
-            + (orJoin ? QLatin1String(" or ") : QLatin1String(" and ")) + describeCondition(*second, col)
+            + (orJoin ? QStringLiteral(" หรือ ") : QStringLiteral(" และ ")) + describeCondition(*second, col)
             + QLatin1Char(')');
     }
     return QString();

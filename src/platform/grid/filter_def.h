@@ -26,7 +26,7 @@ struct ColumnFilter {
     // value: the cell's typed value as shown; text: its display text.
     bool accepts(const QVariant& value, const QString& text) const;
     bool needsText() const;   // whether accepts() reads the display text
-    // "[Caption] in ('a', 'b')" and the like, for the filter panel.
+    // "[Caption] เป็นค่าใดค่าหนึ่งใน ('a', 'b')" and the like, for the filter panel.
     QString describe(const QString& caption) const;
 
     void prepare();   // builds the lookup set after values change

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -33,8 +34,9 @@ public:
         list_->setUniformItemSizes(true);
         layout->addWidget(list_);
 
-        for (const char* s : {"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)"})
-            list_->addItem(QString::fromLatin1(s));
+        for (const QString& s : {QStringLiteral("(ทั้งหมด)"), QStringLiteral("(กำหนดเอง...)"), QStringLiteral("(ค่าว่าง)"),
+                                 QStringLiteral("(ไม่ใช่ค่าว่าง)")})
+            list_->addItem(s);
         const std::optional<ColumnFilter> current = grid->filter(column);
         const bool byValues = current && current->kind == ColumnFilter::Kind::Values;
         const QVariantList values = grid->filterValues(column);
@@ -100,12 +102,11 @@ private:
 
 struct OpName {
     FilterOp op;
-    const char* text;
+    const char16_t* text;
 };
 const OpName kOps[] = {
-    {FilterOp::Equals, "equals"},     {FilterOp::NotEquals, "does not equal"},
-    {FilterOp::Less, "is less than"}, {FilterOp::Greater, "is greater than"},
-    {FilterOp::Contains, "contains"}, {FilterOp::BeginsWith, "begins with"},
+    {FilterOp::Equals, u"เท่ากับ"},   {FilterOp::NotEquals, u"ไม่เท่ากับ"}, {FilterOp::Less, u"น้อยกว่า"},
+    {FilterOp::Greater, u"มากกว่า"}, {FilterOp::Contains, u"มีคำว่า"},    {FilterOp::BeginsWith, u"ขึ้นต้นด้วย"},
 };
 
 }   // namespace
@@ -131,7 +132,7 @@ void DataGrid::Impl::openFilter(int col)
 void DataGrid::Impl::openCustomFilter(int col)
 {
     QDialog dlg(q);
-    dlg.setWindowTitle(QStringLiteral("Custom Filter"));
+    dlg.setWindowTitle(QStringLiteral("กำหนดตัวกรอง"));
     dlg.setFont(view->font());
     dlg.setMinimumWidth(view->fontMetrics().averageCharWidth() * 60);
     auto* layout = new QGridLayout(&dlg);
@@ -140,7 +141,7 @@ void DataGrid::Impl::openCustomFilter(int col)
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setColumnStretch(1, 1);
     // captions and values come from the statement's file and the server: shown as written
-    auto* where = new QLabel(QStringLiteral("Show rows where: ") + caption(col), &dlg);
+    auto* where = new QLabel(QStringLiteral("แสดงแถวที่ ") + caption(col), &dlg);
     where->setTextFormat(Qt::PlainText);
     layout->addWidget(where, 0, 0, 1, 2);
     const QVariantList values = q->filterValues(col);
@@ -165,7 +166,7 @@ void DataGrid::Impl::openCustomFilter(int col)
         if (optional)
             op->addItem(QString(), -1);
         for (const auto& o : kOps)
-            op->addItem(QString::fromLatin1(o.text), int(o.op));
+            op->addItem(QString::fromUtf16(o.text), int(o.op));
         auto* value = new QComboBox(&dlg);
         value->setEditable(true);
         // the values are offered in a list as the user types; what was typed is what filters
@@ -185,8 +186,8 @@ void DataGrid::Impl::openCustomFilter(int col)
         return std::make_pair(op, value);
     };
     const auto first = makeRow(1, false, hasCustom ? std::optional<FilterCondition>(current.first) : std::nullopt);
-    auto* andButton = new QRadioButton(QStringLiteral("And"), &dlg);
-    auto* orButton = new QRadioButton(QStringLiteral("Or"), &dlg);
+    auto* andButton = new QRadioButton(QStringLiteral("และ"), &dlg);
+    auto* orButton = new QRadioButton(QStringLiteral("หรือ"), &dlg);
     (hasCustom && current.orJoin ? orButton : andButton)->setChecked(true);
     auto* joins = new QHBoxLayout;
     joins->addWidget(andButton);
@@ -195,6 +196,8 @@ void DataGrid::Impl::openCustomFilter(int col)
     layout->addLayout(joins, 2, 0, 1, 2);
     const auto second = makeRow(3, true, hasCustom ? current.second : std::nullopt);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ตกลง"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("ยกเลิก"));
     layout->addWidget(buttons, 4, 0, 1, 2);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);

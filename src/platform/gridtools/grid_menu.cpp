@@ -2,15 +2,13 @@
 #include "platform/export/formats.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/held_service.h"
+#include "platform/gridtools/exported.h"
 #include "platform/preview/print_preview.h"
+#include "platform/print/grid_printer.h"
 #include "platform/widgets/error_box.h"
 #include <QDate>
-#include <QDir>
-#include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTreeView>
 #include <algorithm>
 
@@ -22,43 +20,31 @@ namespace {
 QString windowCaption(const QWidget* w)
 {
     for (; w; w = w->parentWidget())
-        if (!w->windowTitle().trimmed().isEmpty()) {
-            QString t = w->windowTitle().trimmed();
-            static const QRegularExpression unsafe(QStringLiteral(R"([\\/:*?"<>|])"));
-            return t.replace(unsafe, QStringLiteral("-"));
-        }
+        if (!w->windowTitle().trimmed().isEmpty())
+            return print::fileNameOf(w->windowTitle());
     return QStringLiteral("ตาราง");
-}
-
-// Asks where to save, in Thai, offering the window's caption and today's date in Documents.
-QString askSavePath(QWidget* parent, const QString& title, const QString& suffix, const QString& filter)
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))   // a new account may have none yet
-        folder = QDir::homePath();
-    const QString name = windowCaption(parent) + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate)
-        + QLatin1Char('.') + suffix;
-    QFileDialog dialog(parent, title, QDir(folder).filePath(name), filter);
-    dialog.setObjectName(QStringLiteral("gridSaveDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);   // its labels can be given in Thai
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffix);
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("บันทึกใน:"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ชื่อไฟล์:"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิดไฟล์:"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("บันทึก"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
 }
 
 void exportAsked(const QPointer<grid::DataGrid>& grid, const output::Format& format)
 {
     QWidget* view = grid->view();
-    const QString path = askSavePath(view, format.dialogTitle, format.suffixes.constFirst(), format.filter);
-    if (!path.isEmpty() && grid)   // the dialog's event loop may have closed the window
-        widgets::guarded([&] { exportTo(*grid, path); }, view);
+    const QString suffix = format.suffixes.constFirst();
+    const QString name =
+        windowCaption(view) + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate) + QLatin1Char('.') + suffix;
+    const QString path = askSavePath(view, format.dialogTitle, name, suffix, format.filter);
+    if (path.isEmpty() || !grid)   // the dialog's event loop may have closed the window
+        return;
+    if (widgets::guarded([&] { writeExport(path, [&] { exportTo(*grid, path); }); }, view))
+        announceExport(grid, path);
+}
+
+// The print preview; a PDF it wrote to a file is announced as an export is.
+void printAsked(const QPointer<grid::DataGrid>& grid)
+{
+    QString written;
+    if (widgets::guarded([&] { written = preview::previewGrid(grid, grid->view()); }, grid->view()) && grid
+        && !written.isEmpty())
+        announceExport(grid, written);
 }
 
 // The first value of `fields` the current data row holds; empty on a group row or without one.
@@ -100,8 +86,7 @@ void fillMenu(grid::DataGrid& grid, QMenu& menu)
     menu.addSeparator();
     QAction* toPrinter = menu.addAction(QStringLiteral("พิมพ์..."));
     toPrinter->setObjectName(QStringLiteral("printGrid"));
-    QObject::connect(toPrinter, &QAction::triggered, &grid,
-                     [g] { widgets::guarded([g] { preview::previewGrid(g, g->view()); }, g->view()); });
+    QObject::connect(toPrinter, &QAction::triggered, &grid, [g] { printAsked(g); });
     if (const RowValueCommand* command = grid::provided<RowValueCommand>(&grid); command && command->run) {
         const QString value = rowValue(grid, command->fields);
         if (!value.isEmpty()) {

@@ -21,7 +21,7 @@ QPageLayout landscapeA4()
 
 }   // namespace
 
-void printOrWrite(const table::GridSnapshot& snap, const PageTitle& title, QPrinter& printer)
+bool printOrWrite(const table::GridSnapshot& snap, const PageTitle& title, QPrinter& printer)
 {
     // the preview paints through an engine of its own, whatever the printer's format
     const bool toPdfFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
@@ -30,6 +30,7 @@ void printOrWrite(const table::GridSnapshot& snap, const PageTitle& title, QPrin
         writePdf(snap, title, printer.outputFileName());
     else
         printSnapshot(snap, title, printer);
+    return toPdfFile;
 }
 
 PageTitle titleOf(const QWidget* widget)
@@ -55,21 +56,24 @@ PageTitle titleOf(const QWidget* widget)
     return t;
 }
 
-void previewGrid(const grid::DataGrid* grid, QWidget* parent)
+QString previewGrid(const grid::DataGrid* grid, QWidget* parent)
 {
     const table::GridSnapshot snap = grid->snapshot();
     const PageTitle title = titleOf(grid);
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(landscapeA4());
-    printer.setDocName(title.caption);
+    // the print dialog offers "<document name>.pdf" to print to a file
+    printer.setDocName(print::fileNameOf(title.caption));
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintPreview"));
     dialog.setWindowTitle(QStringLiteral("ตัวอย่างก่อนพิมพ์"));
     // a failure waits until the dialog has closed: nothing may unwind through its signals
     std::exception_ptr failure;
+    QString written;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         try {
-            printOrWrite(snap, title, *target);
+            if (printOrWrite(snap, title, *target))
+                written = target->outputFileName();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -79,6 +83,7 @@ void previewGrid(const grid::DataGrid* grid, QWidget* parent)
     dialog.exec();
     if (failure)
         std::rethrow_exception(failure);
+    return written;
 }
 
 }   // namespace preview

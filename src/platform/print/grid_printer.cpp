@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace print {
 
@@ -64,6 +65,12 @@ void writePdf(const table::GridSnapshot& snap, const PageTitle& title, const QSt
 {
     SnapshotRows rows(snap);
     writePdf(rows, title, path);
+}
+
+QString fileNameOf(const QString& caption)
+{
+    static const QRegularExpression unsafe(QStringLiteral(R"([\\/:*?"<>|])"));
+    return QString(caption).replace(unsafe, QStringLiteral("-")).simplified();
 }
 
 }   // namespace print

@@ -35,4 +35,8 @@ int printSnapshot(const table::GridSnapshot& snap, const PageTitle& title, QPage
 void writePdf(RowSource& rows, const PageTitle& title, const QString& path);
 void writePdf(const table::GridSnapshot& snap, const PageTitle& title, const QString& path);
 
+// A file name made of a caption (without its ending): blanks trimmed and runs of them made one,
+// and the characters no file name may hold made hyphens. "OPD Card " gives "OPD Card".
+QString fileNameOf(const QString& caption);
+
 }   // namespace print

@@ -1,4 +1,5 @@
 #include "platform/settings/folders.h"
+#include "platform/settings/connection_settings.h"
 #include "platform/settings/ini_file.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,22 @@ QString configFilePath()
 #else
     return configFolder() + QStringLiteral("/config.ini");
 #endif
+}
+
+QString exportFolder()
+{
+    const QString kept = readSetting(configFilePath(), QString::fromLatin1(exportFolderKey));
+    if (!kept.isEmpty() && QFileInfo(kept).isDir())
+        return QDir::toNativeSeparators(kept);
+    return configFolder();
+}
+
+void keepExportFolder(const QString& folder)
+{
+    const QString native = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    const QString key = QString::fromLatin1(exportFolderKey);
+    if (readSetting(configFilePath(), key) != native)
+        writeSetting(configFilePath(), key, native);
 }
 
 QString defaultsFilePath()

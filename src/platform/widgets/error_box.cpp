@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 namespace widgets {
@@ -59,13 +60,61 @@ QString connectionAdvice(unsigned int code)
     }
 }
 
+// What a user is told above a statement's refusal by the server: what went wrong in Thai; the
+// server's own text, in English, follows it for whoever looks after the database.
+QString serverAdvice(unsigned int code)
+{
+    switch (code) {
+    case 1146:   // no such table
+        return QStringLiteral("ฐานข้อมูลนี้ไม่มีตารางที่การตรวจนี้อ่าน "
+                              "ตรวจสอบว่าเลือกฐานข้อมูลถูกต้อง หรือฐานข้อมูลมีตารางครบตามโปรแกรมที่คลินิกใช้");
+    case 1054:   // no such column
+        return QStringLiteral("ตารางในฐานข้อมูลนี้ไม่มีคอลัมน์ที่การตรวจนี้อ่าน "
+                              "ฐานข้อมูลอาจเป็นรุ่นอื่นที่โครงสร้างต่างกัน");
+    case 1142:   // command denied on a table
+    case 1143:   // on a column
+    case 1227:   // lacks a privilege
+        return QStringLiteral("ผู้ใช้นี้ไม่มีสิทธิ์ทำคำสั่งนี้บนเครื่องแม่ข่าย สอบถามผู้ดูแลฐานข้อมูล");
+    case 1055:   // only_full_group_by
+        return QStringLiteral("เครื่องแม่ข่ายตั้งค่า sql_mode ให้ปฏิเสธคำสั่งที่จัดกลุ่มแบบนี้ "
+                              "ให้ผู้ดูแลฐานข้อมูลนำ ONLY_FULL_GROUP_BY ออกจาก sql_mode");
+    case 1064:   // syntax
+        return QStringLiteral("เครื่องแม่ข่ายอ่านคำสั่งนี้ไม่ได้");
+    case 1205:   // lock wait timeout
+    case 1213:   // deadlock
+        return QStringLiteral("ตารางถูกโปรแกรมอื่นใช้อยู่ รอสักครู่แล้วลองอีกครั้ง");
+    default:
+        return QStringLiteral("เครื่องแม่ข่ายฐานข้อมูลแจ้งข้อผิดพลาด");
+    }
+}
+
+bool hasThai(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x0E01 && c.unicode() <= 0x0E5B)
+            return true;
+    return false;
+}
+
+QString withAdvice(const QString& advice, const QString& detail)
+{
+    return advice + QStringLiteral("\n\n") + detail;
+}
+
 QString dbErrorText(const db::DbError& e)
 {
-    const QString advice = connectionAdvice(e.code());
-    return advice.isEmpty() ? e.message() : advice + QStringLiteral("\n\n") + e.message();
+    QString advice = connectionAdvice(e.code());
+    if (advice.isEmpty() && !hasThai(e.message()))
+        advice = serverAdvice(e.code());
+    return advice.isEmpty() ? e.message() : withAdvice(advice, e.message());
 }
 
 }   // namespace
+
+QString boxTitle()
+{
+    return QStringLiteral("ตรวจคุณภาพข้อมูล");
+}
 
 QString errorBoxText(const QString& text)
 {
@@ -74,19 +123,21 @@ QString errorBoxText(const QString& text)
 
 void showErrorBox(const QString& text, QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), errorBoxText(text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, boxTitle(), errorBoxText(text), QMessageBox::Ok,
                     parent ? parent : QApplication::activeWindow());
     // the server's words and file names as written: a box reads text that looks like markup as such
     box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ตกลง"));
     widenToTitle(box);
     box.exec();
 }
 
 void showMessage(const QString& text, QWidget* parent)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, boxTitle(), text, QMessageBox::Ok,
                     parent ? parent : QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ตกลง"));
     widenToTitle(box);
     box.exec();
 }
@@ -101,10 +152,12 @@ bool guarded(const std::function<void()>& handler, QWidget* parent)
         return false;   // the user stopped the statement and sees the note go
     } catch (const db::DbError& e) {
         text = dbErrorText(e);
+    } catch (const text::Failure& e) {
+        text = e.message();
     } catch (const std::exception& e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {
-        text = QStringLiteral("Unknown error");
+        text = QStringLiteral("เกิดข้อผิดพลาดที่ไม่ทราบสาเหตุ");
     }
     showErrorBox(text, parent);
     return false;

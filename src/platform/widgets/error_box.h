@@ -7,6 +7,9 @@ class QWidget;
 
 namespace widgets {
 
+// The title of the program's message boxes, in Thai (the application's name names its folders).
+QString boxTitle();
+
 // The default error handler: the standard error box (application title, error icon,
 // the text with a full stop added when missing).
 void showErrorBox(const QString& text, QWidget* parent = nullptr);
