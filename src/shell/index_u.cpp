@@ -214,7 +214,7 @@ void Tindex_f::buildWindowTab()
     menu->setObjectName(QStringLiteral("windowListMenu"));
     list->setMenu(menu);
     list->setPopupMode(QToolButton::InstantPopup);
-    // made as it opens: every window open now, the one in front ticked
+    // made as it opens: every window open now, the one in front in bold
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         const QList<QMdiSubWindow*> subs = mdi_->subWindowList(QMdiArea::CreationOrder);
@@ -225,8 +225,11 @@ void Tindex_f::buildWindowTab()
             if (sub->isMinimized())
                 caption += QStringLiteral(" (ย่ออยู่)");
             QAction* a = menu->addAction(caption);
-            a->setCheckable(true);
-            a->setChecked(sub == mdi_->activeSubWindow() && !sub->isMinimized());
+            if (sub == mdi_->activeSubWindow() && !sub->isMinimized()) {
+                QFont bold = a->font();
+                bold.setBold(true);
+                a->setFont(bold);
+            }
             connect(a, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(sub)] {
                 if (target)
                     bringToFront(target);
