@@ -73,6 +73,8 @@ Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, const QList<windo
 
     // the windows inside say here what they just did (where an export went)
     statusLine_ = new widgets::StatusLine(this);
+    // a long path cut at the window's edge rather than widen the window past the screen
+    statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(statusLine_, 1);
     widgets::provideStatusLine(*this, statusLine_);
 

@@ -3,6 +3,7 @@
 #include "catalog/check_files.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
+#include "platform/widgets/status_line.h"
 #include "support/files.h"
 #include "support/find_child.h"
 #include "support/main_window_fixture.h"
@@ -56,12 +57,13 @@ protected:
     QList<PackFile> files;
 };
 
-// Every descendant of the main window that asks for more room than the screen has.
+// Every descendant of the main window that asks for more room than the screen has (one whose
+// width its layout ignores asks for none).
 QStringList tooWide(const QWidget* top, const QSize& screen)
 {
     QStringList out;
     for (const QWidget* c : top->findChildren<QWidget*>())
-        if (c->isVisible() && !c->isWindow()
+        if (c->isVisible() && !c->isWindow() && c->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored
             && (c->minimumSizeHint().width() > screen.width() || c->minimumWidth() > screen.width()))
             out << QStringLiteral("%1 %2 (%3)")
                        .arg(QString::fromLatin1(c->metaObject()->className()), c->objectName())
@@ -110,7 +112,9 @@ TEST_F(ManyCheckFiles, TheMainWindowFitsTheScreenAndEveryButtonOpensItsWindow)
     EXPECT_EQ(windowCount("Tcheck_f"), FileCount);
     EXPECT_TRUE(watcher.boxes().isEmpty()) << watcher.boxes().value(0).text.toStdString();
 
-    // with every window open and maximised inside it, still within the screen
+    // with every window open and maximised inside it, and a long notice at its foot, still
+    // within the screen
+    widgets::showStatus(w, QStringLiteral("บันทึกแล้วที่ ") + QStringLiteral("/แฟ้มส่งออก").repeated(60));
     fitsTheScreen();
 }
 
