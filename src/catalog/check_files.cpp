@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <optional>
 #include <variant>
@@ -60,10 +61,10 @@ std::variant<table::ColumnDef, QString> columnLine(const QString& value)
 {
     const QStringList parts = value.split(QLatin1Char('|'));
     if (parts.size() > 4)
-        return QStringLiteral("a column reads \"field | caption | width | options\"");
+        return QStringLiteral("บรรทัด column ต้องเขียนเป็น \"field | caption | width | options\"");
     const QString field = parts.value(0).trimmed();
     if (field.isEmpty())
-        return QStringLiteral("a column names its field (# for the row number)");
+        return QStringLiteral("บรรทัด column ต้องระบุชื่อฟิลด์ (ใช้ # สำหรับคอลัมน์ลำดับ)");
     const QString caption = headerValue(parts.value(1));
     table::ColumnDef c = field == QLatin1String("#") ? table::rowNumberColumn(caption) : table::column(caption, field);
     c.readOnly = true;
@@ -71,7 +72,7 @@ std::variant<table::ColumnDef, QString> columnLine(const QString& value)
     if (!width.isEmpty()) {
         const std::optional<int> w = number(width);
         if (!w)
-            return QStringLiteral("the width of column %1 is not a number: %2").arg(field, width);
+            return QStringLiteral("ความกว้างของคอลัมน์ %1 ไม่ใช่ตัวเลข: %2").arg(field, width);
         c.width = *w;
     }
     for (const QString& option : parts.value(3).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -82,16 +83,15 @@ std::variant<table::ColumnDef, QString> columnLine(const QString& value)
         } else if (option.startsWith(QLatin1String("min="))) {
             const std::optional<int> w = number(option.mid(4));
             if (!w)
-                return QStringLiteral("the least width of column %1 is not a number: %2").arg(field, option.mid(4));
+                return QStringLiteral("ความกว้างน้อยที่สุด (min=) ของคอลัมน์ %1 ไม่ใช่ตัวเลข: %2").arg(field, option.mid(4));
             c.minWidth = *w;
         } else if (option.startsWith(QLatin1String("lookup="))) {
             const QStringList l = option.mid(7).split(QLatin1Char(':'));
             if (l.size() != 3 || l.contains(QString()))
-                return QStringLiteral("a lookup reads lookup=<list>:<key field>:<shown field>");
+                return QStringLiteral("lookup ของคอลัมน์ต้องเขียนเป็น lookup=<list>:<key field>:<shown field>");
             c.lookup = table::LookupDef{l[0], l[1], l[2]};
         } else {
-            return QStringLiteral("a column's options are editable, fixed, min=<width> and lookup=...; not %1")
-                .arg(option);
+            return QStringLiteral("ตัวเลือกของคอลัมน์มีเพียง editable, fixed, min=<width> และ lookup=... ไม่มี %1").arg(option);
         }
     }
     return c;
@@ -99,11 +99,11 @@ std::variant<table::ColumnDef, QString> columnLine(const QString& value)
 
 const QStringList& headerKeys()
 {
-    static const QStringList keys{QStringLiteral("title"),    QStringLiteral("caption"), QStringLiteral("tab"),
-                                  QStringLiteral("explain"),  QStringLiteral("key"),     QStringLiteral("kind"),
-                                  QStringLiteral("query"),    QStringLiteral("columns"), QStringLiteral("column"),
-                                  QStringLiteral("lookup"),   QStringLiteral("order"),   QStringLiteral("parameters"),
-                                  QStringLiteral("owntable"), QStringLiteral("missing")};
+    static const QStringList keys{QStringLiteral("title"),      QStringLiteral("caption"),  QStringLiteral("tab"),
+                                  QStringLiteral("group"),      QStringLiteral("explain"),  QStringLiteral("key"),
+                                  QStringLiteral("kind"),       QStringLiteral("query"),    QStringLiteral("columns"),
+                                  QStringLiteral("column"),     QStringLiteral("lookup"),   QStringLiteral("order"),
+                                  QStringLiteral("parameters"), QStringLiteral("owntable"), QStringLiteral("missing")};
     return keys;
 }
 
@@ -137,23 +137,23 @@ ReadCheck readCheck(const QString& path, Origin origin)
     static const QRegularExpression goodName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]*$"));
     if (!goodName.match(c.name).hasMatch())
         return fail(0,
-                    QStringLiteral("a check's name (the file name without .sql) may hold only letters, digits, "
-                                   "- and _"));
+                    QStringLiteral("ชื่อแฟ้ม (ไม่นับ .sql) ต้องเป็นอักษรภาษาอังกฤษ ตัวเลข - และ _ เท่านั้น "
+                                   "ให้เปลี่ยนชื่อแฟ้ม"));
     if (c.name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
-        return fail(0, QStringLiteral("\"all\" stands for every check (--check all); rename the file"));
+        return fail(0, QStringLiteral("ชื่อ all หมายถึงทุกรายการตรวจ (--check all) ให้เปลี่ยนชื่อแฟ้ม"));
     // a pipe or a device would block or never end: only a plain file is read
     if (!info.isFile())
-        return fail(0, QStringLiteral("not a plain file"));
+        return fail(0, QStringLiteral("ไม่ใช่แฟ้มข้อมูลธรรมดา"));
     if (info.size() > MaxFileBytes)
-        return fail(0, QStringLiteral("larger than %1 bytes; a check is one statement").arg(MaxFileBytes));
+        return fail(0, QStringLiteral("แฟ้มใหญ่เกิน %1 ไบต์ แฟ้มตรวจหนึ่งแฟ้มมีคำสั่งเดียว").arg(MaxFileBytes));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(0, file.errorString());
+        return fail(0, QStringLiteral("เปิดอ่านแฟ้มไม่ได้ (%1)").arg(file.errorString()));
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     // the program's own files are UTF-8, as its sources are
     const std::optional<QString> text = clinic ? decodeText(bytes) : std::optional<QString>(QString::fromUtf8(bytes));
     if (!text)
-        return fail(0, QStringLiteral("not text in UTF-8 or TIS-620"));
+        return fail(0, QStringLiteral("แฟ้มไม่ใช่ข้อความแบบ UTF-8 หรือ TIS-620"));
 
     static const QRegularExpression headerLine(QStringLiteral("^--\\s*([A-Za-z]+)\\s*:\\s*(.*)$"));
     const QStringList lines = text->split(QLatin1Char('\n'));
@@ -174,12 +174,12 @@ ReadCheck readCheck(const QString& path, Origin origin)
         const int at = first + 1;
         if (!headerKeys().contains(key))
             return fail(at,
-                        QStringLiteral("a header line reads \"-- key: value\" with the key title, caption, tab, "
-                                       "explain, key, kind, query, columns, column or lookup"));
+                        QStringLiteral("บรรทัดหัวแฟ้มต้องเขียนเป็น \"-- key: value\" โดย key เป็น title, caption, "
+                                       "tab, group, explain, key, kind, query, columns, column หรือ lookup"));
         if (clinic && programOnly(key))
-            return fail(at, QStringLiteral("%1 is for the program's own checks").arg(key));
+            return fail(at, QStringLiteral("%1 ใช้ได้เฉพาะรายการตรวจของโปรแกรมเอง").arg(key));
         if (!repeats(key) && seen.contains(key))
-            return fail(at, QStringLiteral("%1 is given twice").arg(key));
+            return fail(at, QStringLiteral("มี %1 สองบรรทัด ให้เหลือบรรทัดเดียว").arg(key));
         seen << key;
         if (key == QLatin1String("title")) {
             title = value;
@@ -187,13 +187,15 @@ ReadCheck readCheck(const QString& path, Origin origin)
             caption = value;
         } else if (key == QLatin1String("tab")) {
             c.tabCaption = value;
+        } else if (key == QLatin1String("group")) {
+            c.place.groupCaption = value;
         } else if (key == QLatin1String("explain")) {
             c.explanation += (c.explanation.isEmpty() ? QString() : QStringLiteral(" ")) + value;
         } else if (key == QLatin1String("key")) {
             c.key = value;
         } else if (key == QLatin1String("kind")) {
             if (value != QLatin1String("fault") && value != QLatin1String("list"))
-                return fail(at, QStringLiteral("the kind is fault or list, not %1").arg(value));
+                return fail(at, QStringLiteral("kind ต้องเป็น fault หรือ list ไม่ใช่ %1").arg(value));
             c.kind = value == QLatin1String("list") ? Kind::List : Kind::Fault;
         } else if (key == QLatin1String("query")) {
             query = value;
@@ -208,12 +210,12 @@ ReadCheck readCheck(const QString& path, Origin origin)
         } else if (key == QLatin1String("lookup")) {
             const QStringList parts = value.split(QLatin1Char('|'));
             if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
-                return fail(at, QStringLiteral("a lookup reads \"<list> | <statement file>\""));
+                return fail(at, QStringLiteral("บรรทัด lookup ต้องเขียนเป็น \"<list> | <statement file>\""));
             def.lookups << report::LookupQueryDef{parts[0].trimmed(), parts[1].trimmed()};
         } else if (key == QLatin1String("order")) {
             const std::optional<int> n = number(value);
             if (!n)
-                return fail(at, QStringLiteral("the order is a number, not %1").arg(value));
+                return fail(at, QStringLiteral("order ต้องเป็นตัวเลข ไม่ใช่ %1").arg(value));
             r.order = *n;
             ordered = true;
         } else if (key == QLatin1String("parameters")) {
@@ -226,17 +228,17 @@ ReadCheck readCheck(const QString& path, Origin origin)
         }
     }
     if (title.isEmpty())
-        return fail(1, QStringLiteral("no title: the file opens with \"-- title: ...\""));
+        return fail(1, QStringLiteral("ไม่มีชื่อรายการตรวจ: แฟ้มต้องขึ้นต้นด้วย \"-- title: ...\""));
     if (!captions.isEmpty() && !def.columns.isEmpty())
-        return fail(1, QStringLiteral("columns and column lines both give the columns; keep one of them"));
+        return fail(1, QStringLiteral("มีทั้ง columns และ column ซึ่งต่างก็กำหนดคอลัมน์ ให้เหลือแบบเดียว"));
     if (!clinic && !ordered)
-        return fail(1, QStringLiteral("no order: the program's own check says where it stands"));
+        return fail(1, QStringLiteral("ไม่มี order: รายการตรวจของโปรแกรมเองต้องบอกลำดับของตน"));
     for (const table::ColumnDef& column : std::as_const(def.columns))
         if (column.lookup
             && std::none_of(def.lookups.cbegin(), def.lookups.cend(),
                             [&](const report::LookupQueryDef& l) { return l.name == column.lookup->listSource; }))
             return fail(1,
-                        QStringLiteral("column %1 looks up %2, which no lookup line reads")
+                        QStringLiteral("คอลัมน์ %1 อ้างถึงรายการ %2 ซึ่งไม่มีบรรทัด lookup ใดอ่าน")
                             .arg(column.field, column.lookup->listSource));
 
     def.cliName = c.name;
@@ -288,6 +290,7 @@ Catalog withCheckFiles(Catalog base, const QStringList& folders)
 {
     QHash<QString, QString> fileOf;   // a file check's name (lower case) -> its path
     int order = 100;   // after any button a tab has of its own
+    QMap<std::pair<QString, QString>, QString> groups;   // (tab, group caption) -> group name
     for (const QString& folder : folders) {
         const QDir dir(folder);
         if (!dir.exists())
@@ -305,15 +308,21 @@ Catalog withCheckFiles(Catalog base, const QStringList& folders)
                 const QString other = fileOf.value(taken->name.toLower());
                 base.problems.append(
                     {path, 0,
-                     other.isEmpty() ? QStringLiteral("the name %1 is a check of the program's own; rename the file")
-                                           .arg(f.check.name)
-                                     : QStringLiteral("the name %1 is taken by %2; rename one of them")
-                                           .arg(f.check.name, QDir::toNativeSeparators(other))});
+                     other.isEmpty()
+                         ? QStringLiteral("ชื่อ %1 ซ้ำกับรายการตรวจของโปรแกรมเอง ให้เปลี่ยนชื่อแฟ้ม").arg(f.check.name)
+                         : QStringLiteral("ชื่อ %1 ซ้ำกับแฟ้ม %2 ให้เปลี่ยนชื่อแฟ้มใดแฟ้มหนึ่ง")
+                               .arg(f.check.name, QDir::toNativeSeparators(other))});
                 continue;
             }
             RibbonPlace place;
             place.tab = base.tabFor(f.check.tabCaption.isEmpty() ? defaultFileTab() : f.check.tabCaption);
             place.order = order++;
+            // the files of one tab share a ribbon group (one a group caption they give)
+            place.groupCaption = f.check.place.groupCaption;
+            const auto groupKey = std::pair(place.tab, place.groupCaption);
+            if (!groups.contains(groupKey))
+                groups.insert(groupKey, QStringLiteral("checkFileGroup%1").arg(groups.size() + 1));
+            place.group = groups.value(groupKey);
             Check check = plainCheck(std::move(f.check.report), f.check.explanation, std::move(place));
             check.key = f.check.key;
             check.kind = f.check.kind;

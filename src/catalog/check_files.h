@@ -19,6 +19,8 @@ QStringList checkFolders();
 //   -- title: <the window caption and overview title; required>
 //   -- caption: <the window's caption where it differs from the title>
 //   -- tab: <the ribbon tab's caption>
+//   -- group: <the caption of the ribbon group its button joins; the files of a tab without one
+//        share one group>
 //   -- explain: <what it finds, how to correct it; lines of it are joined by a blank>
 //   -- key: <the column that names the record>
 //   -- kind: fault | list   (rows that break a rule, or a list to read through; default fault)

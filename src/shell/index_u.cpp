@@ -12,15 +12,25 @@
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/ribbon.h"
+#include "platform/widgets/status_line.h"
 #include "shell/connect_u.h"
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QIcon>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -61,6 +71,13 @@ Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, const QList<windo
     resize(767, 522);
     setWindowState(Qt::WindowMaximized);
 
+    // the windows inside say here what they just did (where an export went)
+    statusLine_ = new widgets::StatusLine(this);
+    // a long path cut at the window's edge rather than widen the window past the screen
+    statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(statusLine_, 1);
+    widgets::provideStatusLine(*this, statusLine_);
+
     connection_ = new db::Connection(std::move(waiter), this);
     connection_->setObjectName(QStringLiteral("MyConnection1"));
     connection_->setCharset(QStringLiteral("tis620"));
@@ -84,6 +101,7 @@ Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, const QList<windo
     layout->addWidget(mdi_, 1);
     setCentralWidget(central);
     buildRibbon();
+    noticeUnusableFiles();
     // every grid's menu finds the person of its row by identity number or HN
     grid::provide(
         *this,
@@ -100,6 +118,45 @@ Tindex_f::Tindex_f(db::Waiter waiter, catalog::Catalog checks, const QList<windo
     startTimer_->start();
 }
 
+void Tindex_f::noticeUnusableFiles()
+{
+    const qsizetype n = catalog_.problems.size();
+    if (n == 0)
+        return;
+    statusLine_->showNotice(
+        QStringLiteral("ไม่ได้ใช้แฟ้มตรวจ %1 แฟ้ม เพราะแฟ้มมีข้อผิดพลาด (คลิกที่นี่เพื่อดูว่าแฟ้มใดและเพราะอะไร)").arg(n),
+        [this] { showUnusableFiles(); });
+}
+
+void Tindex_f::showUnusableFiles()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("unusableFiles"));
+    dialog.setWindowTitle(QStringLiteral("แฟ้มตรวจที่ใช้ไม่ได้"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* intro = new QLabel(QStringLiteral("แฟ้มตรวจต่อไปนี้ใช้ไม่ได้ จึงไม่มีปุ่มบนริบบอนและไม่ได้ตรวจในภาพรวม "
+                                            "แก้แฟ้มตามเหตุที่บอกไว้ แล้วเปิดโปรแกรมใหม่"),
+                             &dialog);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* list = new QPlainTextEdit(&dialog);
+    list->setObjectName(QStringLiteral("unusableFilesText"));
+    list->setReadOnly(true);
+    QStringList lines;
+    for (const catalog::FileProblem& p : std::as_const(catalog_.problems))
+        lines << p.text();
+    list->setPlainText(lines.join(QStringLiteral("\n\n")));
+    layout->addWidget(list, 1);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("ปิด"), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    // within the screen the main window stands on
+    const QSize room = screen() ? screen()->availableSize() * 3 / 4 : QSize(900, 500);
+    dialog.resize(QSize(720, 360).boundedTo(room));
+    dialog.exec();
+}
+
 void Tindex_f::buildRibbon()
 {
     QHash<QString, int> tabIndex;
@@ -112,14 +169,18 @@ void Tindex_f::buildRibbon()
     addTab(ConnectionTab, "ตั้งค่าการเชื่อมต่อ");
     addTab(OverviewTab, "ภาพรวม");
 
-    // one group (bar) per button
+    // a group (bar) per group name: one button each for the program's windows, the check
+    // files of one tab (and group) together
     for (const window_table::Binding& w : windows_.windows) {
         const catalog::RibbonPlace& p = w.place;
         if (p.button.isEmpty())   // opened by name only
             continue;
         if (!tabIndex.contains(p.tab))   // a tab the catalogue names but does not list comes last
             tabIndex.insert(p.tab, ribbon_->addTab(p.tab, p.tab));
-        QWidget* group = ribbon_->addGroup(tabIndex.value(p.tab), p.group, p.groupCaption);
+        const int tab = tabIndex.value(p.tab);
+        QWidget* group = ribbon_->group(tab, p.group);
+        if (!group)
+            group = ribbon_->addGroup(tab, p.group, p.groupCaption);
         const Size size = p.size == catalog::ButtonSize::Large ? Size::Large : Size::Small;
         ribbon_->addButton(group, p.button, p.caption, size, [this, cls = w.className] { openWindow(cls); });
     }
@@ -136,7 +197,58 @@ void Tindex_f::buildRibbon()
         ribbon_->addGroup(tabIndex.value(QString::fromLatin1(OverviewTab)), QStringLiteral("findPersonBar"), QString());
     ribbon_->addButton(group, QStringLiteral("findPersonButton"), QStringLiteral("ค้นหาบุคคล"), Size::Large,
                        [this] { openWindow(QString::fromLatin1(PersonWindow)); });
+    buildWindowTab();
     ribbon_->setCurrentTab(tabIndex.value(QString::fromLatin1(StartTab), 0));
+}
+
+void Tindex_f::buildWindowTab()
+{
+    const int tab = ribbon_->addTab(QStringLiteral("windowTab"), QStringLiteral("หน้าต่าง"));
+    QWidget* group = ribbon_->addGroup(tab, QStringLiteral("windowArrangeBar"), QString());
+    ribbon_->addButton(group, QStringLiteral("tileButton"), QStringLiteral("เรียงต่อกัน"), Size::Large,
+                       [this] { mdi_->tileSubWindows(); });
+    ribbon_->addButton(group, QStringLiteral("cascadeButton"), QStringLiteral("ซ้อนกัน"), Size::Large,
+                       [this] { mdi_->cascadeSubWindows(); });
+    group = ribbon_->addGroup(tab, QStringLiteral("windowListBar"), QString());
+    QToolButton* list =
+        ribbon_->addButton(group, QStringLiteral("windowListButton"), QStringLiteral("หน้าต่างที่เปิดอยู่"), Size::Large, {});
+    auto* menu = new QMenu(list);
+    menu->setObjectName(QStringLiteral("windowListMenu"));
+    list->setMenu(menu);
+    list->setPopupMode(QToolButton::InstantPopup);
+    // made as it opens: every window open now, the one in front in bold
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        const QList<QMdiSubWindow*> subs = mdi_->subWindowList(QMdiArea::CreationOrder);
+        if (subs.isEmpty())
+            menu->addAction(QStringLiteral("ไม่มีหน้าต่างที่เปิดอยู่"))->setEnabled(false);
+        for (QMdiSubWindow* sub : subs) {
+            QString caption = sub->windowTitle().trimmed();
+            if (sub->isMinimized())
+                caption += QStringLiteral(" (ย่ออยู่)");
+            QAction* a = menu->addAction(caption);
+            if (sub == mdi_->activeSubWindow() && !sub->isMinimized()) {
+                QFont bold = a->font();
+                bold.setBold(true);
+                a->setFont(bold);
+            }
+            connect(a, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(sub)] {
+                if (target)
+                    bringToFront(target);
+            });
+        }
+    });
+}
+
+void Tindex_f::bringToFront(QMdiSubWindow* sub)
+{
+    if (sub->isMinimized()) {
+        sub->showNormal();
+        keepInside(sub);
+    }
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+    sub->raise();
 }
 
 Tindex_f::~Tindex_f()
@@ -312,13 +424,13 @@ widgets::Form* Tindex_f::openWindow(const QString& className, const QString& cap
             form->setWindowTitle(caption);
     }
     QMdiSubWindow* sub = form->subWindow();
-    if (restore && sub->isMinimized()) {
-        sub->showNormal();
-        keepInside(sub);
+    if (restore) {
+        bringToFront(sub);
+    } else {
+        sub->show();
+        mdi_->setActiveSubWindow(sub);
+        sub->raise();
     }
-    sub->show();
-    mdi_->setActiveSubWindow(sub);
-    sub->raise();
     return form;
 }
 

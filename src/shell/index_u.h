@@ -18,6 +18,7 @@ class Store;
 namespace widgets {
 class Form;
 class Ribbon;
+class StatusLine;
 }   // namespace widgets
 
 // The main window: MDI frame, the ribbon made from the catalogue of checks and the windows
@@ -33,6 +34,7 @@ public:
 
     db::Connection& connection() const { return *connection_; }
     QMdiArea* mdiArea() const { return mdi_; }
+    widgets::StatusLine* statusLine() const { return statusLine_; }
     const catalog::Catalog& checks() const { return catalog_; }
     const window_table::Layout& windows() const { return windows_; }
 
@@ -54,6 +56,13 @@ protected:
 
 private:
     void buildRibbon();
+    // check files that could not be used: named on the status line, listed when it is clicked
+    void noticeUnusableFiles();
+    void showUnusableFiles();
+    // หน้าต่าง: tile, cascade, and every open window by its caption
+    void buildWindowTab();
+    // In front and active; restored first when minimised.
+    void bringToFront(QMdiSubWindow* sub);
     void openAtStart();
     void connectAtStart();
     void showConnectionDialog();
@@ -72,6 +81,7 @@ private:
     db::Connection* connection_;
     QTimer* startTimer_;
     widgets::Ribbon* ribbon_;
+    widgets::StatusLine* statusLine_;
     QMdiArea* mdi_;
     bool shown_ = false;
 };

@@ -240,7 +240,7 @@ TEST_F(CheckFiles, NoSpellingOfIntoMakesTheServerWriteAFile)
         const testsupport::CliRun r = testsupport::runCli(
             QStringList{QStringLiteral("--check"), QString::fromLatin1(s.name)} + connect, loaded, folder.path());
         EXPECT_EQ(r.status, 2) << s.name;
-        EXPECT_TRUE(r.err.contains(QStringLiteral("INTO writes the rows elsewhere"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("INTO เขียนแถวไปไว้ที่อื่น"))) << r.err.toStdString();
     }
     testsupport::runCli(QStringList{QStringLiteral("--summary"), QStringLiteral("--history-store"),
                                     folder.filePath(QStringLiteral("history.sqlite"))}
@@ -269,7 +269,7 @@ TEST_F(CheckFiles, NoNamedLockOutlivesACheckStatement)
 
     const catalog::Catalog loaded = catalog::withCheckFiles({}, {folder.path()});
     ASSERT_EQ(loaded.problems.size(), 1);
-    EXPECT_TRUE(loaded.problems[0].text().contains(QStringLiteral("named.sql:2: GET_LOCK: a named lock")))
+    EXPECT_TRUE(loaded.problems[0].text().contains(QStringLiteral("named.sql:2: GET_LOCK: ล็อกที่ตั้งชื่อ")))
         << loaded.problems[0].text().toStdString();
     const catalog::Check* hidden = loaded.find(QStringLiteral("hidden"));
     ASSERT_NE(hidden, nullptr);

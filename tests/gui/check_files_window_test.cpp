@@ -82,6 +82,7 @@ protected:
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, bar->mapTo(w, bar->tabRect(tab).center()));
         auto* b = child<QToolButton>(ribbon, button);
         ASSERT_TRUE(b->isVisible()) << button << " is not on the tab " << tabCaption.toStdString();
+        testsupport::scrollRibbonTo(b);
         testsupport::clickAsUser(b);
     }
 
@@ -115,13 +116,13 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
     for (const catalog::FileProblem& p : checks.problems)
         problems << p.text();
     EXPECT_TRUE(problems.contains(
-        QDir::toNativeSeparators(user + QStringLiteral("/BOYS.sql")) + QStringLiteral(": the name BOYS is taken by ")
-        + QDir::toNativeSeparators(beside + QStringLiteral("/boys.sql")) + QStringLiteral("; rename one of them")))
+        QDir::toNativeSeparators(user + QStringLiteral("/BOYS.sql")) + QStringLiteral(": ชื่อ BOYS ซ้ำกับแฟ้ม ")
+        + QDir::toNativeSeparators(beside + QStringLiteral("/boys.sql")) + QStringLiteral(" ให้เปลี่ยนชื่อแฟ้มใดแฟ้มหนึ่ง")))
         << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(problems.contains(QDir::toNativeSeparators(user + QStringLiteral("/broken.sql"))
-                                  + QStringLiteral(":2: a header line reads \"-- key: value\" with the key title, "
-                                                   "caption, tab, explain, key, kind, query, columns, column or "
-                                                   "lookup")))
+                                  + QStringLiteral(":2: บรรทัดหัวแฟ้มต้องเขียนเป็น \"-- key: value\" โดย key เป็น "
+                                                   "title, caption, tab, group, explain, key, kind, query, columns, "
+                                                   "column หรือ lookup")))
         << problems.join(QLatin1Char('\n')).toStdString();
 
     testsupport::ModalWatcher watcher;
@@ -227,7 +228,7 @@ TEST_F(CheckFileWindows, TheCommandLineListsRunsAndCountsFileChecks)
     const testsupport::CliRun broken = testsupport::runCli(
         QStringList{QStringLiteral("--check"), QStringLiteral("broken")} + connect, checks, folder.path());
     EXPECT_EQ(broken.status, 2);
-    EXPECT_TRUE(broken.err.contains(QStringLiteral("broken.sql:2: a header line"))) << broken.err.toStdString();
+    EXPECT_TRUE(broken.err.contains(QStringLiteral("broken.sql:2: บรรทัดหัวแฟ้ม"))) << broken.err.toStdString();
 
     // the counts are kept here rather than in the settings folder of whoever runs the test
     const QStringList store{QStringLiteral("--history-store"), folder.filePath(QStringLiteral("history.sqlite"))};

@@ -136,7 +136,7 @@ TEST_F(ShellConnectTest, ConnectingShowsTheNoteAndCancelEndsTheAttempt)
         testsupport::CancelHand hand;
         QTest::mouseClick(ui.connectButton, Qt::LeftButton);
         EXPECT_TRUE(hand.clicked);
-        EXPECT_TRUE(hand.noteText.startsWith(QStringLiteral("กำลังประมวลผล"))) << hand.noteText.toStdString();
+        EXPECT_TRUE(hand.noteText.startsWith(QStringLiteral("กำลังเชื่อมต่อ... "))) << hand.noteText.toStdString();
     }
     EXPECT_TRUE(watcher.boxes().isEmpty()) << watcher.boxes().first().text.toStdString();
     EXPECT_FALSE(main->connection().isOpen());

@@ -85,7 +85,7 @@ void ShellFixture::bindWindow(const QString& cls, window_table::Factory make)
 
 Tindex_f* ShellFixture::startMain(bool keepTimer)
 {
-    main = std::make_unique<Tindex_f>(widgets::statementWaiter(), catalog::builtIn(), windows_);
+    main = std::make_unique<Tindex_f>(widgets::statementWaiter(), checks_ ? *checks_ : catalog::builtIn(), windows_);
     if (keepTimer)
         main->show();
     else

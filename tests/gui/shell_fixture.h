@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -57,6 +58,8 @@ protected:
     void standInFor(const window_table::Binding& w);
     // A shown main window; its start-up timer stopped unless asked to keep it.
     Tindex_f* startMain(bool keepTimer = false);
+    // The checks the next startMain() builds the main window with (the program's own by default).
+    void useChecks(catalog::Catalog checks) { checks_ = std::move(checks); }
     // Fails the test unless the test server answers.
     void requireServer();
     // An empty clinic database of this test with its own account (made on first use), and its
@@ -76,6 +79,7 @@ private:
     // the windows the main window opens: the program's, with the stand-ins in place
     QList<window_table::Binding> windows_;
     std::unique_ptr<testdb::ClinicDb> clinicDb_;
+    std::optional<catalog::Catalog> checks_;
 };
 
 }   // namespace shelltest

@@ -131,12 +131,13 @@ TEST_F(ShellRibbonTest, TabsGroupsAndButtonsAsListed)
     Tindex_f* w = startMain();
     widgets::Ribbon* r = w->findChild<widgets::Ribbon*>(QStringLiteral("dxRibbon1"));
     EXPECT_EQ(r->height(), 127);
-    // the five tabs of the behaviour in their order, then the overview
-    const QStringList names{"dxRibbon1Tab1", "dxRibbon1Tab3", "dxRibbon1Tab4",
-                            "dxRibbon1Tab5", "dxRibbon1Tab2", "dxRibbon1Tab6"};
-    const QStringList captions{"ข้อมูลพื้นฐาน", "งานทันตกรรม", "งานส่งเสริม", "สุ่มเวชระเบียบ", "ตั้งค่าการเชื่อมต่อ", "ภาพรวม"};
-    ASSERT_EQ(r->tabCount(), 6);
-    for (int i = 0; i < 6; ++i) {
+    // the five tabs of the behaviour in their order, then the overview and the open windows
+    const QStringList names{"dxRibbon1Tab1", "dxRibbon1Tab3", "dxRibbon1Tab4", "dxRibbon1Tab5",
+                            "dxRibbon1Tab2", "dxRibbon1Tab6", "windowTab"};
+    const QStringList captions{"ข้อมูลพื้นฐาน",     "งานทันตกรรม", "งานส่งเสริม", "สุ่มเวชระเบียบ",
+                               "ตั้งค่าการเชื่อมต่อ", "ภาพรวม",     "หน้าต่าง"};
+    ASSERT_EQ(r->tabCount(), int(names.size()));
+    for (int i = 0; i < r->tabCount(); ++i) {
         EXPECT_EQ(r->tabName(i), names[i]);
         EXPECT_EQ(r->tabCaption(i), captions[i]);
     }

@@ -47,7 +47,26 @@ void pressRibbonButton(const Tindex_f* main, const QString& button)
     for (int i = 0; i < tabs->count() && !b->isVisible(); ++i)
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
     ASSERT_TRUE(b->isVisible()) << button.toStdString() << " is on no tab of the ribbon";
+    scrollRibbonTo(b);
     testsupport::clickAsUser(b);
+}
+
+void scrollRibbonTo(QToolButton* b)
+{
+    // a tab wider than the ribbon: its arrows are clicked until the whole button is in sight
+    QWidget* s = b->parentWidget();
+    while (s && !s->property("ribbonScroller").toBool())
+        s = s->parentWidget();
+    auto* scroller = qobject_cast<widgets::RibbonScroller*>(s);
+    ASSERT_NE(scroller, nullptr) << b->objectName().toStdString();
+    for (int clicks = 0; clicks < 100; ++clicks) {
+        const QRect at(b->mapTo(scroller, QPoint(0, 0)), b->size());
+        const QRect clear = scroller->clearArea();
+        if (clear.contains(at))
+            return;
+        testsupport::clickAsUser(at.left() < clear.left() ? scroller->leftArrow() : scroller->rightArrow());
+    }
+    FAIL() << b->objectName().toStdString() << " cannot be scrolled into sight";
 }
 
 void pressRibbonButton(const Tindex_f* main, const char* button)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+class QToolButton;
 namespace grid {
 class DataGrid;
 }   // namespace grid
@@ -32,6 +33,8 @@ QString ribbonTab(const Tindex_f* main);
 // Clicks the main window's ribbon button of that object name, as the user does.
 void pressRibbonButton(const Tindex_f* main, const char* button);
 void pressRibbonButton(const Tindex_f* main, const QString& button);
+// Clicks the scroll arrows of a ribbon tab, as the user does, until the button is in sight.
+void scrollRibbonTo(QToolButton* button);
 
 // The main window's report windows of type T (and, when given, of that class), oldest first.
 template <class T = QWidget> QList<T*> mdiForms(const Tindex_f& main, const char* className = nullptr)

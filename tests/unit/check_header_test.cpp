@@ -76,21 +76,22 @@ TEST_F(CheckHeader, ALineItCannotUseIsNamedWithItsReason)
         const char* reason;   // a part of it
     };
     const Case cases[] = {
-        {"-- title: t\n-- column: cid | c | wide\nSELECT 1", 2, "width of column cid is not a number: wide"},
-        {"-- title: t\n-- column: cid | c | | bold\nSELECT 1", 2, "not bold"},
-        {"-- title: t\n-- column: cid | c | | min=x\nSELECT 1", 2, "least width"},
+        {"-- title: t\n-- column: cid | c | wide\nSELECT 1", 2, "ความกว้างของคอลัมน์ cid ไม่ใช่ตัวเลข: wide"},
+        {"-- title: t\n-- column: cid | c | | bold\nSELECT 1", 2, "ไม่มี bold"},
+        {"-- title: t\n-- column: cid | c | | min=x\nSELECT 1", 2, "ความกว้างน้อยที่สุด (min=) ของคอลัมน์ cid"},
         {"-- title: t\n-- column: cid | c | | lookup=a:b\nSELECT 1", 2, "lookup=<list>:<key field>:<shown field>"},
-        {"-- title: t\n-- column:  | c\nSELECT 1", 2, "names its field"},
+        {"-- title: t\n-- column:  | c\nSELECT 1", 2, "ต้องระบุชื่อฟิลด์"},
         {"-- title: t\n-- column: a | b | 1 | editable | more\nSELECT 1", 2, "field | caption | width | options"},
-        {"-- title: t\n-- column: sex | c | | lookup=c_sex:a:b\nSELECT 1", 1, "looks up c_sex, which no lookup line"},
+        {"-- title: t\n-- column: sex | c | | lookup=c_sex:a:b\nSELECT 1", 1,
+         "คอลัมน์ sex อ้างถึงรายการ c_sex ซึ่งไม่มีบรรทัด lookup"},
         {"-- title: t\n-- lookup: c_sex\nSELECT 1", 2, "<list> | <statement file>"},
-        {"-- title: t\n-- columns: a\n-- column: a\nSELECT 1", 1, "keep one of them"},
-        {"-- title: t\n-- kind: warning\nSELECT 1", 2, "fault or list, not warning"},
-        {"-- title: t\n-- kind: list\n-- kind: list\nSELECT 1", 3, "kind is given twice"},
+        {"-- title: t\n-- columns: a\n-- column: a\nSELECT 1", 1, "ให้เหลือแบบเดียว"},
+        {"-- title: t\n-- kind: warning\nSELECT 1", 2, "fault หรือ list ไม่ใช่ warning"},
+        {"-- title: t\n-- kind: list\n-- kind: list\nSELECT 1", 3, "มี kind สองบรรทัด"},
         // what only the program's own checks take
-        {"-- title: t\n-- order: 3\nSELECT 1", 2, "order is for the program's own checks"},
-        {"-- title: t\n-- parameters: :startdate\nSELECT 1", 2, "parameters is for the program's own checks"},
-        {"-- title: t\n-- owntable: x\nSELECT 1", 2, "owntable is for the program's own checks"},
+        {"-- title: t\n-- order: 3\nSELECT 1", 2, "order ใช้ได้เฉพาะรายการตรวจของโปรแกรมเอง"},
+        {"-- title: t\n-- parameters: :startdate\nSELECT 1", 2, "parameters ใช้ได้เฉพาะรายการตรวจของโปรแกรมเอง"},
+        {"-- title: t\n-- owntable: x\nSELECT 1", 2, "owntable ใช้ได้เฉพาะรายการตรวจของโปรแกรมเอง"},
     };
     for (const Case& c : cases) {
         const catalog::ReadCheck r = read(c.text);
@@ -123,7 +124,7 @@ TEST_F(CheckHeader, TheProgramsOwnStatementIsSentAsWrittenAfterItsHeader)
                              "-- a comment of the statement's own\n"
                              "order by hn"));
     // without its place it is refused
-    EXPECT_TRUE(read("-- title: t\nSELECT 1", catalog::Origin::Program).problem.contains(QStringLiteral("no order")));
+    EXPECT_TRUE(read("-- title: t\nSELECT 1", catalog::Origin::Program).problem.contains(QStringLiteral("ไม่มี order")));
 }
 
 }   // namespace

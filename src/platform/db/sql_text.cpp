@@ -200,12 +200,11 @@ Tokens tokensOf(const QString& text, const QList<SqlSpan>& spans)
         const QStringView piece = QStringView(text).mid(s.begin, s.end - s.begin);
         switch (s.kind) {
         case SqlSpan::Unclosed:
-            return fail(piece.startsWith(QLatin1String("/*")) ? QStringLiteral("a comment is never closed (*/)")
-                                                              : QStringLiteral("a quote is never closed"),
+            return fail(piece.startsWith(QLatin1String("/*")) ? QStringLiteral("หมายเหตุที่เปิดด้วย /* ไม่มี */ ปิด")
+                                                              : QStringLiteral("เครื่องหมายคำพูดเปิดไว้แต่ไม่ได้ปิด"),
                         s.begin);
         case SqlSpan::RunComment:
-            return fail(QStringLiteral("the server runs what a /*! */ comment holds; a check may not use one"),
-                        s.begin);
+            return fail(QStringLiteral("เครื่องแม่ข่ายทำตามคำสั่งในหมายเหตุ /*! */ แฟ้มตรวจจึงใช้หมายเหตุแบบนี้ไม่ได้"), s.begin);
         case SqlSpan::Comment:
             continue;
         case SqlSpan::String:
@@ -243,7 +242,7 @@ Tokens tokensOf(const QString& text, const QList<SqlSpan>& spans)
             if (isAsciiDigit(c) || (c == u'.' && i + 1 < n && isAsciiDigit(piece[i + 1]))) {
                 const qsizetype e = numberEnd(piece, i);
                 if (e < 0)
-                    return fail(QStringLiteral("a number's exponent has no digits"), at);
+                    return fail(QStringLiteral("เลขชี้กำลังของตัวเลขไม่มีหลัก"), at);
                 if (e > i) {
                     out.tokens.append({Token::Number, at, s.begin + e, piece.mid(i, e - i).toString()});
                     i = e;
@@ -291,24 +290,24 @@ QString lingeringEffect(const QList<Token>& t, qsizetype& at)
         if (w.kind != Token::Word && w.kind != Token::Quoted)
             continue;
         if (lockFunctions.contains(w.text))
-            return QStringLiteral("%1: a named lock outlives the statement on the program's session (the audit "
-                                  "draw waits on one); a check may not take or give back locks")
+            return QStringLiteral("%1: ล็อกที่ตั้งชื่อค้างอยู่ในการเชื่อมต่อของโปรแกรมหลังคำสั่งจบ (การสุ่มเวชระเบียน"
+                                  "รอล็อกแบบนี้) แฟ้มตรวจจึงตั้งหรือคืนล็อกไม่ได้")
                 .arg(w.text);
         if (sequenceFunctions.contains(w.text))
-            return QStringLiteral("%1 moves a sequence on: a check only reads").arg(w.text);
+            return QStringLiteral("%1 เลื่อนค่าของ sequence แต่แฟ้มตรวจอ่านข้อมูลได้อย่างเดียว").arg(w.text);
         if (w.text == QLatin1String("LAST_INSERT_ID") && isSign(t, k + 1, '(') && !isSign(t, k + 2, ')'))
-            return QStringLiteral("LAST_INSERT_ID with a value sets it on the program's session; a check "
-                                  "may only read it, LAST_INSERT_ID()");
+            return QStringLiteral("LAST_INSERT_ID ที่ใส่ค่าจะตั้งค่าในการเชื่อมต่อของโปรแกรม แฟ้มตรวจอ่านค่าได้"
+                                  "อย่างเดียวด้วย LAST_INSERT_ID()");
         if (w.kind != Token::Word)   // keywords are never quoted
             continue;
         if (w.text == QLatin1String("INTO"))
-            return QStringLiteral("INTO writes the rows elsewhere; a check only returns them");
+            return QStringLiteral("INTO เขียนแถวไปไว้ที่อื่น แฟ้มตรวจต้องส่งแถวกลับมาให้โปรแกรมเท่านั้น");
         if (w.text == QLatin1String("NEXT") && isWord(t, k + 1, QLatin1String("VALUE")))
-            return QStringLiteral("NEXT VALUE FOR moves a sequence on: a check only reads");
+            return QStringLiteral("NEXT VALUE FOR เลื่อนค่าของ sequence แต่แฟ้มตรวจอ่านข้อมูลได้อย่างเดียว");
         if ((w.text == QLatin1String("FOR")
              && (isWord(t, k + 1, QLatin1String("UPDATE")) || isWord(t, k + 1, QLatin1String("SHARE"))))
             || (w.text == QLatin1String("LOCK") && isWord(t, k + 1, QLatin1String("IN"))))
-            return QStringLiteral("%1: a check reads without locking the rows others write").arg(w.text);
+            return QStringLiteral("%1: แฟ้มตรวจต้องอ่านโดยไม่ล็อกแถวที่ผู้อื่นเขียน").arg(w.text);
     }
     return QString();
 }
@@ -335,8 +334,8 @@ ReadStatement readStatement(const QString& text, const QStringList& parameters)
                 at = spans[k].begin;
                 break;
             }
-        return fail(QStringLiteral("a backslash in a quoted text reads differently on servers set to "
-                                   "NO_BACKSLASH_ESCAPES; write a quote as two quotes instead"),
+        return fail(QStringLiteral("เครื่องหมาย \\ ในข้อความในเครื่องหมายคำพูดอ่านต่างกันบนเครื่องแม่ข่ายที่ตั้ง "
+                                   "NO_BACKSLASH_ESCAPES ให้เขียนเครื่องหมายคำพูดในข้อความเป็นสองตัวแทน"),
                     at);
     }
 
@@ -350,15 +349,15 @@ ReadStatement readStatement(const QString& text, const QStringList& parameters)
     for (qsizetype k = 0; k < t.size(); ++k) {
         if (isSign(t, k, ';')) {
             if (k + 1 < t.size())
-                return fail(QStringLiteral("more than one statement: a check holds one SELECT"), t[k + 1].at);
+                return fail(QStringLiteral("มีมากกว่าหนึ่งคำสั่ง แฟ้มตรวจมีคำสั่ง SELECT ได้คำสั่งเดียว"), t[k + 1].at);
         } else if (isSign(t, k, '(')) {
             ++depth;
         } else if (isSign(t, k, ')')) {
             --depth;
         } else if (t[k].kind == Token::Parameter) {
             if (!parameters.contains(t[k].text))
-                return fail(QStringLiteral("unknown parameter %1 (a check may use %2)")
-                                .arg(t[k].text, parameters.join(QStringLiteral(" and "))),
+                return fail(QStringLiteral("ไม่รู้จักพารามิเตอร์ %1 (แฟ้มตรวจใช้ได้เฉพาะ %2)")
+                                .arg(t[k].text, parameters.join(QStringLiteral(" และ "))),
                             t[k].at);
             used << t[k].text;
         } else if (t[k].kind == Token::Text) {
@@ -373,10 +372,10 @@ ReadStatement readStatement(const QString& text, const QStringList& parameters)
     while (first < t.size() && isSign(t, first, '('))
         ++first;
     if (first >= t.size())
-        return fail(QStringLiteral("no statement"), text.size());
+        return fail(QStringLiteral("ไม่มีคำสั่ง"), text.size());
     if (t[first].kind != Token::Word
         || (t[first].text != QLatin1String("SELECT") && t[first].text != QLatin1String("WITH")))
-        return fail(QStringLiteral("%1: a check may only read, with one SELECT")
+        return fail(QStringLiteral("%1: แฟ้มตรวจอ่านข้อมูลได้อย่างเดียว ด้วยคำสั่ง SELECT คำสั่งเดียว")
                         .arg(t[first].kind == Token::Text || t[first].kind == Token::Quoted ? text.mid(t[first].at, 1)
                                                                                             : t[first].text),
                     t[first].at);
@@ -388,7 +387,8 @@ ReadStatement readStatement(const QString& text, const QStringList& parameters)
         for (qsizetype k = first + 1; k < t.size(); ++k)
             if (t[k].kind == Token::Word && depths[k] == depths[first] && verbs.contains(t[k].text)) {
                 if (t[k].text != QLatin1String("SELECT"))
-                    return fail(QStringLiteral("%1: a check may only read, with one SELECT").arg(t[k].text), t[k].at);
+                    return fail(QStringLiteral("%1: แฟ้มตรวจอ่านข้อมูลได้อย่างเดียว ด้วยคำสั่ง SELECT คำสั่งเดียว").arg(t[k].text),
+                                t[k].at);
                 break;
             }
     }

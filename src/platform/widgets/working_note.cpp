@@ -227,6 +227,8 @@ void waitWithNote(db::Connection& connection, QObject* origin, const std::functi
         loop.quit();
     });
 
+    // the connection is made within a wait of its own, before it is open
+    const bool connecting = !connection.isOpen();
     QPointer<QWidget> host = currentWork && currentWork->host ? currentWork->host.data() : hostFor(origin);
     const qint64 before = currentWork ? currentWork->clock.elapsed() : 0;
     QPointer<WorkingNote> note;
@@ -240,7 +242,7 @@ void waitWithNote(db::Connection& connection, QObject* origin, const std::functi
         if (elapsed < 500)
             return;
         if (!note && host) {
-            note = new WorkingNote(host);
+            note = new WorkingNote(host, connecting ? WorkingNote::Connecting : WorkingNote::Running);
             QObject::connect(note, &WorkingNote::cancelRequested, note, [&] {
                 if (cancelled)
                     return;
@@ -294,7 +296,7 @@ void waitWithNote(db::Connection& connection, QObject* origin, const std::functi
 
 }   // namespace
 
-WorkingNote::WorkingNote(QWidget* host) : QFrame(host)
+WorkingNote::WorkingNote(QWidget* host, Doing doing) : QFrame(host), doing_(doing)
 {
     setObjectName(QStringLiteral("workingNote"));
     setProperty(WaitPart, true);
@@ -323,7 +325,9 @@ void WorkingNote::setElapsed(qint64 ms)
     if (s == seconds_)
         return;
     seconds_ = s;
-    QString t = QStringLiteral("กำลังประมวลผล... %1 วินาที").arg(s);
+    QString t =
+        (doing_ == Connecting ? QStringLiteral("กำลังเชื่อมต่อ... %1 วินาที") : QStringLiteral("กำลังประมวลผล... %1 วินาที"))
+            .arg(s);
     if (!extra_.isEmpty())
         t += QLatin1Char('\n') + extra_;
     text_->setText(t);

@@ -12,7 +12,9 @@ namespace widgets {
 class WorkingNote : public QFrame {
     Q_OBJECT
 public:
-    explicit WorkingNote(QWidget* host);
+    // What the window waits for: a connection being made, or a statement.
+    enum Doing { Running, Connecting };
+    explicit WorkingNote(QWidget* host, Doing doing = Running);
 
     void setElapsed(qint64 ms);
     void setCancelling();   // after ยกเลิก, until the statement has stopped
@@ -28,6 +30,7 @@ protected:
 
 private:
     void place();
+    Doing doing_;
     QLabel* text_;
     QPushButton* cancel_;
     QString extra_;
