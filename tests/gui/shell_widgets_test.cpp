@@ -2,11 +2,16 @@
 // allowed.
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/error_box.h"
+#include "support/find_child.h"
 #include "support/qt_print.h"
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -110,6 +115,40 @@ TEST_F(ShellDateEditTest, KeepsTheTypedCalendarAndQuotesDatesAsShown)
     EXPECT_EQ(message([&] { end.requireDate(QStringLiteral("วันสิ้นสุด")); }),
               QStringLiteral("วันสิ้นสุด: \"31/9/2560\" ไม่ใช่วันที่ กรุณาพิมพ์เป็น วัน/เดือน/ปี เช่น 31/01/2568, "
                              "31/01/2025 หรือ 2025-01-31"));
+}
+
+// The calendar beside the box shows the year as the box does and puts the day chosen in it.
+TEST_F(ShellDateEditTest, TheCalendarShowsTheBuddhistYearAndPutsTheChosenDayInTheBox)
+{
+    widgets::DateEdit e;
+    e.setDate(QDate(2017, 12, 5));
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    testsupport::clickAsUser(e.findChild<QToolButton*>());
+    auto* calendar = qobject_cast<QCalendarWidget*>(QApplication::activePopupWidget());
+    ASSERT_NE(calendar, nullptr);
+    auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->text(), QStringLiteral("2560"));
+    calendar->showNextMonth();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(year->text(), QStringLiteral("2561"));
+
+    calendar->showPreviousMonth();
+    // a click on the 6th of December, in the first rows (the days of November come before it)
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    QModelIndex sixth;
+    for (int row = 1; row <= 2 && !sixth.isValid(); ++row)
+        for (int col = 0; col < days->model()->columnCount(); ++col)
+            if (days->model()->index(row, col).data().toString() == QLatin1String("6"))
+                sixth = days->model()->index(row, col);
+    ASSERT_TRUE(sixth.isValid());
+    QWidget* popup = days->window();
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                      days->viewport()->mapTo(popup, days->visualRect(sixth).center()));
+    EXPECT_EQ(e.text(), QStringLiteral("06/12/2560"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST(ShellErrorBoxText, AddsAFullStopOnlyWhenMissing)

@@ -147,6 +147,17 @@ void DateEdit::showCalendar()
         setDate(d);
         calendar->close();
     });
+    // the year over the days in the Buddhist era, as the box shows it by default (the toolkit
+    // has no Buddhist calendar; its year button is relabelled whenever the page turns)
+    if (form_.buddhistEra) {
+        if (auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"))) {
+            const auto label = [calendar, year] {
+                year->setText(QString::number(text::buddhistYear(calendar->yearShown())));
+            };
+            connect(calendar, &QCalendarWidget::currentPageChanged, year, label, Qt::QueuedConnection);
+            label();
+        }
+    }
     calendar->adjustSize();
     calendar->move(mapToGlobal(QPoint(0, height())));
     calendar->show();
