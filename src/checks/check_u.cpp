@@ -53,6 +53,8 @@ Tcheck_f::Tcheck_f(db::Connection& connection, const report::ReportDef& def, con
         QWidget::setTabOrder(startDate_, endDate_);
         QWidget::setTabOrder(endDate_, searchButton);
         widgets::connectGuarded(searchButton, &QPushButton::clicked, this, &Tcheck_f::search);
+        widgets::connectGuarded(startDate_, &widgets::DateEdit::entered, this, &Tcheck_f::search);
+        widgets::connectGuarded(endDate_, &widgets::DateEdit::entered, this, &Tcheck_f::search);
         layout->addWidget(rangeBar);
     }
 
@@ -62,7 +64,8 @@ Tcheck_f::Tcheck_f(db::Connection& connection, const report::ReportDef& def, con
 
 void Tcheck_f::FormShow()
 {
-    if (startDate_) {
+    // boxes the opener filled keep their days; F5 comes here too and searches what they hold
+    if (startDate_ && startDate_->isEmpty() && endDate_->isEmpty()) {
         // the fiscal year so far by the server's clock, as the overview counts it
         const report::DateRange range = report::fiscalYearSoFar(report::serverDate(connection_));
         startDate_->setDate(range.first);
@@ -89,7 +92,8 @@ bool Tcheck_f::showRange(const QDate& first, const QDate& last)
         return false;
     startDate_->setDate(first);
     endDate_->setDate(last);
-    widgets::guarded([this] { search(); }, this);
+    if (firstShowRan())
+        widgets::guarded([this] { search(); }, this);
     return true;
 }
 

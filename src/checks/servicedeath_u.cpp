@@ -59,6 +59,8 @@ Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent) : 
     QWidget::setTabOrder(startDate_, endDate_);
     QWidget::setTabOrder(endDate_, searchButton);
     widgets::connectGuarded(searchButton, &QPushButton::clicked, this, &Tservicedeath_f::search);
+    widgets::connectGuarded(startDate_, &widgets::DateEdit::entered, this, &Tservicedeath_f::search);
+    widgets::connectGuarded(endDate_, &widgets::DateEdit::entered, this, &Tservicedeath_f::search);
 
     pane_ = new panes::ReportPane(def, QStringLiteral("cxGrid1"), connection, this);
 
@@ -71,7 +73,14 @@ Tservicedeath_f::Tservicedeath_f(db::Connection& connection, QWidget* parent) : 
 
 void Tservicedeath_f::FormShow()
 {
-    // nothing runs until the user searches
+    // nothing runs until the user searches, unless the opener gave the days to show
+    if (!startDate_->isEmpty() || !endDate_->isEmpty())
+        search();
+}
+
+void Tservicedeath_f::runShowHandlersAgain()
+{
+    widgets::guarded([this] { search(); }, this);
 }
 
 void Tservicedeath_f::search()
@@ -88,7 +97,8 @@ bool Tservicedeath_f::showRange(const QDate& first, const QDate& last)
 {
     startDate_->setDate(first);
     endDate_->setDate(last);
-    widgets::guarded([this] { search(); }, this);
+    if (firstShowRan())
+        widgets::guarded([this] { search(); }, this);
     return true;
 }
 

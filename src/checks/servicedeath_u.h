@@ -28,6 +28,8 @@ public:
 
     // The two dates put in the editors, then the search, as the user would.
     bool showRange(const QDate& first, const QDate& last) override;
+    // F5: the search with the dates the editors hold, also before the first search.
+    void runShowHandlersAgain() override;
 
 protected:
     void FormShow() override;

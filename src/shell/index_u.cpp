@@ -344,9 +344,10 @@ widgets::Form* Tindex_f::makeWindow(const QString& className)
         // a check counted over a range opens showing exactly the rows it counted
         connect(overview, &Toverview_f::openRequested, this,
                 [this](const QString& cls, const QDate& first, const QDate& last) {
-                    widgets::Form* form = openWindow(cls);
                     if (first.isValid() && last.isValid())
-                        form->showRange(first, last);
+                        openWindow(cls, {}, true, [&](widgets::Form& f) { f.showRange(first, last); });
+                    else
+                        openWindow(cls);
                 });
         return overview;
     }
@@ -379,15 +380,20 @@ void Tindex_f::openAtRecord(const QString& check, const QString& key, const QStr
     const window_table::Binding* w = windows_.windowOf(check);
     if (!w)
         return;
-    widgets::Form* form = openWindow(w->className);
     // the days the problem was found over, so that its row is among those shown
+    std::function<void(widgets::Form&)> showDays;
     if (dates.size() == 2)
-        form->showRange(QDate::fromString(dates[0], Qt::ISODate), QDate::fromString(dates[1], Qt::ISODate));
+        showDays = [&](widgets::Form& f) {
+            f.showRange(QDate::fromString(dates[0], Qt::ISODate), QDate::fromString(dates[1], Qt::ISODate));
+        };
+    widgets::Form* form = openWindow(w->className, {}, true, showDays);
     panes::showRecord(*form, check, key);
 }
 
-widgets::Form* Tindex_f::openWindow(const QString& className, const QString& caption, bool restore)
+widgets::Form* Tindex_f::openWindow(const QString& className, const QString& caption, bool restore,
+                                    const std::function<void(widgets::Form&)>& prepare)
 {
+    bool built = false;
     const QByteArray cls = className.toLatin1();
     widgets::Form* form = nullptr;
     for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
@@ -419,6 +425,9 @@ widgets::Form* Tindex_f::openWindow(const QString& className, const QString& cap
         // note and ยกเลิก over the window
         form->holdShowHandlers();
         sub->showMaximized();
+        if (prepare)
+            prepare(*form);
+        built = true;
         form->releaseShowHandlers();
         if (!caption.isEmpty())
             form->setWindowTitle(caption);
@@ -431,6 +440,8 @@ widgets::Form* Tindex_f::openWindow(const QString& className, const QString& cap
         mdi_->setActiveSubWindow(sub);
         sub->raise();
     }
+    if (prepare && !built)
+        prepare(*form);
     return form;
 }
 

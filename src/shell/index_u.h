@@ -4,6 +4,7 @@
 #include "platform/db/waiter.h"
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QMdiArea;
@@ -40,7 +41,10 @@ public:
 
     // The child-window opener: finds the open window of that class (and caption, when given),
     // or builds one; a minimised one is restored when `restore`; then shows and activates it.
-    widgets::Form* openWindow(const QString& className, const QString& caption = QString(), bool restore = true);
+    // `prepare` runs on a window built now before its first reading (so the reading has what
+    // it sets), on an open one once it is in front.
+    widgets::Form* openWindow(const QString& className, const QString& caption = QString(), bool restore = true,
+                              const std::function<void(widgets::Form&)>& prepare = {});
 
     // Where the overview keeps every run and reads the earlier ones (none: no history).
     void setHistoryStore(std::unique_ptr<history::Store> store);

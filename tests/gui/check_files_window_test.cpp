@@ -164,7 +164,7 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
     child<widgets::DateEdit>(visits, "startdate")->setDate(QDate(2017, 11, 1));
     testsupport::clickAsUser(child<QPushButton>(visits, "searchButton"));
     ASSERT_TRUE(watcher.waitForBoxes(1));
-    EXPECT_TRUE(watcher.boxes()[0].text.startsWith(QStringLiteral("วันเริ่มต้น 2017-11-01 อยู่หลังวันสิ้นสุด 2017-10-31")))
+    EXPECT_TRUE(watcher.boxes()[0].text.startsWith(QStringLiteral("วันเริ่มต้น 01/11/2560 อยู่หลังวันสิ้นสุด 31/10/2560")))
         << watcher.boxes()[0].text.toStdString();
     EXPECT_EQ(testsupport::columnTexts(visitsGrid, 0),
               (QStringList{QStringLiteral("600930001"), QStringLiteral("601001001")}));

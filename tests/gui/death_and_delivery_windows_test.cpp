@@ -164,7 +164,7 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathWindowSearchesTheEnteredRange)
     QTest::mouseClick(search, Qt::LeftButton);
     press("dxBarButton5");
     EXPECT_EQ(windowCount<Tservicedeath_f>(), 1);
-    EXPECT_EQ(endDate->text(), QStringLiteral("2017-06-30"));
+    EXPECT_EQ(endDate->text(), QStringLiteral("30/06/2560"));
     EXPECT_EQ(services->shownRowCount(), 2);
 
     QPointer<Tservicedeath_f> gone = f;
@@ -217,7 +217,7 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathTypedDatesAndDatesThatAreNot)
     auto* services = child<grid::DataGrid>(f, "cxGrid1");
     type(startDate, QStringLiteral("2560-1-1"));   // Buddhist era, one-digit month and day
     type(endDate, QStringLiteral("2017-6-30"));
-    EXPECT_EQ(startDate->text(), QStringLiteral("2017-01-01"));
+    EXPECT_EQ(startDate->text(), QStringLiteral("2560-01-01"));
     EXPECT_EQ(endDate->text(), QStringLiteral("2017-06-30"));
     QTest::mouseClick(search, Qt::LeftButton);
     EXPECT_EQ(rows(services), QStringList({"1|3100000000001|นายสมชาย ใจดี|2017-03-12|2017-03-10"}));
@@ -236,7 +236,7 @@ TEST_F(DeathAndDeliveryWindows, ServiceDeathTypedDatesAndDatesThatAreNot)
     QTest::mouseClick(search, Qt::LeftButton);
     ASSERT_TRUE(watcher.waitForBoxes(2));
     EXPECT_EQ(watcher.boxes()[1].text,
-              QStringLiteral("วันเริ่มต้น 2017-01-01 อยู่หลังวันสิ้นสุด 2016-12-31 กรุณาแก้ให้วันเริ่มต้นไม่เกินวันสิ้นสุด."));
+              QStringLiteral("วันเริ่มต้น 2560-01-01 อยู่หลังวันสิ้นสุด 2016-12-31 กรุณาแก้ให้วันเริ่มต้นไม่เกินวันสิ้นสุด."));
     EXPECT_TRUE(endDate->lineEdit()->property("badDate").toBool());
     EXPECT_EQ(services->shownRowCount(), 1) << "the search did not run";
 }

@@ -3,28 +3,14 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <stdexcept>
 
 namespace widgets {
 
 namespace {
-const QString Format = QStringLiteral("yyyy-MM-dd");
-constexpr int BuddhistEraFrom = 2400;   // no clinic record is dated after this Gregorian year
+const QString FormHint = QStringLiteral("วัน/เดือน/ปี เช่น 31/01/2568, 31/01/2025 หรือ 2025-01-31");
 }   // namespace
-
-QDate DateEdit::parse(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})\s*$)"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return {};
-    int year = m.captured(1).toInt();
-    if (year >= BuddhistEraFrom)
-        year = text::gregorianYear(year);
-    return QDate(year, m.captured(2).toInt(), m.captured(3).toInt());   // invalid for a day that is not
-}
 
 DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
 {
@@ -32,9 +18,9 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     edit_ = new QLineEdit(this);
-    edit_->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
-    edit_->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(R"(\s*\d{0,4}(-\d{0,2}(-\d{0,2})?)?\s*)")), edit_));
+    edit_->setPlaceholderText(QStringLiteral("วว/ดด/ปปปป"));
+    // no mask or validator: every key reaches the box, so what is typed is what a message quotes
+    edit_->setMaxLength(40);
     button_ = new QToolButton(this);
     button_->setText(QStringLiteral("▾"));
     button_->setFocusPolicy(Qt::NoFocus);
@@ -42,22 +28,33 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
     layout->addWidget(button_);
     setFocusProxy(edit_);
     connect(edit_, &QLineEdit::editingFinished, this, &DateEdit::commitText);
+    connect(edit_, &QLineEdit::returnPressed, this, [this] {
+        commitText();
+        emit entered();
+    });
     connect(button_, &QToolButton::clicked, this, &DateEdit::showCalendar);
 }
 
 QDate DateEdit::date() const
 {
     // what is typed counts even before editing ends
-    const QString t = edit_->text().trimmed();
-    if (t.isEmpty())
-        return {};
-    return parse(t);
+    return text::readDate(edit_->text()).date;
+}
+
+bool DateEdit::isEmpty() const
+{
+    return edit_->text().trimmed().isEmpty();
 }
 
 bool DateEdit::hasBadText() const
 {
-    const QString t = edit_->text().trimmed();
-    return !t.isEmpty() && !parse(t).isValid();
+    return !isEmpty() && !date().isValid();
+}
+
+QString DateEdit::shownDate() const
+{
+    const text::TypedDate typed = text::readDate(edit_->text());
+    return text::dateText(typed.date, typed.form);
 }
 
 void DateEdit::requireDate(const QString& fieldName) const
@@ -67,8 +64,8 @@ void DateEdit::requireDate(const QString& fieldName) const
     const_cast<DateEdit*>(this)->markBad(true);
     edit_->setFocus();
     edit_->selectAll();
-    throw std::runtime_error(QStringLiteral("%1: \"%2\" ไม่ใช่วันที่ กรุณาพิมพ์เป็น ปี-เดือน-วัน เช่น 2025-01-31 หรือ 2568-01-31")
-                                 .arg(fieldName, edit_->text().trimmed())
+    throw std::runtime_error(QStringLiteral("%1: \"%2\" ไม่ใช่วันที่ กรุณาพิมพ์เป็น %3")
+                                 .arg(fieldName, edit_->text().trimmed(), FormHint)
                                  .toStdString());
 }
 
@@ -84,7 +81,7 @@ void DateEdit::requireRange(const DateEdit& start, const QString& startName, con
     end.edit_->setFocus();
     end.edit_->selectAll();
     throw std::runtime_error(QStringLiteral("%1 %2 อยู่หลัง%3 %4 กรุณาแก้ให้%1ไม่เกิน%3")
-                                 .arg(startName, start.date().toString(Format), endName, end.date().toString(Format))
+                                 .arg(startName, start.shownDate(), endName, end.shownDate())
                                  .toStdString());
 }
 
@@ -95,14 +92,14 @@ void DateEdit::markBad(bool bad)
     if (bad)
         pal.setColor(QPalette::Base, QColor(0xff, 0xd6, 0xd6));
     edit_->setPalette(pal);
-    edit_->setToolTip(bad ? QStringLiteral("ไม่ใช่วันที่: พิมพ์เป็น ปี-เดือน-วัน") : QString());
+    edit_->setToolTip(bad ? QStringLiteral("ไม่ใช่วันที่: พิมพ์เป็น ") + FormHint : QString());
 }
 
 void DateEdit::setDate(const QDate& d)
 {
     const bool changed = d != date_;
     date_ = d.isValid() ? d : QDate();
-    edit_->setText(date_.isValid() ? date_.toString(Format) : QString());
+    edit_->setText(text::dateText(date_, form_));
     markBad(false);
     if (changed)
         emit dateChanged(date_);
@@ -120,16 +117,17 @@ QString DateEdit::text() const
 
 void DateEdit::commitText()
 {
-    const QString t = edit_->text().trimmed();
-    if (t.isEmpty()) {
+    if (isEmpty()) {
         setDate({});
         return;
     }
-    const QDate d = parse(t);
-    if (d.isValid())
-        setDate(d);   // shows the Gregorian date it took
-    else
+    const text::TypedDate typed = text::readDate(edit_->text());
+    if (typed.date.isValid()) {
+        form_ = typed.form;
+        setDate(typed.date);   // shows the day it took, in the calendar it was typed in
+    } else {
         markBad(true);   // kept as typed, so nothing the user wrote is lost
+    }
 }
 
 void DateEdit::showCalendar()
@@ -149,6 +147,17 @@ void DateEdit::showCalendar()
         setDate(d);
         calendar->close();
     });
+    // the year over the days in the Buddhist era, as the box shows it by default (the toolkit
+    // has no Buddhist calendar; its year button is relabelled whenever the page turns)
+    if (form_.buddhistEra) {
+        if (auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"))) {
+            const auto label = [calendar, year] {
+                year->setText(QString::number(text::buddhistYear(calendar->yearShown())));
+            };
+            connect(calendar, &QCalendarWidget::currentPageChanged, year, label, Qt::QueuedConnection);
+            label();
+        }
+    }
     calendar->adjustSize();
     calendar->move(mapToGlobal(QPoint(0, height())));
     calendar->show();

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/text/thai_calendar.h"
 #include <QDate>
 #include <QWidget>
 
@@ -8,21 +9,23 @@ class QCalendarWidget;
 
 namespace widgets {
 
-// A date editor that shows "yyyy-mm-dd" (Gregorian) whatever the desktop locale, and may be
-// empty. It takes one- or two-digit months and days, and reads a year of 2400 or more as
-// Buddhist era. A calendar in Thai pops up from its button. Text that is no date stays as typed
-// and is marked; whoever uses the date asks requireDate() first.
+// A date editor that may be empty. It takes "d/m/yyyy", "dd/mm/yyyy" and "yyyy-mm-dd", the
+// year in the Buddhist era (2400 or more) or the Christian era, and shows the date back in the
+// form and calendar it was typed in; dates the program puts in show as "dd/mm/yyyy" in the
+// Buddhist era until the user types another form. A calendar in Thai pops up from its button.
+// Text that is no date stays as typed and is marked; whoever uses the date asks requireDate()
+// first. Enter in the box is handed on as entered(), once the text is taken.
 class DateEdit : public QWidget {
     Q_OBJECT
 public:
     explicit DateEdit(QWidget* parent = nullptr);
 
-    // The date typed ("2568-1-31", "2025-01-31"); null when empty or not a date.
-    static QDate parse(const QString& text);
-
     QDate date() const;   // null when empty or not a date
+    bool isEmpty() const;   // nothing but blanks typed
     bool hasBadText() const;   // text that is no date
-    // Throws, naming the field in Thai, when the text is no date.
+    // The date as the box shows it ("01/10/2568"); empty when empty or not a date.
+    QString shownDate() const;
+    // Throws, naming the field in Thai and quoting the text, when the text is no date.
     void requireDate(const QString& fieldName) const;
     // requireDate of both, then throws, naming both in Thai, when `start` is after `end`.
     static void requireRange(const DateEdit& start, const QString& startName, const DateEdit& end,
@@ -34,6 +37,8 @@ public:
 
 signals:
     void dateChanged(const QDate& date);
+    // Enter pressed in the box, after what it holds was taken
+    void entered();
 
 private:
     void commitText();
@@ -43,6 +48,7 @@ private:
     QLineEdit* edit_;
     QToolButton* button_;
     QDate date_;
+    text::DateForm form_;   // the form the user last typed a date in
 };
 
 }   // namespace widgets

@@ -95,6 +95,7 @@ void Form::showEvent(QShowEvent* e)
         showPending_ = true;
         return;
     }
+    firstShowRan_ = true;
     guarded([this] { FormShow(); }, this);
 }
 
@@ -119,6 +120,7 @@ void Form::releaseShowHandlers()
             pages->runFirstShowHandler();
     if (showPending_) {
         showPending_ = false;
+        firstShowRan_ = true;
         guarded([this] { FormShow(); }, this);
     }
 }

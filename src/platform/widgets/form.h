@@ -26,6 +26,7 @@ public:
 
     // F5: the show handlers again, in the order of the first showing (the visible sheet of
     // each page control, then FormShow), so a window left empty by a failure can be filled.
+    // A window with boxes to search by runs its search with what they hold instead.
     virtual void runShowHandlersAgain();
 
     // The opener holds the show handlers of the first showing until the window stands at its
@@ -35,9 +36,14 @@ public:
     // Runs what the first showing held back: the visible sheets' handlers, then FormShow.
     void releaseShowHandlers();
     bool showHandlersHeld() const { return held_; }
+    // True once FormShow has run (or begun) on the first showing: a window given its days
+    // before that reads them in its first reading, and only then.
+    bool firstShowRan() const { return firstShowRan_; }
 
     // Shows the rows of the range of days [first, last] where the window lists a range (the
-    // overview opens a check's window on the days it counted). False: the window has none.
+    // overview opens a check's window on the days it counted). Before the first showing's
+    // handlers ran, the days only wait in the window for its first reading. False: the window
+    // has no range.
     virtual bool showRange(const QDate& first, const QDate& last)
     {
         Q_UNUSED(first);
@@ -58,6 +64,7 @@ private:
     bool shown_ = false;
     bool held_ = false;
     bool showPending_ = false;
+    bool firstShowRan_ = false;
     bool frameClosing_ = false;
     QMdiSubWindow* subWindow_ = nullptr;
 };
