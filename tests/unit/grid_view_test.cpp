@@ -648,6 +648,63 @@ TEST(GridWidths, RoomToSpareGoesToCutTexts)
     EXPECT_LT(narrow, same);   // no room: cut, and whole when hovered
 }
 
+// The view's width shared as a clinic's windows need it: with no room for every text, a name, an
+// identity number and a looked-up name (read after the rows) show whole, the column of short
+// texts gives up its declared slack and the long address is the one cut; with room, all whole.
+// Either way the columns fit the view.
+TEST(GridWidths, NamesAndCodesShowWholeBeforeLongTexts)
+{
+    const QString name = QStringLiteral("นางสาวลำดวน ศรีสวัสดิ์วงศ์ไพบูลย์");
+    const QString kind = QStringLiteral("เจ้าพนักงานสาธารณสุขชุมชน");
+    const QString address = QStringLiteral("123/45 หมู่ 7 บ้านหนองบัวทองคำ ตำบลหนองบัว อำเภอเมือง จังหวัดขอนแก่น");
+    enum { Status, Cid, Name, Kind, Address };
+    TestTable people{{"status", "cid", "name", "kind", "address"},
+                     {{QStringLiteral("ใหม่"), "3100501234567", name, qlonglong(3), address},
+                      {QStringLiteral("ค้าง"), "1102003334445", QStringLiteral("นายกา ดี"), qlonglong(3), "1"}}};
+    TestTable kinds{{"code", "name"}, {{qlonglong(3), kind}}};
+    ColumnDef kindColumn = makeColumn(QStringLiteral("ประเภท"), "kind", 90);
+    kindColumn.lookup = LookupDef{"kinds", "code", "name"};
+    const ColumnDefs defs{makeColumn(QStringLiteral("สถานะ"), "status", 300),
+                          makeColumn(QStringLiteral("เลข"), "cid", 60), makeColumn(QStringLiteral("ชื่อ"), "name", 80),
+                          kindColumn, makeColumn(QStringLiteral("ที่อยู่"), "address", 300)};
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(16);
+    const QFontMetrics fm(font);
+    const int shortTexts = fm.horizontalAdvance(name) + fm.horizontalAdvance("3100501234567")
+        + fm.horizontalAdvance(kind) + 5 * 90;   // with the captions, buttons and padding
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "room for all" : "no room for the address");
+        const int width = room ? shortTexts + fm.horizontalAdvance(address) + 300 : shortTexts + 120;
+        DataGrid grid;
+        grid.setFont(font);
+        grid.setColumns(defs);
+        grid.setSource(&people);
+        grid.resize(width, 300);
+        grid.show();
+        QApplication::processEvents();
+        grid.setLookupSource("kinds", &kinds);   // its list read after the rows
+        QApplication::processEvents();
+
+        const QHeaderView* h = grid.view()->header();
+        const QFontMetrics shown(grid.view()->font());
+        const auto whole = [&](int column, const QString& text) {
+            return h->sectionSize(column) - 8 >= shown.horizontalAdvance(text);
+        };
+        EXPECT_TRUE(whole(Name, name)) << h->sectionSize(Name);
+        EXPECT_TRUE(whole(Cid, "3100501234567")) << h->sectionSize(Cid);
+        EXPECT_TRUE(whole(Kind, kind)) << h->sectionSize(Kind);
+        EXPECT_EQ(whole(Address, address), room) << h->sectionSize(Address);
+        if (!room) {
+            EXPECT_LT(h->sectionSize(Status), 300);
+        }
+        int used = 0;
+        for (int c = 0; c < h->count(); ++c)
+            used += h->sectionSize(c);
+        EXPECT_LE(used, grid.view()->viewport()->width());
+    }
+}
+
 // What the user types is what filters: a value the list would complete it to is only offered.
 TEST_F(GridWidgetTest, CustomFilterTakesWhatWasTyped)
 {

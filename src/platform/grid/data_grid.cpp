@@ -138,12 +138,29 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(
         if (min > 0 && size < min && !d->header->isSectionHidden(logical))
             d->header->resizeSection(logical, min);
     });
+    connect(d->header, &QHeaderView::sectionResized, this, [this](int logical) {
+        if (d->header->userResizing())
+            d->userSized.insert(logical);
+    });
     connect(d->header, &QHeaderView::sectionMoved, this, [this] { d->updateTreePosition(); });
     connect(d->header, &QHeaderView::sectionResized, d->view, [this] {
         if (!d->fitting)
             d->view->refreshGeometries();
     });
     connect(d->columns, &QAbstractItemModel::modelReset, this, [this] { d->fitColumns(); });
+    // names a lookup finds once its list is read, or an edit: measured again once they settle
+    connect(d->columns, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
+        if (d->refitQueued || from.row() >= kWidthSampleRows)
+            return;
+        d->refitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                d->refitQueued = false;
+                d->fitColumns();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 DataGrid::~DataGrid()
@@ -160,6 +177,7 @@ void DataGrid::setColumns(const ColumnDefs& columns)
     d->groupCols.clear();
     d->hiddenCols.clear();
     d->groupOrder.clear();
+    d->userSized.clear();
     d->sorted->clearFilters();
     d->groups->setGroupColumns({}, [this] { d->sorted->setSortKeys({}); });
     d->columns->setColumns(columns);
@@ -511,15 +529,12 @@ void DataGrid::changeEvent(QEvent* e)
 void DataGrid::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    // a wider window (a larger screen) shows more of a cut text, once the view has its size
+    // a wider window (a larger screen) shares out more room, once the view has its size
     QMetaObject::invokeMethod(
         this,
         [this] {
-            {
-                const QScopedValueRollback<bool> once(d->fitting, true);
-                d->widenCutColumns(nullptr);
-            }
-            d->view->refreshGeometries();
+            if (d->view->viewport()->width() != d->laidOutWidth)
+                d->layoutColumns();
         },
         Qt::QueuedConnection);
 }

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
@@ -64,6 +65,7 @@ class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(DataGrid* grid);
     QSize sizeHint() const override;
+    bool userResizing() const { return resizing_; }   // a section's edge being dragged
     // Widens a sorted column whose caption the sort mark would cut, by what it lacks.
     void keepSortedCaptionsWhole();
 
@@ -359,9 +361,20 @@ struct DataGrid::Impl {
     };
     SampleWidths sampleWidths(int c) const;
     int contentWidth(int c, int firstWords) const;
-    void fitColumns();
-    // `wholes`: each column's widest whole text, when fitColumns has just measured them
-    void widenCutColumns(const std::vector<int>* wholes);
+    // What a column's texts ask for, measured when the grid is filled.
+    struct ColumnWidths {
+        int least = 0;   // its caption's words, a row number, a title or an identity number
+        int whole = 0;   // its first rows' texts whole
+        int declared = 0;   // its declared width in this font, at least `whole`
+    };
+    std::vector<ColumnWidths> measured;   // by column
+    QSet<int> userSized;   // columns the user sized by dragging: left as they are
+    int laidOutWidth = -1;   // the view's width the columns were last laid out for
+    bool refitQueued = false;
+    void measureColumns();
+    // Shares the view's width among the shown columns by what they measured.
+    void layoutColumns();
+    void fitColumns();   // measure, then lay out
 };
 
 }   // namespace grid
