@@ -385,17 +385,53 @@ TEST_F(GridWidgetTest, CopyTakesSelectedRowsWithCaptions)
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
 }
 
+// A group row clicked and copied gives the data rows beneath it (with the column the grid is
+// grouped by), collapsed or not, at every level; with no row chosen the clipboard keeps what it
+// held and the grid says why.
 TEST_F(GridWidgetTest, CopyOfGroupedRows)
 {
+    grid->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    const auto clickRow = [&](const QModelIndex& at) {
+        const QPoint inView = view->visualRect(at).center();
+        QTest::mouseClick(grid->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(grid.get(), inView));
+    };
+    const auto copied = [&] {
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(grid->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+    const QString captions = QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tเพศ\tage\n");
+    const QString men = QStringLiteral("1\t3100\tสมชาย\tชาย\t44\n3\t3102\tกา\tชาย\t\n");
+
+    QToolTip::hideText();
+    EXPECT_EQ(copied(), QStringLiteral("before"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("ไม่ได้คัดลอก"))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
+
     grid->groupByColumn(Sex);
-    const QModelIndex group = view->model()->index(0, 0);
-    view->selectionModel()->select(group, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    const QModelIndex group = view->model()->index(0, 0);   // ชาย (2)
+    ASSERT_FALSE(view->isExpanded(group));
+    clickRow(group);
+    EXPECT_EQ(copied(), captions + men);
+
+    // a row of its own chosen with the group is not copied twice
+    view->expand(group);
     view->selectionModel()->select(view->model()->index(0, 0, group),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    // data rows only, with the column the grid is grouped by
-    EXPECT_EQ(grid->copyText(),
-              QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tเพศ\tage\n"
-                             "1\t3100\tสมชาย\tชาย\t44\n"));
+    EXPECT_EQ(copied(), captions + men);
+
+    // one row alone, and the outer group of two levels
+    clickRow(view->model()->index(1, 0, group));
+    EXPECT_EQ(copied(), captions + QStringLiteral("3\t3102\tกา\tชาย\t\n"));
+    grid->groupByColumn(Age);
+    QApplication::processEvents();
+    clickRow(view->model()->index(0, 0));
+    EXPECT_EQ(copied(),
+              QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tเพศ\tage\n") + QStringLiteral("3\t3102\tกา\tชาย\t\n")
+                  + QStringLiteral("1\t3100\tสมชาย\tชาย\t44\n"));
 }
 
 TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)

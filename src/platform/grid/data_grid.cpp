@@ -304,13 +304,21 @@ QString DataGrid::copyText() const
     const QAbstractItemModel* m = d->groups;
     QList<QPair<QModelIndex, QList<int>>> rows;
     QSet<int> used;
+    const auto rowSelected = [&](const QModelIndex& i) {
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](int c) { return sel->isSelected(m->index(i.row(), c, i.parent())); });
+    };
     walk(m, {}, [&](const QModelIndex& i) {
-        QList<int> cols;
-        for (int c : shown)
-            if (sel->isSelected(m->index(i.row(), c, i.parent())))
-                cols.append(c);
         if (i.data(IsGroupRole).toBool())
             return;
+        QList<int> cols;
+        // a chosen group row stands for every data row beneath it, whole
+        bool inChosenGroup = false;
+        for (QModelIndex p = i.parent(); p.isValid() && !inChosenGroup; p = p.parent())
+            inChosenGroup = rowSelected(p);
+        for (int c : shown)
+            if (inChosenGroup || sel->isSelected(m->index(i.row(), c, i.parent())))
+                cols.append(c);
         for (int c : d->groupCols)
             if (!cols.isEmpty())
                 cols.append(c);
@@ -345,8 +353,17 @@ QString DataGrid::copyText() const
 void DataGrid::copyToClipboard() const
 {
     const QString text = copyText();
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         QGuiApplication::clipboard()->setText(text);
+        return;
+    }
+    // the clipboard keeps what it held; say why, where the user is looking
+    const QModelIndex at = d->view->currentIndex();
+    const QRect cell = at.isValid() ? d->view->visualRect(at) : QRect();
+    const QPoint where = cell.isValid() && d->view->viewport()->rect().contains(cell.center())
+        ? cell.bottomLeft()
+        : d->view->viewport()->rect().topLeft() + QPoint(8, 8);
+    QToolTip::showText(d->view->viewport()->mapToGlobal(where), QString::fromUtf8(kNothingCopied), d->view->viewport());
 }
 
 void DataGrid::sortByColumn(int column, Qt::SortOrder order, bool addToSort)

@@ -36,6 +36,8 @@ inline constexpr int kFilterButton = 14;   // width of the filter button inside 
 inline constexpr int kHandle = 4;   // half-width of a section's resize handle
 inline constexpr int kWidthSampleRows = 500;   // rows read to find what a column must show whole
 inline constexpr int kHeaderLines = 3;   // a long caption wraps onto at most this many lines
+// What Ctrl+C says when no row was chosen.
+inline constexpr const char* kNothingCopied = "ไม่ได้คัดลอก: ยังไม่ได้เลือกแถว คลิกแถวที่ต้องการก่อนกด Ctrl+C";
 
 QByteArray dragPayload(const DataGrid* grid, int column, bool fromGroupPanel);
 // The column a drag carries, when it comes from this grid; -1 otherwise.
