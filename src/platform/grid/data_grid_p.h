@@ -179,7 +179,9 @@ public:
             return QStyledItemDelegate::helpEvent(e, view, option, index);
         const QString text = index.data(Qt::DisplayRole).toString();
         const int room = option.rect.width() - 8;
-        if (!text.isEmpty() && view->fontMetrics().horizontalAdvance(text) > room)
+        if (const QString note = index.data(Qt::ToolTipRole).toString(); !note.isEmpty())
+            QToolTip::showText(e->globalPos(), note, view->viewport(), option.rect);
+        else if (!text.isEmpty() && view->fontMetrics().horizontalAdvance(text) > room)
             QToolTip::showText(e->globalPos(), plainTip(text), view->viewport(), option.rect);
         else
             QToolTip::hideText();
