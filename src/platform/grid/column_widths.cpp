@@ -229,9 +229,9 @@ void DataGrid::Impl::layoutColumns()
         for (Column& f : fitted)
             f.width = f.m.whole + int(qint64(f.m.declared - f.m.whole) * spare / slack);
     } else if (least >= free) {
-        // the grid scrolls whatever is cut: each text whole, a long one up to a quarter of the view
+        // the grid scrolls whatever is cut: each text whole, a long one up to a sixth of the view
         for (Column& f : fitted)
-            f.width = std::max(f.m.least, std::min(f.m.whole, room / 4));
+            f.width = std::max(f.m.least, std::min(f.m.whole, room / 6));
     } else {
         qint64 left = free - least;
         std::vector<Column*> byLack;
