@@ -25,7 +25,8 @@ Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::For
                        [this] { readPopulation(); });
     tabs->addSheetWith(QStringLiteral("TabSheet3"), invalidCidPane_->def().title, invalidCidPane_->grid(),
                        [this] { readInvalidCids(); });
-    tabs->setActiveSheet(1);
+    // the population first, with its count: the reason the window is opened
+    tabs->setActiveSheet(0);
 
     auto* countBar = new QWidget;
     countBar->setObjectName(QStringLiteral("Panel2"));
@@ -53,6 +54,19 @@ Tperson_f::Tperson_f(db::Connection& connection, QWidget* parent) : widgets::For
     const db::Query* population = populationPane_->query();
     connect(population, &db::Query::opened, this, &Tperson_f::showPopulationCount);
     connect(population, &db::Query::closedQuery, this, &Tperson_f::showPopulationCount);
+    // each tab's caption carries the rows it read, and only while it holds them
+    const QList<panes::ReportPane*> sheets{populationPane_, invalidCidPane_};
+    for (int index = 0; index < sheets.size(); ++index) {
+        const panes::ReportPane* pane = sheets[index];
+        const db::Query* query = pane->query();
+        const QString title = pane->def().title;
+        const auto caption = [tabs, index, query, title] {
+            tabs->setTabText(index,
+                             query->isOpen() ? QStringLiteral("%1 (%2)").arg(title).arg(query->recordCount()) : title);
+        };
+        connect(query, &db::Query::opened, tabs, caption);
+        connect(query, &db::Query::closedQuery, tabs, caption);
+    }
 }
 
 void Tperson_f::readInvalidCids()

@@ -3,16 +3,17 @@
 #include "history/worklist.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/grid/data_grid.h"
 #include "platform/text/thai_calendar.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/plain_text.h"
 #include "platform/widgets/trend_chart.h"
 #include "platform/widgets/working_note.h"
 #include "report/counting.h"
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,9 +60,10 @@ history::Run runOf(const report::ReportDef& def, const report::CheckCount& count
     return r;
 }
 
-QString countText(int n)
+// A count as a number, so that the column sorts by it; none: blank.
+QVariant count(int n)
 {
-    return n >= 0 ? QString::number(n) : QString();
+    return n >= 0 ? QVariant(n) : QVariant();
 }
 
 }   // namespace
@@ -86,32 +88,44 @@ Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QS
     top->addWidget(runButton_);
     layout->addLayout(top);
 
-    overviewGrid_ = new QTableWidget(0, Columns, this);
-    overviewGrid_->setObjectName(QStringLiteral("overviewGrid"));
-    overviewGrid_->setHorizontalHeaderLabels(
-        {QStringLiteral("แถบเมนู"), QStringLiteral("ปุ่ม"), QStringLiteral("รายการตรวจ"), QStringLiteral("จำนวนแถว"),
-         QStringLiteral("ค้างแก้ไข"), QStringLiteral("ใหม่"), QStringLiteral("แก้แล้ว"), QStringLiteral("ยืนยันแล้ว"),
-         QStringLiteral("ครั้งก่อน"), QStringLiteral("เปลี่ยนแปลง"), QStringLiteral("แนวโน้ม"),
-         QStringLiteral("เวลาที่ใช้ (วินาที)"), QStringLiteral("เวลาที่ตรวจ"), QStringLiteral("ข้อผิดพลาด"),
-         QStringLiteral("คำอธิบาย")});
+    // the columns as the grid declares them: caption, width (a trend needs room to be drawn)
+    const QList<std::pair<const char*, int>> columns{{"แถบเมนู", 90},     {"ปุ่ม", 110},       {"รายการตรวจ", 240},
+                                                     {"จำนวนแถว", 60},   {"ค้างแก้ไข", 60},   {"ใหม่", 50},
+                                                     {"แก้แล้ว", 55},      {"ยืนยันแล้ว", 60},   {"ครั้งก่อน", 60},
+                                                     {"เปลี่ยนแปลง", 70},  {"แนวโน้ม", 90},    {"เวลาที่ใช้ (วินาที)", 70},
+                                                     {"เวลาที่ตรวจ", 150}, {"ข้อผิดพลาด", 150}, {"คำอธิบาย", 400}};
+    table::ColumnDefs defs;
+    QStringList fields;
+    for (const auto& [caption, width] : columns) {
+        fields << QStringLiteral("c%1").arg(fields.size());
+        table::ColumnDef def = table::column(QString::fromUtf8(caption), fields.last(), width, true);
+        if (fields.size() - 1 == TrendColumn)
+            def.minWidth = width;
+        defs << def;
+    }
+    table_ = new QStandardItemModel(0, Columns, this);
+    table_->setHorizontalHeaderLabels(fields);
     const QList<QPair<int, const char*>> tips{
         {OpenColumn, OpenTip}, {FreshColumn, FreshTip}, {ResolvedColumn, ResolvedTip}, {AcceptedColumn, AcceptedTip}};
     for (const auto& [column, tip] : tips)
-        overviewGrid_->horizontalHeaderItem(column)->setToolTip(QString::fromUtf8(tip));
-    overviewGrid_->setItemDelegateForColumn(TrendColumn, new widgets::SparkLineDelegate(overviewGrid_));
+        table_->setHeaderData(column, Qt::Horizontal, QString::fromUtf8(tip), Qt::ToolTipRole);
+    overviewGrid_ = new grid::DataGrid(this);
+    overviewGrid_->setObjectName(QStringLiteral("overviewGrid"));
+    overviewGrid_->setColumns(defs);
+    overviewGrid_->setSource(table_);
+    overviewGrid_->view()->setItemDelegateForColumn(TrendColumn, new widgets::SparkLineDelegate(overviewGrid_->view()));
     // without a store there is no earlier run to compare with
     for (int c = OpenColumn; c <= TrendColumn; ++c)
         overviewGrid_->setColumnHidden(c, store_ == nullptr);
-    overviewGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    overviewGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    overviewGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    overviewGrid_->verticalHeader()->setVisible(false);
-    overviewGrid_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(overviewGrid_, 1);
 
     widgets::connectGuarded(runButton_, &QPushButton::clicked, this, &Toverview_f::runChecks);
     // the trend opens the chart; anywhere else on a row, the check's window
-    connect(overviewGrid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    connect(overviewGrid_->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& at) {
+        const QList<int> chosen = overviewGrid_->selectedSourceRows();
+        if (chosen.size() != 1)   // a group row
+            return;
+        const int row = chosen.constFirst(), column = at.column();
         widgets::guarded(
             [this, row, column] {
                 if (column == TrendColumn && row < rows_.size()) {
@@ -125,6 +139,11 @@ Toverview_f::Toverview_f(db::Connection& connection, QList<OverviewRow> rows, QS
     });
 }
 
+QStandardItem* Toverview_f::item(int row, int column) const
+{
+    return table_->item(row, column);
+}
+
 void Toverview_f::FormShow()
 {
     runChecks();
@@ -133,48 +152,37 @@ void Toverview_f::FormShow()
 void Toverview_f::runChecks()
 {
     const int n = int(rows_.size());
-    overviewGrid_->setRowCount(0);
-    overviewGrid_->setRowCount(n + int(unusableFiles_.size()));
+    table_->setRowCount(0);
+    table_->setRowCount(n + int(unusableFiles_.size()));
     // check files that could not be used: what is wrong, where, below the checks
     for (int k = 0; k < unusableFiles_.size(); ++k) {
         const int i = n + k;
         for (int c = 0; c < Columns; ++c) {
-            overviewGrid_->setItem(i, c, new QTableWidgetItem);
-            overviewGrid_->item(i, c)->setForeground(QColor(0xb0, 0, 0));
+            table_->setItem(i, c, new QStandardItem);
+            item(i, c)->setForeground(QColor(0xb0, 0, 0));
         }
-        overviewGrid_->item(i, TitleColumn)->setText(QStringLiteral("ไฟล์รายการตรวจที่ใช้ไม่ได้"));
-        overviewGrid_->item(i, ErrorColumn)->setText(unusableFiles_[k]);
-        overviewGrid_->item(i, ErrorColumn)->setToolTip(widgets::plainToolTip(unusableFiles_[k]));
+        item(i, TitleColumn)->setText(QStringLiteral("ไฟล์รายการตรวจที่ใช้ไม่ได้"));
+        item(i, ErrorColumn)->setText(unusableFiles_[k]);
+        item(i, ErrorColumn)->setToolTip(widgets::plainToolTip(unusableFiles_[k]));
     }
     for (int i = 0; i < n; ++i) {
         const OverviewRow& row = rows_[i];
         const QStringList texts{row.tabCaption, row.buttonCaption.simplified(), row.report.title};
         for (int c = 0; c < texts.size(); ++c) {
-            overviewGrid_->setItem(i, c, new QTableWidgetItem(texts[c]));
-            overviewGrid_->item(i, c)->setToolTip(widgets::plainToolTip(texts[c]));
+            table_->setItem(i, c, new QStandardItem(texts[c]));
+            item(i, c)->setToolTip(widgets::plainToolTip(texts[c]));
         }
         for (int c = RowsColumn; c < Columns; ++c)
-            overviewGrid_->setItem(i, c, new QTableWidgetItem);
-        overviewGrid_->item(i, TitleColumn)->setData(Qt::UserRole, row.windowClass);
-        overviewGrid_->item(i, TitleColumn)->setToolTip(widgets::plainToolTip(row.explanation));
-        overviewGrid_->item(i, ExplanationColumn)->setText(row.explanation);
-        overviewGrid_->item(i, ExplanationColumn)->setToolTip(widgets::plainToolTip(row.explanation));
+            table_->setItem(i, c, new QStandardItem);
+        item(i, TitleColumn)->setData(row.windowClass, Qt::UserRole);
+        item(i, TitleColumn)->setToolTip(widgets::plainToolTip(row.explanation));
+        item(i, ExplanationColumn)->setText(row.explanation);
+        item(i, ExplanationColumn)->setToolTip(widgets::plainToolTip(row.explanation));
         for (int c = RowsColumn; c <= TimeColumn; ++c)
-            overviewGrid_->item(i, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item(i, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (store_)
-            overviewGrid_->item(i, TrendColumn)->setToolTip(QStringLiteral("ดับเบิลคลิกเพื่อดูกราฟ"));
+            item(i, TrendColumn)->setToolTip(QStringLiteral("ดับเบิลคลิกเพื่อดูกราฟ"));
     }
-    // the places and titles are known before anything runs: readable from the start
-    const auto fitColumns = [this] {
-        for (int c = 0; c < ExplanationColumn; ++c)
-            overviewGrid_->resizeColumnToContents(c);
-        // a long button caption or title is cut (its tooltip has it whole), so that the counts
-        // stay in sight on a small screen
-        const int em = overviewGrid_->fontMetrics().horizontalAdvance(QLatin1Char('M'));
-        for (const auto& [column, widest] : {std::pair{ButtonColumn, 12 * em}, std::pair{TitleColumn, 20 * em}})
-            overviewGrid_->setColumnWidth(column, std::min(overviewGrid_->columnWidth(column), widest));
-    };
-    fitColumns();
     runButton_->setEnabled(false);
     struct Enable {
         QPushButton* b;
@@ -190,21 +198,21 @@ void Toverview_f::runChecks()
     for (int i = 0; i < n; ++i) {
         const report::ReportDef& def = rows_[i].report;
         statusLabel_->setText(QStringLiteral("กำลังตรวจ %1 จาก %2: %3").arg(i + 1).arg(n).arg(def.title));
-        overviewGrid_->scrollToItem(overviewGrid_->item(i, 0));
+        overviewGrid_->showSourceRow(i);   // the row being run, in sight
         report::CheckCount r;
         QStringList range;
         try {
             range = dates.datesFor(connection_, def);
-            overviewGrid_->item(i, TitleColumn)->setData(RangeRole, range);
+            item(i, TitleColumn)->setData(range, RangeRole);
             // a fault check over the worklist's range lists its keys for the store to follow
             r = report::countRows(connection_, def, range,
                                   store_ != nullptr && history::followsRecords(def, range, range));
         } catch (const db::Cancelled&) {
             for (int k = i; k < n; ++k)
-                overviewGrid_->item(k, ErrorColumn)->setText(QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
+                item(k, ErrorColumn)->setText(QStringLiteral("ไม่ได้ตรวจ (ยกเลิก)"));
             statusLabel_->setText(QStringLiteral("ยกเลิกแล้ว: ตรวจไป %1 จาก %2 รายการ").arg(i).arg(n));
             recordAndCompare(done);
-            fitColumns();
+            showFirstRow();
             return;
         } catch (const db::DbError& e) {
             r.ranAt = QDateTime::currentDateTime();
@@ -213,19 +221,18 @@ void Toverview_f::runChecks()
         if (r.failed())
             ++failed;
         done << runOf(def, r, began);
-        overviewGrid_->item(i, RowsColumn)->setText(r.failed() ? QString() : QString::number(r.rows));
-        overviewGrid_->item(i, TimeColumn)->setText(QString::number(double(r.elapsedMs) / 1000.0, 'f', 1));
-        overviewGrid_->item(i, RanColumn)->setText(r.ranAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        overviewGrid_->item(i, ErrorColumn)->setText(r.error);
+        item(i, RowsColumn)->setData(count(r.failed() ? -1 : r.rows), Qt::DisplayRole);
+        item(i, TimeColumn)->setText(QString::number(double(r.elapsedMs) / 1000.0, 'f', 1));
+        item(i, RanColumn)->setText(r.ranAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        item(i, ErrorColumn)->setText(r.error);
         if (r.failed())
             for (int c = 0; c < Columns; ++c)
-                overviewGrid_->item(i, c)->setForeground(QColor(0xb0, 0, 0));
+                item(i, c)->setForeground(QColor(0xb0, 0, 0));
     }
     statusLabel_->setText(failed ? QStringLiteral("ตรวจครบ %1 รายการ ไม่สำเร็จ %2 รายการ").arg(n).arg(failed)
                                  : QStringLiteral("ตรวจครบ %1 รายการ").arg(n));
     recordAndCompare(done);
-    fitColumns();
-    overviewGrid_->scrollToTop();   // the run followed the rows down; the whole table from its start
+    showFirstRow();
 }
 
 void Toverview_f::recordAndCompare(const QList<history::Run>& done)
@@ -277,8 +284,8 @@ void Toverview_f::recordAndCompare(const QList<history::Run>& done)
             resolved += now->resolved;
         }
         const QList<history::Run> before = byCheck.value(def.cliName);
-        QTableWidgetItem* previous = overviewGrid_->item(i, PreviousColumn);
-        QTableWidgetItem* change = overviewGrid_->item(i, ChangeColumn);
+        QStandardItem* previous = item(i, PreviousColumn);
+        QStandardItem* change = item(i, ChangeColumn);
         if (!before.isEmpty()) {
             const history::Run& last = before.last();
             previous->setText(last.failed() ? QStringLiteral("ผิดพลาด") : QString::number(last.openCount()));
@@ -299,7 +306,7 @@ void Toverview_f::recordAndCompare(const QList<history::Run>& done)
             trend << now->openCount();
         while (trend.size() > TrendRuns)
             trend.removeFirst();
-        overviewGrid_->item(i, TrendColumn)->setData(widgets::SparkLineDelegate::SparkRole, trend);
+        item(i, TrendColumn)->setData(trend, widgets::SparkLineDelegate::SparkRole);
     }
     if (warning.isEmpty() && std::any_of(runs.begin(), runs.end(), [](const history::Run& r) { return r.open >= 0; }))
         statusLabel_->setText(
@@ -311,28 +318,36 @@ void Toverview_f::showWork(int row, const history::Run& run)
 {
     if (run.open < 0)   // a list, a failure, or a count the store could not keep
         return;
-    overviewGrid_->item(row, OpenColumn)->setText(countText(run.open));
-    overviewGrid_->item(row, FreshColumn)->setText(countText(run.fresh));
-    overviewGrid_->item(row, ResolvedColumn)->setText(countText(run.resolved));
-    overviewGrid_->item(row, AcceptedColumn)->setText(countText(run.accepted));
+    item(row, OpenColumn)->setData(count(run.open), Qt::DisplayRole);
+    item(row, FreshColumn)->setData(count(run.fresh), Qt::DisplayRole);
+    item(row, ResolvedColumn)->setData(count(run.resolved), Qt::DisplayRole);
+    item(row, AcceptedColumn)->setData(count(run.accepted), Qt::DisplayRole);
     if (run.oldestOpen.isValid())
-        overviewGrid_->item(row, OpenColumn)
+        item(row, OpenColumn)
             ->setToolTip(QStringLiteral("รายการที่รอนานที่สุดพบครั้งแรกเมื่อ %1").arg(text::thaiDate(run.oldestOpen.date())));
     if (run.blankKeys > 0)
-        overviewGrid_->item(row, OpenColumn)
-            ->setToolTip(overviewGrid_->item(row, OpenColumn)->toolTip()
+        item(row, OpenColumn)
+            ->setToolTip(item(row, OpenColumn)->toolTip()
                          + QStringLiteral("\nนับรวม %1 แถวที่ไม่มีรหัสรายการ (ติดตามไม่ได้)").arg(run.blankKeys));
 }
 
 void Toverview_f::openRow(int row)
 {
-    const QTableWidgetItem* item = overviewGrid_->item(row, TitleColumn);
-    const QString cls = item ? item->data(Qt::UserRole).toString() : QString();
+    const QStandardItem* title = item(row, TitleColumn);
+    const QString cls = title ? title->data(Qt::UserRole).toString() : QString();
     if (cls.isEmpty())
         return;
-    const QStringList range = item->data(RangeRole).toStringList();
+    const QStringList range = title->data(RangeRole).toStringList();
     const auto day = [&](int i) {
         return range.size() == 2 ? QDate::fromString(range[i], QStringLiteral("yyyy-MM-dd")) : QDate();
     };
     emit openRequested(cls, day(0), day(1));
+}
+
+void Toverview_f::showFirstRow()
+{
+    // the run followed the rows down; the table from its start once it is done
+    overviewGrid_->view()->scrollToTop();
+    if (table_->rowCount() > 0)
+        overviewGrid_->showSourceRow(0);
 }

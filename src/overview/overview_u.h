@@ -10,7 +10,11 @@ struct Run;
 }   // namespace history
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QStandardItem;
+class QStandardItemModel;
+namespace grid {
+class DataGrid;
+}
 namespace db {
 class Connection;
 }
@@ -64,5 +68,9 @@ private:
     history::Store* store_;
     QLabel* statusLabel_;
     QPushButton* runButton_;
-    QTableWidget* overviewGrid_;
+    QStandardItem* item(int row, int column) const;
+    void showFirstRow();
+
+    grid::DataGrid* overviewGrid_;   // a grid as every window has: sort, filter, copy, export, print
+    QStandardItemModel* table_;   // what it shows, a row per check
 };

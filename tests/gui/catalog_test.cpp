@@ -3,13 +3,13 @@
 #include "app/cli.h"
 #include "catalog/catalog.h"
 #include "overview/overview_u.h"
+#include "overview_columns.h"
 #include "platform/grid/data_grid.h"
 #include "support/cli_run.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
 #include <QFile>
 #include <QLabel>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ protected:
     {
         press("dxBarLargeButton7");
         auto* overview = window<Toverview_f>();
-        auto* t = overview ? overview->findChild<QTableWidget*>(QStringLiteral("overviewGrid")) : nullptr;
+        auto* t = overview_columns::table(overview);
         if (!t || t->rowCount() < 2) {
             ADD_FAILURE() << "no overview with rows";
             return {};

@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
@@ -174,7 +173,7 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
     press("dxBarLargeButton7");
     auto* overview = window<Toverview_f>();
     ASSERT_NE(overview, nullptr);
-    auto* t = child<QTableWidget>(overview, "overviewGrid");
+    auto* t = overview_columns::table(overview);
     QStringList rows;
     for (int r = 0; r < t->rowCount(); ++r)
         rows << QStringList{t->item(r, 0)->text(), t->item(r, 2)->text(), t->item(r, 3)->text(),
@@ -187,9 +186,7 @@ TEST_F(CheckFileWindows, AFileIsAButtonAWindowAndARowOfTheOverview)
 
     // its row opens the window on the days it counted, whatever the boxes held
     const int visitsRow = int(rows.indexOf(QStringLiteral("ข้อมูลพื้นฐาน|การมารับบริการ|2|")));
-    t->scrollToItem(t->item(visitsRow, 2));
-    const QRect cell = t->visualItemRect(t->item(visitsRow, 2));
-    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, t->viewport()->mapTo(w, cell.center()));
+    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, overview_columns::cellIn(overview, visitsRow, 2, w));
     EXPECT_EQ(child<widgets::DateEdit>(visits, "startdate")->date(), QDate(2017, 10, 1));
     EXPECT_EQ(child<widgets::DateEdit>(visits, "enddate")->date(), QDate(2017, 11, 15));
     EXPECT_EQ(testsupport::columnTexts(visitsGrid, 0),
@@ -276,7 +273,7 @@ TEST_F(CheckFileWindows, TextFromTheFileAndTheServerShowsAsWritten)
     press("dxBarLargeButton7");
     auto* overview = window<Toverview_f>();
     ASSERT_NE(overview, nullptr);
-    auto* t = child<QTableWidget>(overview, "overviewGrid");
+    auto* t = overview_columns::table(overview);
     bool seen = false, failed = false;
     for (int r = 0; r < t->rowCount(); ++r) {
         if (t->item(r, 2)->text() == title) {

@@ -10,7 +10,6 @@
 #include "support/modal_watcher.h"
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -34,7 +33,7 @@ protected:
                                     "(2,'0999999999999','นาง','มาลี','มีสุข','2','99')"));
     }
 
-    int rowOf(QTableWidget* t, const QString& title)
+    int rowOf(QStandardItemModel* t, const QString& title)
     {
         for (int r = 0; r < t->rowCount(); ++r)
             if (t->item(r, Title)->text() == title)
@@ -57,12 +56,12 @@ TEST_F(OverviewHistory, ASecondRunShowsTheChangeAndTheChartItsCounts)
     press("dxBarLargeButton7");
     auto* overview = window<Toverview_f>();
     ASSERT_NE(overview, nullptr);
-    auto* t = child<QTableWidget>(overview, "overviewGrid");
+    auto* t = overview_columns::table(overview);
     const int invalid = rowOf(t, QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
     ASSERT_GE(invalid, 0);
     EXPECT_EQ(t->item(invalid, Rows)->text(), QStringLiteral("2"));
     EXPECT_EQ(t->item(invalid, Previous)->text(), QString());   // the first run of this clinic
-    EXPECT_FALSE(t->isColumnHidden(Trend));
+    EXPECT_FALSE(overview_columns::grid(overview)->view()->isColumnHidden(Trend));
 
     // a record corrected, and ตรวจใหม่: one fewer, in green, against the run before
     clinic->exec(QStringLiteral("UPDATE person SET cid = '3100000000011' WHERE person_id = 1"));
@@ -92,9 +91,7 @@ TEST_F(OverviewHistory, ASecondRunShowsTheChangeAndTheChartItsCounts)
     EXPECT_EQ(t->item(invalid, Change)->foreground().color(), QColor(0xc0, 0x10, 0x10));
 
     // the trend cell opens the chart of its counts, oldest first
-    t->scrollToItem(t->item(invalid, Trend));
-    const QRect cell = t->visualItemRect(t->item(invalid, Trend));
-    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, t->viewport()->mapTo(w, cell.center()));
+    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, overview_columns::cellIn(overview, invalid, Trend, w));
     auto* chart = window<Ttrend_f>();
     ASSERT_NE(chart, nullptr);
     const QList<widgets::TrendPoint> points = child<widgets::TrendChart>(chart, "trendChart")->points();
@@ -114,7 +111,7 @@ TEST_F(OverviewHistory, AStoreThatCannotBeWrittenLeavesTheCountsAndSaysSo)
     press("dxBarLargeButton7");
     auto* overview = window<Toverview_f>();
     ASSERT_NE(overview, nullptr);
-    auto* t = child<QTableWidget>(overview, "overviewGrid");
+    auto* t = overview_columns::table(overview);
     EXPECT_EQ(t->item(rowOf(t, QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง")), Rows)->text(), QStringLiteral("2"));
     const QString status = child<QLabel>(overview, "statusLabel")->text();
     EXPECT_TRUE(status.contains(QStringLiteral("บันทึกประวัติไม่ได้"))) << status.toStdString();

@@ -8,13 +8,19 @@
 #include "platform/widgets/date_edit.h"
 #include "platform/widgets/ribbon.h"
 #include "support/cancel_hand.h"
+#include "support/find_child.h"
 #include "support/main_window_fixture.h"
 #include "support/modal_watcher.h"
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,7 +50,7 @@ protected:
         startMain();
     }
 
-    int rowOf(const QTableWidget* t, const QString& title) const
+    static int rowOf(const QStandardItemModel* t, const QString& title)
     {
         for (int i = 0; i < t->rowCount(); ++i)
             if (t->item(i, Title)->text() == title)
@@ -70,7 +76,7 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     EXPECT_TRUE(watcher.boxes().isEmpty());
 
     const QList<report::ReportDef> reports = catalog::builtIn().reports();
-    QTableWidget* t = f->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
+    QStandardItemModel* t = overview_columns::table(f);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->rowCount(), reports.size());
     for (int i = 0; i < reports.size(); ++i) {
@@ -106,10 +112,9 @@ TEST_F(Overview, ListsEveryCheckWithItsPlaceAndCount)
     EXPECT_FALSE(f->subWindow()->isMinimized());
 
     // a double click opens the check's window through the opener
-    t->scrollToItem(t->item(afterDeath, Title));
-    const QPoint at = t->visualItemRect(t->item(afterDeath, Title)).center();
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+    const QPoint at = overview_columns::cellIn(f, afterDeath, Title, w);
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, at);
     auto* opened = window<Tservicedeath_f>();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(w->mdiArea()->activeSubWindow(), opened->subWindow());
@@ -138,7 +143,7 @@ TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
     }
     auto* f = window<Toverview_f>();
     ASSERT_NE(f, nullptr);
-    QTableWidget* t = f->findChild<QTableWidget*>(QStringLiteral("overviewGrid"));
+    QStandardItemModel* t = overview_columns::table(f);
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(watcher.boxes().isEmpty());
     EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().startsWith(QStringLiteral("ยกเลิกแล้ว")))
@@ -155,4 +160,58 @@ TEST_F(Overview, CancelStopsTheRunAndTheNextRunCompletes)
     EXPECT_TRUE(watcher.boxes().isEmpty());
     EXPECT_EQ(t->item(1, Rows)->text(), QStringLiteral("2"));
     EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("statusLabel"))->text().startsWith(QStringLiteral("ตรวจครบ")));
+}
+
+// The overview is a grid like the others: its right-click menu copies, exports and prints, Ctrl+C
+// copies the chosen rows with their captions, and a run leaves it at its first row however far
+// down the run went.
+TEST_F(Overview, IsAGridThatCopiesExportsAndPrintsAndShowsItsFirstRowAfterARun)
+{
+    testsupport::ModalWatcher watcher;
+    w->resize(900, 420);   // a short window: the run has to scroll
+    QTest::qWait(0);
+    press("dxBarLargeButton7");
+    auto* f = window<Toverview_f>();
+    ASSERT_NE(f, nullptr);
+    grid::DataGrid* g = overview_columns::grid(f);
+    QStandardItemModel* t = overview_columns::table(f);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(t, nullptr);
+    QTreeView* view = g->view();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the rows fit: nothing to scroll back";
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(g->selectedSourceRows(), QList<int>{0});
+    testsupport::clickAsUser(f->findChild<QPushButton*>(QStringLiteral("runButton")));
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+
+    // the right button on a row, through the window
+    QStringList items;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    items << a->text();
+            menu->close();
+        }
+    });
+    const int invalid = rowOf(t, QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
+    ASSERT_GE(invalid, 0);
+    const QPoint at = overview_columns::cellIn(f, invalid, Title, w);
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(w->windowHandle(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !items.isEmpty(); }, 60000)) << "no menu";
+    const QString all = items.join(QLatin1Char('|'));
+    EXPECT_TRUE(items.contains(QStringLiteral("คัดลอก"))) << all.toStdString();
+    for (const char* kind : {".csv", ".xls", ".pdf"})
+        EXPECT_TRUE(all.contains(QLatin1String(kind))) << kind << " " << all.toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("พิมพ์..."))) << all.toStdString();
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(w->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("แถบเมนู\tปุ่ม\tรายการตรวจ\tจำนวนแถว"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ข้อมูลพื้นฐาน\tข้อมูลประชากร\tเลขบัตรประจำตัวไม่ถูกต้อง\t2\t")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(watcher.boxes().isEmpty());
 }

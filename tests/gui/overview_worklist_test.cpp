@@ -14,7 +14,6 @@
 #include "support/modal_watcher.h"
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -41,14 +40,14 @@ protected:
                                     "(3,'0100000000003','นาง','สาม','ทดสอบ','2','99')"));
     }
 
-    QTableWidget* openOverview()
+    QStandardItemModel* openOverview()
     {
         press("dxBarLargeButton7");
         auto* overview = window<Toverview_f>();
-        return overview ? child<QTableWidget>(overview, "overviewGrid") : nullptr;
+        return overview ? overview_columns::table(overview) : nullptr;
     }
 
-    static int rowOf(const QTableWidget* t, const QString& check)
+    static int rowOf(const QStandardItemModel* t, const QString& check)
     {
         const catalog::Check* c = catalog::builtIn().find(check);
         for (int r = 0; c && r < t->rowCount(); ++r)
@@ -58,7 +57,7 @@ protected:
     }
 
     // Rows, open, new, resolved, set aside, previous and change of one row, as shown.
-    static QStringList work(const QTableWidget* t, int row)
+    static QStringList work(const QStandardItemModel* t, int row)
     {
         QStringList out;
         for (int c : {Rows, Open, Fresh, Resolved, Accepted, Previous, Change})
@@ -66,7 +65,7 @@ protected:
         return out;
     }
 
-    static QVariantList trend(const QTableWidget* t, int row)
+    static QVariantList trend(const QStandardItemModel* t, int row)
     {
         return t->item(row, Trend)->data(widgets::SparkLineDelegate::SparkRole).toList();
     }
@@ -91,7 +90,7 @@ TEST_P(OverviewWorklistStores, OpenWorkFollowsTheRecordsFromRunToRun)
     testsupport::ModalWatcher watcher;
     startMain();
     w->setHistoryStore(kept.open());
-    QTableWidget* t = openOverview();
+    QStandardItemModel* t = openOverview();
     ASSERT_NE(t, nullptr);
     const int invalid = rowOf(t, InvalidCid);
     const int population = rowOf(t, QStringLiteral("population"));
@@ -122,9 +121,8 @@ TEST_P(OverviewWorklistStores, OpenWorkFollowsTheRecordsFromRunToRun)
     EXPECT_EQ(trend(t, invalid), (QVariantList{3, 2, 1}));
 
     // the chart of the trend cell: the same open counts
-    t->scrollToItem(t->item(invalid, Trend));
-    const QRect cell = t->visualItemRect(t->item(invalid, Trend));
-    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, t->viewport()->mapTo(w, cell.center()));
+    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {},
+                       overview_columns::cellIn(window<Toverview_f>(), invalid, Trend, w));
     auto* chart = window<Ttrend_f>();
     ASSERT_NE(chart, nullptr);
     QList<int> values;
@@ -168,7 +166,7 @@ TEST_F(OverviewWorklist, AStoreOfThePreviousLayoutStillGivesTheTrend)
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 
     w->setHistoryStore(std::make_unique<history::SqliteStore>(storeFile()));
-    QTableWidget* t = openOverview();
+    QStandardItemModel* t = openOverview();
     ASSERT_NE(t, nullptr);
     const int invalid = rowOf(t, InvalidCid);
     ASSERT_GE(invalid, 0);

@@ -69,7 +69,9 @@ QStringList column(const grid::DataGrid* g, int c)
 using testsupport::child;
 using testsupport::clickTab;
 
-TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsThePopulationItShows)
+// The window opens on the population with its count beside it; each tab's caption carries the
+// rows that tab read, once it has read them.
+TEST_F(PersonRegisterWindows, PopulationWindowOpensOnThePopulationAndEachTabCountsItsRows)
 {
     press("dxBarButton1");
     auto* f = window<Tperson_f>();
@@ -80,18 +82,8 @@ TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsT
     auto* population = child<grid::DataGrid>(f, "cxGrid1");
     auto* invalidCids = child<grid::DataGrid>(f, "cxGrid2");
     auto* count = child<QLabel>(f, "numberrow");
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("ประชากรในเขตรับผิดชอบ"));
-    EXPECT_EQ(tabs->tabText(1), QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
-    EXPECT_EQ(tabs->currentWidget(), child<QWidget>(f, "TabSheet3"));
+    EXPECT_EQ(tabs->currentWidget(), child<QWidget>(f, "TabSheet1"));
     EXPECT_EQ(child<QLabel>(f, "Label1")->text(), QStringLiteral("ประชากรในเขตรับผิดชอบ ="));
-
-    EXPECT_EQ(invalidCids->snapshot().captions, QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
-    EXPECT_EQ(rows(invalidCids), QStringList({"0100000000001|นาย|หนึ่ง|ก|ชาย", "0100000000006|นาง|หก|ฉ|"}));
-    // the population has not been read yet: no rows, and no count that would claim 0
-    EXPECT_EQ(population->shownRowCount(), 0);
-    EXPECT_EQ(count->text(), QString());
-
-    clickTab(tabs, 0);
     EXPECT_EQ(population->snapshot().captions,
               QStringList({"ลำดับ", "เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "อายุ", "เป้าหมายคัดกรอง Special 9 เดือน",
                            "เป้าหมายคัดกรอง Special 18 เดือน", "เป้าหมายคัดกรอง Special 30 เดือน",
@@ -102,16 +94,27 @@ TEST_F(PersonRegisterWindows, PopulationWindowOpensOnTheInvalidNumbersAndCountsT
     EXPECT_TRUE((rows(population).join('\n') + '\n').contains(QStringLiteral("|0100000000001|นาย|หนึ่ง|ก|1|ใช่|||\n")))
         << rows(population).join('\n').toStdString();
     EXPECT_EQ(count->text(), QStringLiteral("3"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("ประชากรในเขตรับผิดชอบ (3)"));
+    // the other tab has read nothing yet, so it claims no count
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
+    EXPECT_EQ(invalidCids->shownRowCount(), 0);
+
+    clickTab(tabs, 1);
+    EXPECT_EQ(invalidCids->snapshot().captions, QStringList({"เลขบัตรประจำตัว", "คำนำหน้า", "ชื่อ", "สกุล", "เพศ"}));
+    EXPECT_EQ(rows(invalidCids), QStringList({"0100000000001|นาย|หนึ่ง|ก|ชาย", "0100000000006|นาง|หก|ฉ|"}));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง (2)"));
 
     // every showing of a tab reads again; the count follows
     clinic->exec(
         QStringLiteral("INSERT INTO person (person_id, cid, person_discharge_id, house_regist_type_id, nationality)"
                        " VALUES (7,'0100000000007',9,3,'99')"));
-    clickTab(tabs, 1);
-    EXPECT_EQ(invalidCids->shownRowCount(), 3);
     clickTab(tabs, 0);
     EXPECT_EQ(column(population, 0), QStringList({"1", "2", "3", "4"}));
     EXPECT_EQ(count->text(), QStringLiteral("4"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("ประชากรในเขตรับผิดชอบ (4)"));
+    clickTab(tabs, 1);
+    EXPECT_EQ(invalidCids->shownRowCount(), 3);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง (3)"));
 
     // the button only brings it forward
     press("dxBarButton1");
@@ -214,24 +217,32 @@ TEST_F(PersonRegisterWindows, AFailingLookupShowsTheServersErrorAndKeepsTheList)
     EXPECT_EQ(column(providers, 6), QStringList({"", ""}));
 }
 
-// A failing tab statement leaves the other tab's rows in place.
+// A failing tab statement leaves the other tab's rows, and the population's count, in place; the
+// failed tab's caption claims no count.
 TEST_F(PersonRegisterWindows, AFailingTabStatementLeavesTheOtherTabsRows)
 {
     press("dxBarButton1");
     auto* f = window<Tperson_f>();
     ASSERT_NE(f, nullptr);
+    auto* tabs = child<QTabWidget>(f, "PageControl1");
     auto* population = child<grid::DataGrid>(f, "cxGrid1");
     auto* invalidCids = child<grid::DataGrid>(f, "cxGrid2");
+    ASSERT_EQ(population->shownRowCount(), 3);
+    clickTab(tabs, 1);
     ASSERT_EQ(invalidCids->shownRowCount(), 2);
-    clinic->exec(QStringLiteral("ALTER TABLE person DROP COLUMN house_regist_type_id"));
+    clickTab(tabs, 0);
+    // a column only the invalid numbers' statement names
+    clinic->exec(QStringLiteral("ALTER TABLE person DROP COLUMN nationality"));
     testsupport::ModalWatcher watcher;
-    clickTab(child<QTabWidget>(f, "PageControl1"), 0);
+    clickTab(tabs, 1);
     ASSERT_TRUE(watcher.waitForBoxes(1));
-    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("house_regist_type_id")))
+    EXPECT_TRUE(watcher.boxes()[0].text.contains(QStringLiteral("nationality")))
         << watcher.boxes()[0].text.toStdString();
-    EXPECT_EQ(population->shownRowCount(), 0);
-    EXPECT_EQ(child<QLabel>(f, "numberrow")->text(), QString());
-    EXPECT_EQ(invalidCids->shownRowCount(), 2);
+    EXPECT_EQ(invalidCids->shownRowCount(), 0);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("เลขบัตรประจำตัวไม่ถูกต้อง"));
+    EXPECT_EQ(population->shownRowCount(), 3);
+    EXPECT_EQ(child<QLabel>(f, "numberrow")->text(), QStringLiteral("3"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("ประชากรในเขตรับผิดชอบ (3)"));
 }
 
 }   // namespace

@@ -321,6 +321,7 @@ TEST_F(WorklistWindow, ListsStayPlainAFailingStoreLosesNoRowAndARecordIsShown)
     press("dxBarButton1");
     auto* f = window<Tperson_f>();
     ASSERT_NE(f, nullptr);
+    testsupport::clickTab(child<QTabWidget>(f, "PageControl1"), 1);
     auto* invalid = child<grid::DataGrid>(f, "cxGrid2");
     EXPECT_EQ(invalid->shownRowCount(), 2);
     auto* problem = child<QLabel>(f, "storeProblem");

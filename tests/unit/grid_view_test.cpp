@@ -464,17 +464,53 @@ TEST_F(GridWidgetTest, CopyTakesSelectedRowsWithCaptions)
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
 }
 
+// A group row clicked and copied gives the data rows beneath it (with the column the grid is
+// grouped by), collapsed or not, at every level; with no row chosen the clipboard keeps what it
+// held and the grid says why.
 TEST_F(GridWidgetTest, CopyOfGroupedRows)
 {
+    grid->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    const auto clickRow = [&](const QModelIndex& at) {
+        const QPoint inView = view->visualRect(at).center();
+        QTest::mouseClick(grid->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(grid.get(), inView));
+    };
+    const auto copied = [&] {
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(grid->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+    const QString captions = QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tเพศ\tage\n");
+    const QString men = QStringLiteral("1\t3100\tสมชาย\tชาย\t44\n3\t3102\tกา\tชาย\t\n");
+
+    QToolTip::hideText();
+    EXPECT_EQ(copied(), QStringLiteral("before"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("ไม่ได้คัดลอก"))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
+
     grid->groupByColumn(Sex);
-    const QModelIndex group = view->model()->index(0, 0);
-    view->selectionModel()->select(group, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    const QModelIndex group = view->model()->index(0, 0);   // ชาย (2)
+    ASSERT_FALSE(view->isExpanded(group));
+    clickRow(group);
+    EXPECT_EQ(copied(), captions + men);
+
+    // a row of its own chosen with the group is not copied twice
+    view->expand(group);
     view->selectionModel()->select(view->model()->index(0, 0, group),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    // data rows only, with the column the grid is grouped by
-    EXPECT_EQ(grid->copyText(),
-              QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tเพศ\tage\n"
-                             "1\t3100\tสมชาย\tชาย\t44\n"));
+    EXPECT_EQ(copied(), captions + men);
+
+    // one row alone, and the outer group of two levels
+    clickRow(view->model()->index(1, 0, group));
+    EXPECT_EQ(copied(), captions + QStringLiteral("3\t3102\tกา\tชาย\t\n"));
+    grid->groupByColumn(Age);
+    QApplication::processEvents();
+    clickRow(view->model()->index(0, 0));
+    EXPECT_EQ(copied(),
+              QStringLiteral("ลำดับ\tเลขบัตร\tชื่อ\tเพศ\tage\n") + QStringLiteral("3\t3102\tกา\tชาย\t\n")
+                  + QStringLiteral("1\t3100\tสมชาย\tชาย\t44\n"));
 }
 
 TEST_F(GridWidgetTest, ExportWritesTheGridAsShown)
@@ -725,6 +761,63 @@ TEST(GridWidths, RoomToSpareGoesToCutTexts)
     EXPECT_GE(wide, need);
     const auto [narrow, same] = shownWidth(300);
     EXPECT_LT(narrow, same);   // no room: cut, and whole when hovered
+}
+
+// The view's width shared as a clinic's windows need it: with no room for every text, a name, an
+// identity number and a looked-up name (read after the rows) show whole, the column of short
+// texts gives up its declared slack and the long address is the one cut; with room, all whole.
+// Either way the columns fit the view.
+TEST(GridWidths, NamesAndCodesShowWholeBeforeLongTexts)
+{
+    const QString name = QStringLiteral("นางสาวลำดวน ศรีสวัสดิ์วงศ์ไพบูลย์");
+    const QString kind = QStringLiteral("เจ้าพนักงานสาธารณสุขชุมชน");
+    const QString address = QStringLiteral("123/45 หมู่ 7 บ้านหนองบัวทองคำ ตำบลหนองบัว อำเภอเมือง จังหวัดขอนแก่น");
+    enum { Status, Cid, Name, Kind, Address };
+    TestTable people{{"status", "cid", "name", "kind", "address"},
+                     {{QStringLiteral("ใหม่"), "3100501234567", name, qlonglong(3), address},
+                      {QStringLiteral("ค้าง"), "1102003334445", QStringLiteral("นายกา ดี"), qlonglong(3), "1"}}};
+    TestTable kinds{{"code", "name"}, {{qlonglong(3), kind}}};
+    ColumnDef kindColumn = makeColumn(QStringLiteral("ประเภท"), "kind", 90);
+    kindColumn.lookup = LookupDef{"kinds", "code", "name"};
+    const ColumnDefs defs{makeColumn(QStringLiteral("สถานะ"), "status", 300),
+                          makeColumn(QStringLiteral("เลข"), "cid", 60), makeColumn(QStringLiteral("ชื่อ"), "name", 80),
+                          kindColumn, makeColumn(QStringLiteral("ที่อยู่"), "address", 300)};
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(16);
+    const QFontMetrics fm(font);
+    const int shortTexts = fm.horizontalAdvance(name) + fm.horizontalAdvance("3100501234567")
+        + fm.horizontalAdvance(kind) + 5 * 90;   // with the captions, buttons and padding
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "room for all" : "no room for the address");
+        const int width = room ? shortTexts + fm.horizontalAdvance(address) + 300 : shortTexts + 120;
+        DataGrid grid;
+        grid.setFont(font);
+        grid.setColumns(defs);
+        grid.setSource(&people);
+        grid.resize(width, 300);
+        grid.show();
+        QApplication::processEvents();
+        grid.setLookupSource("kinds", &kinds);   // its list read after the rows
+        QApplication::processEvents();
+
+        const QHeaderView* h = grid.view()->header();
+        const QFontMetrics shown(grid.view()->font());
+        const auto whole = [&](int column, const QString& text) {
+            return h->sectionSize(column) - 8 >= shown.horizontalAdvance(text);
+        };
+        EXPECT_TRUE(whole(Name, name)) << h->sectionSize(Name);
+        EXPECT_TRUE(whole(Cid, "3100501234567")) << h->sectionSize(Cid);
+        EXPECT_TRUE(whole(Kind, kind)) << h->sectionSize(Kind);
+        EXPECT_EQ(whole(Address, address), room) << h->sectionSize(Address);
+        if (!room) {
+            EXPECT_LT(h->sectionSize(Status), 300);
+        }
+        int used = 0;
+        for (int c = 0; c < h->count(); ++c)
+            used += h->sectionSize(c);
+        EXPECT_LE(used, grid.view()->viewport()->width());
+    }
 }
 
 // What the user types is what filters: a value the list would complete it to is only offered.

@@ -3,6 +3,7 @@
 #include "platform/grid/data_grid_p.h"
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -153,49 +154,114 @@ int DataGrid::Impl::contentWidth(int c, int firstWords) const
     return std::max(need, word + 8 + kHandle + kFilterButton + 4);
 }
 
-void DataGrid::Impl::fitColumns()
+void DataGrid::Impl::measureColumns()
 {
-    // Only ever widens: a column the user made wider stays so. The header's height (its
-    // captions wrapped) is worked out once, after every column has its width.
-    const QScopedValueRollback<bool> once(fitting, true);
+    // A Thai text runs on without blanks, so its first word can be a whole sentence: what a
+    // column keeps however tight the grid is stops at an identity number's width.
+    const int longestKept = view->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000"));
+    const double scale = widthScale();
     const int n = int(columns->columns().size());
     const int firstShown = view->treePosition();
-    std::vector<int> wholes(size_t(n), 0);
+    measured.assign(size_t(n), ColumnWidths{});
     for (int c = 0; c < n; ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const table::ColumnDef& def = columns->columns()[c];
         const SampleWidths sample = sampleWidths(c);
-        wholes[size_t(c)] = sample.whole;
-        int need = contentWidth(c, sample.firstWords);
-        if (c == firstShown && !groupCols.isEmpty())
-            need += view->indentation() * int(groupCols.size());   // the group rows' indent
-        if (need > header->sectionSize(c))
-            header->resizeSection(c, need);
+        ColumnWidths& m = measured[size_t(c)];
+        m.least = contentWidth(c, std::min(sample.firstWords, longestKept));
+        if (def.minWidth > 0)
+            m.least = std::max(m.least, int(std::lround(def.minWidth * scale)));
+        m.whole = std::max(m.least, sample.whole > 0 ? sample.whole + cellPadding() : 0);
+        if (c == firstShown && !groupCols.isEmpty()) {   // the group rows' indent
+            const int indent = view->indentation() * int(groupCols.size());
+            m.least += indent;
+            m.whole += indent;
+        }
+        const int declared = def.width > 0 ? def.width : kDefaultWidth;
+        m.declared = std::max(m.whole, int(std::lround(std::max(declared, def.minWidth) * scale)));
     }
-    widenCutColumns(&wholes);
-    fitting = false;
-    view->refreshGeometries();
 }
 
-void DataGrid::Impl::widenCutColumns(const std::vector<int>* wholes)
+void DataGrid::Impl::fitColumns()
 {
-    // Room the grid does not use goes to the columns whose texts are cut (a name with its
-    // title), left to right, each up to what its first rows need whole.
-    int used = 0;
-    for (int c : shownColumns())
-        used += header->sectionSize(c);
-    int spare = view->viewport()->width() - used;
-    if (spare <= 0)
-        return;
+    measureColumns();
+    layoutColumns();
+}
+
+void DataGrid::Impl::layoutColumns()
+{
+    // The room the columns share is the view's width. Every column shows its first rows whole
+    // when they all fit (and keeps its declared width where there is room for that too).
+    // Otherwise, unless the grid must scroll anyway, each keeps what it cannot do without (its caption's words, an identity number,
+    // a title) and the rest goes first to the columns that lack least, so that names and codes
+    // show whole before a long sentence takes the room; what is left is shared by the columns
+    // still cut, by what each lacks. A column the user sized keeps its width.
+    const QScopedValueRollback<bool> once(fitting, true);
+    const int room = view->viewport()->width();
+    laidOutWidth = room;
+    struct Column {
+        int logical;
+        ColumnWidths m;
+        int width = 0;
+    };
+    std::vector<Column> fitted;
+    int free = room;
     for (int c : shownColumns()) {
-        if (spare <= 0)
-            break;
-        const int whole = wholes && size_t(c) < wholes->size() ? (*wholes)[size_t(c)] : sampleWidths(c).whole;
-        const int deficit = whole > 0 ? whole + cellPadding() - header->sectionSize(c) : 0;
-        if (deficit <= 0)
+        if (userSized.contains(c) || size_t(c) >= measured.size()) {
+            free -= header->sectionSize(c);
             continue;
-        const int add = std::min(deficit, spare);
-        header->resizeSection(c, header->sectionSize(c) + add);
-        spare -= add;
+        }
+        fitted.push_back({c, measured[size_t(c)]});
     }
+    qint64 least = 0, whole = 0, declared = 0;
+    for (const Column& f : fitted) {
+        least += f.m.least;
+        whole += f.m.whole;
+        declared += f.m.declared;
+    }
+    if (declared <= free) {
+        for (Column& f : fitted)
+            f.width = f.m.declared;
+    } else if (whole <= free) {
+        // every text whole; the room left goes back toward the declared widths
+        const qint64 spare = free - whole, slack = declared - whole;
+        for (Column& f : fitted)
+            f.width = f.m.whole + int(qint64(f.m.declared - f.m.whole) * spare / slack);
+    } else if (least >= free) {
+        // the grid scrolls whatever is cut: each text whole, a long one up to a sixth of the view
+        for (Column& f : fitted)
+            f.width = std::max(f.m.least, std::min(f.m.whole, room / 6));
+    } else {
+        qint64 left = free - least;
+        std::vector<Column*> byLack;
+        for (Column& f : fitted) {
+            f.width = f.m.least;
+            byLack.push_back(&f);
+        }
+        std::stable_sort(byLack.begin(), byLack.end(), [](const Column* a, const Column* b) {
+            return a->m.whole - a->m.least < b->m.whole - b->m.least;
+        });
+        qint64 lacking = 0;
+        std::vector<Column*> cut;
+        for (Column* f : byLack) {
+            const int lack = f->m.whole - f->m.least;
+            if (lack <= left) {
+                f->width = f->m.whole;
+                left -= lack;
+            } else {
+                cut.push_back(f);
+                lacking += lack;
+            }
+        }
+        for (Column* f : cut)
+            f->width += int(qint64(f->m.whole - f->m.least) * left / lacking);
+    }
+    for (const Column& f : fitted)
+        if (header->sectionSize(f.logical) != f.width)
+            header->resizeSection(f.logical, f.width);
+    fitting = false;
+    view->refreshGeometries();
 }
 
 }   // namespace grid

@@ -138,12 +138,29 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(
         if (min > 0 && size < min && !d->header->isSectionHidden(logical))
             d->header->resizeSection(logical, min);
     });
+    connect(d->header, &QHeaderView::sectionResized, this, [this](int logical) {
+        if (d->header->userResizing())
+            d->userSized.insert(logical);
+    });
     connect(d->header, &QHeaderView::sectionMoved, this, [this] { d->updateTreePosition(); });
     connect(d->header, &QHeaderView::sectionResized, d->view, [this] {
         if (!d->fitting)
             d->view->refreshGeometries();
     });
     connect(d->columns, &QAbstractItemModel::modelReset, this, [this] { d->fitColumns(); });
+    // names a lookup finds once its list is read, or an edit: measured again once they settle
+    connect(d->columns, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
+        if (d->refitQueued || from.row() >= kWidthSampleRows)
+            return;
+        d->refitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                d->refitQueued = false;
+                d->fitColumns();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 DataGrid::~DataGrid()
@@ -160,6 +177,7 @@ void DataGrid::setColumns(const ColumnDefs& columns)
     d->groupCols.clear();
     d->hiddenCols.clear();
     d->groupOrder.clear();
+    d->userSized.clear();
     d->sorted->clearFilters();
     d->groups->setGroupColumns({}, [this] { d->sorted->setSortKeys({}); });
     d->columns->setColumns(columns);
@@ -286,13 +304,21 @@ QString DataGrid::copyText() const
     const QAbstractItemModel* m = d->groups;
     QList<QPair<QModelIndex, QList<int>>> rows;
     QSet<int> used;
+    const auto rowSelected = [&](const QModelIndex& i) {
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](int c) { return sel->isSelected(m->index(i.row(), c, i.parent())); });
+    };
     walk(m, {}, [&](const QModelIndex& i) {
-        QList<int> cols;
-        for (int c : shown)
-            if (sel->isSelected(m->index(i.row(), c, i.parent())))
-                cols.append(c);
         if (i.data(IsGroupRole).toBool())
             return;
+        QList<int> cols;
+        // a chosen group row stands for every data row beneath it, whole
+        bool inChosenGroup = false;
+        for (QModelIndex p = i.parent(); p.isValid() && !inChosenGroup; p = p.parent())
+            inChosenGroup = rowSelected(p);
+        for (int c : shown)
+            if (inChosenGroup || sel->isSelected(m->index(i.row(), c, i.parent())))
+                cols.append(c);
         for (int c : d->groupCols)
             if (!cols.isEmpty())
                 cols.append(c);
@@ -327,8 +353,17 @@ QString DataGrid::copyText() const
 void DataGrid::copyToClipboard() const
 {
     const QString text = copyText();
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         QGuiApplication::clipboard()->setText(text);
+        return;
+    }
+    // the clipboard keeps what it held; say why, where the user is looking
+    const QModelIndex at = d->view->currentIndex();
+    const QRect cell = at.isValid() ? d->view->visualRect(at) : QRect();
+    const QPoint where = cell.isValid() && d->view->viewport()->rect().contains(cell.center())
+        ? cell.bottomLeft()
+        : d->view->viewport()->rect().topLeft() + QPoint(8, 8);
+    QToolTip::showText(d->view->viewport()->mapToGlobal(where), QString::fromUtf8(kNothingCopied), d->view->viewport());
 }
 
 void DataGrid::sortByColumn(int column, Qt::SortOrder order, bool addToSort)
@@ -511,15 +546,12 @@ void DataGrid::changeEvent(QEvent* e)
 void DataGrid::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    // a wider window (a larger screen) shows more of a cut text, once the view has its size
+    // a wider window (a larger screen) shares out more room, once the view has its size
     QMetaObject::invokeMethod(
         this,
         [this] {
-            {
-                const QScopedValueRollback<bool> once(d->fitting, true);
-                d->widenCutColumns(nullptr);
-            }
-            d->view->refreshGeometries();
+            if (d->view->viewport()->width() != d->laidOutWidth)
+                d->layoutColumns();
         },
         Qt::QueuedConnection);
 }

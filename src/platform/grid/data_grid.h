@@ -41,7 +41,8 @@ public:
     // The data as an export writes it: every data row (every group expanded), no group rows,
     // every column including those the grid is grouped by.
     table::GridSnapshot dataSnapshot() const;
-    QString copyText() const;   // the selection with captions, tab-separated (Ctrl+C)
+    // The selection with captions, tab-separated (Ctrl+C); a group row chosen copies its data rows.
+    QString copyText() const;
 
     // Programmatic forms of what the user does with the mouse (also used by tests).
     void sortByColumn(int column, Qt::SortOrder order, bool addToSort = false);
@@ -66,7 +67,7 @@ public:
     QList<int> groupColumns() const;
     QList<QPair<int, Qt::SortOrder>> sortColumns() const;
     void moveColumn(int column, int toShownPosition);   // as dragging a header does
-    void copyToClipboard() const;   // Ctrl+C
+    void copyToClipboard() const;   // Ctrl+C; with nothing to copy, a note says so
     void showFilterList(int column);   // the header's filter button
     void showCustomFilter(int column);   // "(Custom...)": a modal dialog
 

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
@@ -35,6 +36,8 @@ inline constexpr int kFilterButton = 14;   // width of the filter button inside 
 inline constexpr int kHandle = 4;   // half-width of a section's resize handle
 inline constexpr int kWidthSampleRows = 500;   // rows read to find what a column must show whole
 inline constexpr int kHeaderLines = 3;   // a long caption wraps onto at most this many lines
+// What Ctrl+C says when no row was chosen.
+inline constexpr const char* kNothingCopied = "ไม่ได้คัดลอก: ยังไม่ได้เลือกแถว คลิกแถวที่ต้องการก่อนกด Ctrl+C";
 
 QByteArray dragPayload(const DataGrid* grid, int column, bool fromGroupPanel);
 // The column a drag carries, when it comes from this grid; -1 otherwise.
@@ -64,6 +67,7 @@ class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(DataGrid* grid);
     QSize sizeHint() const override;
+    bool userResizing() const { return resizing_; }   // a section's edge being dragged
     // Widens a sorted column whose caption the sort mark would cut, by what it lacks.
     void keepSortedCaptionsWhole();
 
@@ -175,7 +179,9 @@ public:
             return QStyledItemDelegate::helpEvent(e, view, option, index);
         const QString text = index.data(Qt::DisplayRole).toString();
         const int room = option.rect.width() - 8;
-        if (!text.isEmpty() && view->fontMetrics().horizontalAdvance(text) > room)
+        if (const QString note = index.data(Qt::ToolTipRole).toString(); !note.isEmpty())
+            QToolTip::showText(e->globalPos(), note, view->viewport(), option.rect);
+        else if (!text.isEmpty() && view->fontMetrics().horizontalAdvance(text) > room)
             QToolTip::showText(e->globalPos(), plainTip(text), view->viewport(), option.rect);
         else
             QToolTip::hideText();
@@ -359,9 +365,20 @@ struct DataGrid::Impl {
     };
     SampleWidths sampleWidths(int c) const;
     int contentWidth(int c, int firstWords) const;
-    void fitColumns();
-    // `wholes`: each column's widest whole text, when fitColumns has just measured them
-    void widenCutColumns(const std::vector<int>* wholes);
+    // What a column's texts ask for, measured when the grid is filled.
+    struct ColumnWidths {
+        int least = 0;   // its caption's words, a row number, a title or an identity number
+        int whole = 0;   // its first rows' texts whole
+        int declared = 0;   // its declared width in this font, at least `whole`
+    };
+    std::vector<ColumnWidths> measured;   // by column
+    QSet<int> userSized;   // columns the user sized by dragging: left as they are
+    int laidOutWidth = -1;   // the view's width the columns were last laid out for
+    bool refitQueued = false;
+    void measureColumns();
+    // Shares the view's width among the shown columns by what they measured.
+    void layoutColumns();
+    void fitColumns();   // measure, then lay out
 };
 
 }   // namespace grid

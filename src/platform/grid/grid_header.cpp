@@ -131,7 +131,11 @@ bool GridHeader::viewportEvent(QEvent* e)
     const int l = logicalIndexAt(help->pos());
     const QString text = l >= 0 ? captionOf(l) : QString();
     const QRect section(sectionViewportPosition(l), 0, sectionSize(l), height());
-    if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > labelRect(section, l).width())
+    const QString note =
+        l >= 0 && model() ? model()->headerData(l, Qt::Horizontal, Qt::ToolTipRole).toString() : QString();
+    if (!note.isEmpty())   // what the column counts, with its caption
+        QToolTip::showText(help->globalPos(), plainTip(text + QLatin1Char('\n') + note), viewport(), section);
+    else if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > labelRect(section, l).width())
         QToolTip::showText(help->globalPos(), plainTip(text), viewport(), section);   // a file names it
     else
         QToolTip::hideText();

@@ -255,10 +255,13 @@ QVariant ColumnModel::data(const QModelIndex& index, int role) const
         return storedValue(row, col);
     case ValueRole:
         return shownValue(row, col);
-    case Qt::ToolTipRole:
-        return QVariant();
-    default:
-        return QVariant();
+    default: {
+        // what a source says of its own cells (a colour, a note, a drawing's data) shows as it is
+        const int sc = sourceColumns_[col];
+        if (def.rowNumber || def.lookup || sc < 0 || !source_)
+            return QVariant();
+        return source_->data(source_->index(row, sc), role);
+    }
     }
 }
 
@@ -311,6 +314,10 @@ QVariant ColumnModel::headerData(int section, Qt::Orientation o, int role) const
         return QAbstractTableModel::headerData(section, o, role);
     if (role == Qt::DisplayRole)
         return columns_[section].headerText();
+    // a note the source gives about its column
+    const int sc = size_t(section) < sourceColumns_.size() ? sourceColumns_[size_t(section)] : -1;
+    if (role == Qt::ToolTipRole && source_ && sc >= 0)
+        return source_->headerData(sc, Qt::Horizontal, role);
     return QVariant();
 }
 

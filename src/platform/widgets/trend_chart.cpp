@@ -29,16 +29,45 @@ QRectF TrendChart::plotRect() const
     return QRectF(left, fm.height() + 12, width() - left - 24, height() - fm.height() * 3 - 28);
 }
 
+QRectF TrendChart::pointsRect() const
+{
+    // a count's label is centred over its point and drawn above it: half the widest label from
+    // either axis, a line of text under the top, and the lowest point lifted off the time axis
+    const QFontMetrics fm(font());
+    qreal widest = fm.horizontalAdvance(QStringLiteral("0"));
+    for (const TrendPoint& p : points_)
+        widest = std::max<qreal>(widest, fm.horizontalAdvance(QString::number(p.value)));
+    const qreal side = widest / 2 + 6;
+    return plotRect().adjusted(side, fm.height() + 6, -side, -8);
+}
+
 QPointF TrendChart::pointPosition(int index) const
 {
-    const QRectF plot = plotRect();
+    const QRectF plot = pointsRect();
     int top = 1;
     for (const TrendPoint& p : points_)
         top = std::max(top, p.value);
-    const qreal x =
-        points_.size() < 2 ? plot.center().x() : plot.left() + plot.width() * index / qreal(points_.size() - 1);
+    // by time: runs a day apart sit closer than runs a month apart
+    const qint64 first = points_.constFirst().at.toMSecsSinceEpoch();
+    const qint64 span = points_.constLast().at.toMSecsSinceEpoch() - first;
+    qreal x;
+    if (points_.size() < 2)
+        x = plot.center().x();
+    else if (span <= 0)   // all at one time: in their order
+        x = plot.left() + plot.width() * index / qreal(points_.size() - 1);
+    else
+        x = plot.left() + plot.width() * qreal(points_[index].at.toMSecsSinceEpoch() - first) / qreal(span);
     const qreal y = plot.bottom() - plot.height() * points_[index].value / qreal(top);
     return {x, y};
+}
+
+QRectF TrendChart::labelRect(int index) const
+{
+    const QFontMetrics fm(font());
+    const QPointF at = pointPosition(index);
+    const QString count = QString::number(points_[index].value);
+    const qreal w = fm.horizontalAdvance(count);
+    return QRectF(at.x() - w / 2, at.y() - 6 - fm.height(), w, fm.height());
 }
 
 void TrendChart::paintEvent(QPaintEvent*)
@@ -84,8 +113,7 @@ void TrendChart::paintEvent(QPaintEvent*)
         p.setBrush(QColor(0x1f, 0x5f, 0xa8));
         p.drawEllipse(at, 3.5, 3.5);
         p.setPen(ink);
-        const QString count = QString::number(points_[i].value);
-        p.drawText(QPointF(at.x() - fm.horizontalAdvance(count) / 2.0, at.y() - 7), count);
+        p.drawText(labelRect(i), Qt::AlignCenter, QString::number(points_[i].value));
         const QString day = text::thaiDate(points_[i].at.date(), true);
         const QString time = points_[i].at.time().toString(QStringLiteral("HH:mm"));
         const qreal w = std::max(fm.horizontalAdvance(day), fm.horizontalAdvance(time));
@@ -125,26 +153,40 @@ void SparkLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QVariantList values = index.data(SparkRole).toList();
     if (values.isEmpty())
         return;
-    const QRectF r = QRectF(option.rect).adjusted(4, 4, -6, -4);
-    int top = 1;
-    for (const QVariant& v : values)
-        top = std::max(top, v.toInt());
-    const auto at = [&](int i) {
-        const qreal x = values.size() < 2 ? r.center().x() : r.left() + r.width() * i / qreal(values.size() - 1);
-        return QPointF(x, r.bottom() - r.height() * values[i].toInt() / qreal(top));
-    };
+    const QList<QPointF> at = linePoints(values, QRectF(option.rect).adjusted(4, 4, -6, -4));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QColor ink = option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText)
                                                              : QColor(0x1f, 0x5f, 0xa8);
     painter->setPen(QPen(ink, 1.5));
-    QPainterPath path(at(0));
-    for (int i = 1; i < values.size(); ++i)
-        path.lineTo(at(i));
+    QPainterPath path(at.constFirst());
+    for (int i = 1; i < at.size(); ++i)
+        path.lineTo(at[i]);
     painter->drawPath(path);
     painter->setBrush(ink);
-    painter->drawEllipse(at(int(values.size()) - 1), 2.5, 2.5);
+    painter->drawEllipse(at.constLast(), 2.5, 2.5);
     painter->restore();
+}
+
+QList<QPointF> SparkLineDelegate::linePoints(const QVariantList& values, const QRectF& cell)
+{
+    QList<QPointF> out;
+    if (values.isEmpty())
+        return out;
+    int least = values.constFirst().toInt(), most = least;
+    for (const QVariant& v : values) {
+        least = std::min(least, v.toInt());
+        most = std::max(most, v.toInt());
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const qreal x =
+            values.size() < 2 ? cell.center().x() : cell.left() + cell.width() * i / qreal(values.size() - 1);
+        const qreal y = most == least
+            ? cell.center().y()
+            : cell.bottom() - cell.height() * (values[i].toInt() - least) / qreal(most - least);
+        out << QPointF(x, y);
+    }
+    return out;
 }
 
 QSize SparkLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -13,16 +13,19 @@ struct TrendPoint {
 };
 
 // A check's counts over time: a line through the points, each labelled with its count, time
-// running left to right with the days in the Thai calendar under it. Points are spaced by
-// their order, not their time, so runs close together stay readable.
+// running left to right with the days in the Thai calendar under it. Points are placed by their
+// time, so a month without runs shows as a gap; the points and their labels keep clear of the axes.
 class TrendChart : public QWidget {
     Q_OBJECT
 public:
     explicit TrendChart(QWidget* parent = nullptr);
     void setPoints(QList<TrendPoint> points);   // oldest first
     const QList<TrendPoint>& points() const { return points_; }
-    // Where the point of that index is drawn (for tests and tooltips).
+    // Where the point of that index is drawn, and its count's label (for tests and tooltips).
     QPointF pointPosition(int index) const;
+    QRectF labelRect(int index) const;
+    // The axes: time along the bottom edge, counts up the left edge.
+    QRectF plotRect() const;
     QSize sizeHint() const override { return {640, 360}; }
 
 protected:
@@ -30,7 +33,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    QRectF plotRect() const;
+    QRectF pointsRect() const;   // inside the axes, with room for the labels
     QList<TrendPoint> points_;
 };
 
@@ -41,6 +44,9 @@ class SparkLineDelegate : public QStyledItemDelegate {
 public:
     static constexpr int SparkRole = Qt::UserRole + 40;
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Where the line's points fall in `cell`: from the least count at the bottom to the most at
+    // the top; counts that never change run through the middle.
+    static QList<QPointF> linePoints(const QVariantList& values, const QRectF& cell);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
