@@ -15,7 +15,7 @@
 #include "support/modal_watcher.h"
 #include <QApplication>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -158,7 +158,8 @@ TEST_F(DateBoxes, AWindowOpenedFromTheOverviewReadsItsDaysOnce)
     press("dxBarLargeButton7");
     auto* overview = window<Toverview_f>();
     ASSERT_NE(overview, nullptr);
-    auto* t = child<QTableWidget>(overview, "overviewGrid");
+    QStandardItemModel* t = overview_columns::table(overview);
+    ASSERT_NE(t, nullptr);
     int row = -1;
     for (int r = 0; r < t->rowCount(); ++r)
         if (t->item(r, Title) && t->item(r, Title)->text() == QStringLiteral("การมารับบริการ"))
@@ -167,9 +168,9 @@ TEST_F(DateBoxes, AWindowOpenedFromTheOverviewReadsItsDaysOnce)
     watcher.clear();
 
     const qlonglong before = selectsRun();
-    t->scrollToItem(t->item(row, Title));
-    const QRect cell = t->visualItemRect(t->item(row, Title));
-    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, t->viewport()->mapTo(w, cell.center()));
+    const QPoint at = overview_columns::cellIn(overview, row, Title, w);
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_EQ(selectsRun() - before, 1);
 
     widgets::Form* visits = visitsWindow();
