@@ -35,6 +35,12 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
     connect(button_, &QToolButton::clicked, this, &DateEdit::showCalendar);
 }
 
+DateEdit::~DateEdit()
+{
+    // a box that had the focus loses it while the widget goes: its text is not committed then
+    edit_->disconnect(this);
+}
+
 QDate DateEdit::date() const
 {
     // what is typed counts even before editing ends

@@ -19,6 +19,7 @@ class DateEdit : public QWidget {
     Q_OBJECT
 public:
     explicit DateEdit(QWidget* parent = nullptr);
+    ~DateEdit() override;
 
     QDate date() const;   // null when empty or not a date
     bool isEmpty() const;   // nothing but blanks typed
