@@ -62,7 +62,6 @@ Following follow(const Run& run, const QHash<QString, OpenRecord>& open, const Q
             countOpen(l.key, run.ranAt);
             continue;
         }
-        f.seen << found->id;
         if (const quint64 h = rowHashOf(l); h && h != found->rowHash)
             f.rowChanges.append({found->id, &l});
         f.firstSeen[i] = found->firstSeen;

@@ -39,7 +39,6 @@ struct Following {
     QList<const Listed*> started;   // keys not open: a new stretch each
     QList<QPair<qint64, const Listed*>> rowChanges;   // open records whose row changed
     QList<QDateTime> firstSeen;   // for each of the run's listed records: when its stretch began
-    QList<qint64> seen;   // open records the run lists again (all of them but `closed`)
     int open = 0;
     int fresh = 0;
     int resolved = 0;

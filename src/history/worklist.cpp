@@ -20,13 +20,7 @@ QString statusOf(const QDateTime& firstSeen, const QDateTime& ranAt)
 
 QString worklistDay(const QDateTime& at)
 {
-    if (!at.isValid())
-        return {};
-    const QDate d = at.date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(text::buddhistYear(d.year()), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
+    return at.isValid() ? text::dateText(at.date(), {.buddhistEra = true, .yearFirst = true}) : QString();
 }
 
 Run runOfCount(const QString& clinic, const QString& site, const QDateTime& ranAt, const report::CheckCount& count)
